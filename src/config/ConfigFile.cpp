@@ -1,0 +1,173 @@
+#include "config/ConfigFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <system_error>
+
+#include "console/Cp437.hpp"
+#include "console/Failure.hpp"
+#include "console/NumberText.hpp"
+
+namespace talverno {
+namespace {
+
+using console::Precision;
+using console::RuntimeFailure;
+
+const std::array<std::string, 9>& labels() {
+  static const std::array<std::string, 9> l = {
+      console::cp437("****************************** ATTENZIONE ***********************************"),
+      console::cp437("------ NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE -----"),
+      console::cp437("********  Nome del file di configurazione ----- "),
+      console::cp437("--------  Tipo di motore ------ "),
+      console::cp437("------------------------------- Passi per giro n° "),
+      console::cp437("------------------------------- Movimento del motore a "),
+      console::cp437("------------------------------- Timing in sec. "),
+      console::cp437("********  Configurazione del riduttore ----------"),
+      console::cp437("-------------- Rapporto di "),
+  };
+  return l;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Reads the items of a file one by one: a comma or a line end after each.
+class ItemReader {
+ public:
+  explicit ItemReader(std::string bytes) : b_(std::move(bytes)) {}
+  bool atEnd() const { return pos_ >= b_.size(); }
+
+  std::string text() {
+    std::string raw = rawItem(true);
+    return raw;
+  }
+  double number(const char* what) {
+    std::string raw = rawItem(false);
+    auto v = console::parseNumberText(raw);
+    if (!v) throw RuntimeFailure(std::string("malformed number for ") + what);
+    return *v;
+  }
+
+ private:
+  std::string rawItem(bool allowQuotes) {
+    while (pos_ < b_.size() && b_[pos_] == ' ') ++pos_;
+    if (atEnd()) throw RuntimeFailure("the file ends inside a block of items");
+    std::string item;
+    if (allowQuotes && b_[pos_] == '"') {
+      std::size_t close = b_.find('"', pos_ + 1);
+      if (close == std::string::npos) throw RuntimeFailure("a text item without its closing quote");
+      item = b_.substr(pos_ + 1, close - pos_ - 1);
+      pos_ = close + 1;
+      while (pos_ < b_.size() && b_[pos_] == ' ') ++pos_;
+    } else {
+      while (pos_ < b_.size() && b_[pos_] != ',' && b_[pos_] != '\r' && b_[pos_] != '\n') item += b_[pos_++];
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+    }
+    endOfItem();
+    return item;
+  }
+  void endOfItem() {
+    if (atEnd()) return;
+    if (b_[pos_] == ',') { ++pos_; return; }
+    if (b_[pos_] == '\r') ++pos_;
+    if (pos_ < b_.size() && b_[pos_] == '\n') { ++pos_; return; }
+    if (pos_ < b_.size()) throw RuntimeFailure("an item not followed by a comma or a line end");
+  }
+
+  std::string b_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+void ConfigFile::deriveLabels(MachineConfig& r) {
+  if (r.menuChoice == "1") r.motorLabel = " UNIPOLARE ";
+  else if (r.menuChoice == "2") r.motorLabel = " BIPOLARE ";
+  if (r.halfStepValue == 4) r.stepModeLabel = "mezzo passo";
+  else if (r.halfStepValue == 0) r.stepModeLabel = "passo intero";
+  r.ratioKindLabel = r.ratio >= 1 ? "riduzione " : "moltiplicazione ";
+}
+
+std::string ConfigFile::text(const MachineConfig& r) {
+  const auto& L = labels();
+  const std::string crlf = "\r\n";
+  std::string t;
+  t += quoted(L[0]) + crlf;
+  t += quoted(L[1]) + crlf;
+  t += quoted(L[2]) + "," + quoted(r.fileName) + crlf;
+  t += quoted(L[3]) + "," + quoted(r.motorLabel) + crlf;
+  t += quoted(L[4]) + "," + console::numberText(r.stepsPerRev, Precision::Single) + crlf;
+  t += quoted(L[5]) + "," + quoted(r.stepModeLabel) + crlf;
+  t += quoted(L[6]) + "," + console::numberText(r.timingSeconds, Precision::Single) + crlf;
+  t += quoted(L[7]) + crlf;
+  t += quoted(L[8]) + "," + quoted(r.ratioKindLabel) + "," + console::numberText(r.ratio, Precision::Double) + crlf;
+  return t;
+}
+
+void ConfigFile::write(const std::filesystem::path& path, MachineConfig& record) {
+  deriveLabels(record);
+  const std::string bytes = text(record);
+  const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  std::string tmpl = (dir / (".talverno-save-XXXXXX")).string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) throw RuntimeFailure("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(tmpl.c_str());
+    throw RuntimeFailure("cannot write " + path.string() + ": " + std::strerror(err));
+  }
+}
+
+void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw RuntimeFailure("cannot open " + path.string());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  ItemReader items(std::move(bytes));
+  if (items.atEnd()) throw RuntimeFailure("the file is empty");
+  while (!items.atEnd()) {
+    items.text();  // L1
+    items.text();  // L2
+    items.text();  // L3
+    r.fileName = items.text();
+    items.text();  // L4
+    r.motorLabel = items.text();
+    items.text();  // L5
+    r.stepsPerRev = console::toSingle(items.number("the steps per revolution"));
+    items.text();  // L6
+    r.stepModeLabel = items.text();
+    items.text();  // L7
+    r.timingSeconds = console::toSingle(items.number("the timing"));
+    items.text();  // L8
+    items.text();  // L9
+    r.ratioKindLabel = items.text();
+    r.ratio = items.number("the ratio");
+  }
+}
+
+MachineConfig ConfigFile::defaultRecord() {
+  MachineConfig r;
+  r.fileName = "prova.tav";
+  r.menuChoice = "2";
+  r.stepsPerRev = 48;
+  r.halfStepValue = 0;
+  r.timingSeconds = 0.03125f;
+  r.ratio = 1;
+  deriveLabels(r);
+  return r;
+}
+
+}  // namespace talverno

@@ -1,0 +1,28 @@
+#pragma once
+// The nine-line CP437 text form of a MachineConfig (".tav" files).
+#include <filesystem>
+#include <string>
+
+#include "config/MachineConfig.hpp"
+
+namespace talverno {
+
+class ConfigFile {
+ public:
+  // Derives the three stored labels into the record, then writes the file
+  // atomically (a temporary file in the same directory, flushed, renamed
+  // over the old one). Throws RuntimeFailure when it cannot be written.
+  static void write(const std::filesystem::path& path, MachineConfig& record);
+  // Reads blocks of sixteen items until the end of the file; the last block
+  // stands. A missing file, an end inside a block or a malformed number
+  // throws RuntimeFailure, the record keeping the items read before it.
+  static void read(const std::filesystem::path& path, MachineConfig& record);
+  // The file's bytes for the record as it stands (labels already derived).
+  static std::string text(const MachineConfig& record);
+  // The three label rules.
+  static void deriveLabels(MachineConfig& record);
+  // The default configuration of the first run (prova.tav).
+  static MachineConfig defaultRecord();
+};
+
+}  // namespace talverno

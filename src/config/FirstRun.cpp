@@ -1,0 +1,28 @@
+// The first-run set-up: the work directory and the default prova.tav.
+#include <filesystem>
+#include <system_error>
+
+#include "config/ConfigFile.hpp"
+#include "console/Failure.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+void firstRunSetUp(Session& s) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(s.workDir, ec)) return;  // a later run
+  try {
+    fs::create_directories(s.workDir);
+    s.config.fileName = "prova.tav";
+    MachineConfig defaults = ConfigFile::defaultRecord();
+    ConfigFile::write(s.workDir / "prova.tav", defaults);
+  } catch (const std::exception& e) {
+    s.fatalMessage = "talverno: cannot set up the work directory " + s.workDir.string() + ": " + e.what() +
+                     "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
+    throw console::ProgramEnd{1};
+  }
+}
+
+}  // namespace talverno

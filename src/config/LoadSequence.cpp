@@ -1,0 +1,90 @@
+// Choosing and loading a configuration, and the configuration summary.
+#include <string>
+
+#include "config/ConfigFile.hpp"
+#include "config/WorkDirectory.hpp"
+#include "console/Cp437.hpp"
+#include "console/Failure.hpp"
+#include "console/NumberText.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+Screen loadSequence(Session& s) {
+  s.text().setWindow();
+  s.text().selectText();
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F2);
+  s.disable(TrapKey::F5);
+  s.enable(TrapKey::F10);
+  s.text().clear();
+  while (true) {
+    s.text().clear();
+    s.writeLine("           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
+    s.writeLine(std::string(79, '-'));
+    for (const std::string& line : listingLines(s.workDir)) s.text().writeLine(line);
+    s.writeLine(std::string(79, '-'));
+    s.writeLine();
+    s.writeLine();
+    s.writeLine();
+    s.text().moveTo(17, 3);
+    std::string name =
+        s.keys.inputText(console::cp437("    Nome del file di configurazione (senza estensione .tav) "),
+                         console::EntryForm::QuestionMark);
+    if (!acceptableName(name)) {
+      s.console.beep();
+      continue;
+    }
+    s.config.fileName = name;
+    s.at(18, 35, " Sei sicuro ?");
+    s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
+    const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+    if (key == "\x1b") return Screen(startUp);
+    if (key == "N") return Screen(loadSequence);
+    s.config.fileName += ".tav";
+    ConfigFile::read(configPath(s.workDir, s.config.fileName), s.config);
+    if (s.config.ratio == 0) throw console::RuntimeFailure("the file holds a ratio of 0");
+    return Screen(configurationSummary);
+  }
+}
+
+Screen configurationSummary(Session& s) {
+  using console::screenNumber;
+  MachineConfig& c = s.config;
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().clear();
+  s.at(3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
+  s.at(4, 16, " IL PROGRAMMA SI E' CONFIGURATO NEL SEGUENTE MODO:");
+  s.at(7, 20, "Il file di configurazione è ------ ");
+  s.text().write(c.fileName);
+  s.at(9, 20, "Il tipo di motore è -------------- ");
+  s.text().write(c.motorLabel);
+  s.at(10, 20, "con N° ----- ");
+  s.text().write(screenNumber(c.stepsPerRev));
+  s.write(" ----- passi per giro");
+  s.at(11, 20, "e movimento del motore a -----   ");
+  s.text().write(c.stepModeLabel);
+  s.at(12, 20, "Timing in secondi pari a -----   ");
+  s.text().write(screenNumber(c.timingSeconds));
+  s.at(14, 22, "Il rapporto di ");
+  s.text().write(c.ratioKindLabel);
+  if (c.ratio >= 1) {
+    s.write("è di");
+    s.text().write(screenNumber(c.ratio));
+    s.write("a 1");
+  } else {
+    if (c.ratio == 0) throw console::RuntimeFailure("division by zero: the ratio is 0");
+    s.write("è di 1 a");
+    s.text().write(screenNumber(1.0 / c.ratio));
+  }
+  if (c.stepModeLabel == "mezzo passo") c.stepsPerRev = console::toSingle(static_cast<double>(c.stepsPerRev) * 2);
+  s.at(21, 24, "<  Premi un tasto per continuare  >");
+  s.keys.waitAnyKey();
+  return Screen(positioning);
+}
+
+}  // namespace talverno

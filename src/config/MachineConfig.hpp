@@ -1,0 +1,26 @@
+#pragma once
+// The one machine configuration of the run: motor and reducer.
+#include <cstdint>
+#include <string>
+
+namespace talverno {
+
+struct MachineConfig {
+  std::string fileName;    // CP437, with ".tav" once saved or loaded
+  std::string menuChoice;  // "1", "2", "3" or empty: the last configuration menu key
+  std::string motorLabel;  // " UNIPOLARE ", " BIPOLARE " or empty
+  float stepsPerRev = 0;   // full steps until the summary, then steps in the configured mode
+  std::int16_t stepModeChoice = 0;   // 1 full step, 2 half step
+  std::int16_t halfStepValue = 0;    // 0 full step, 4 half step (the port byte's share)
+  std::string stepModeLabel;         // "passo intero", "mezzo passo" or empty
+  std::int16_t directionChoice = 0;  // 1 clockwise, 2 counter-clockwise
+  float delaySeconds = 0;            // the delay being tuned on the calibration screen
+  float timingSeconds = 0;           // seconds per step of every motor move
+  double ratio = 0;                  // motor turns per workpiece turn; 0 = not configured
+  std::string ratioKindLabel;        // "riduzione " or "moltiplicazione "
+
+  bool motorConfigured() const { return stepsPerRev >= 8; }
+  bool reducerConfigured() const { return ratio != 0; }
+};
+
+}  // namespace talverno

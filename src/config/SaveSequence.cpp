@@ -1,0 +1,87 @@
+// Saving a configuration: defaults for what was not configured, the listing,
+// the name, the confirmation and the writing.
+#include <string>
+
+#include "config/ConfigFile.hpp"
+#include "config/WorkDirectory.hpp"
+#include "console/Cp437.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+namespace {
+
+using console::TrapKey;
+
+void listingHeader(Session& s) {
+  s.text().clear();
+  s.writeLine("           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
+  s.writeLine(std::string(79, '-'));
+  for (const std::string& line : listingLines(s.workDir)) s.text().writeLine(line);
+  s.writeLine(std::string(79, '-'));
+}
+
+// Steps 3 to 5: listing, name, confirmation, writing. Returns the next screen.
+Screen nameAndWrite(Session& s) {
+  s.text().clear();
+  while (true) {
+    listingHeader(s);
+    s.writeLine("                                   ATTENZIONE");
+    s.writeLine(" Se si digita un nome uguale ad uno di quelli presenti, il vecchio file verrà");
+    s.writeLine("                                  SOVRASCRITTO");
+    s.writeLine();
+    s.writeLine();
+    std::string name = s.keys.inputText("     Digita il nome del file di configurazione (max 8 caratteri) ",
+                                        console::EntryForm::SameRow);
+    if (!acceptableName(name)) {
+      s.console.beep();
+      continue;
+    }
+    s.config.fileName = name;
+    s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
+    const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+    if (key == "\x1b") return Screen(configurationMenu);
+    if (key == "N") {
+      s.text().clear();
+      continue;
+    }
+    s.config.fileName += ".tav";
+    ConfigFile::write(s.workDir / console::utf8FromCp437(s.config.fileName), s.config);
+    s.text().clear();
+    s.at(12, 12, "Dati salvati nel file di configurazione di nome ");
+    s.text().write(s.config.fileName);
+    s.keys.pause(3);
+    return Screen(configurationSummary);
+  }
+}
+
+}  // namespace
+
+Screen saveSequence(Session& s) {
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().clear();
+  s.enable(TrapKey::F10);
+  bool defaulted = true;
+  if (!s.config.motorConfigured()) {
+    s.at(8, 16, " ATTENZIONE ! NON E' STATO CONFIGURATO IL MOTORE");
+    s.at(9, 16, " VERRA' UTILIZZATA LA CONFIGURAZIONE DI DEFAULT");
+    s.at(10, 18, "             (200 Passi per giro)               ");
+    s.config.stepsPerRev = 200;
+    s.config.halfStepValue = 0;
+    s.config.menuChoice = "2";
+  } else if (!s.config.reducerConfigured()) {
+    s.at(9, 15, "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");
+    s.at(10, 16, "VERRA' ASSUNTO IL RAPPORTO DI RIDUZIONE PARI A 1");
+    s.config.ratio = 1;
+  } else {
+    defaulted = false;
+  }
+  if (defaulted) {
+    s.at(23, 1, "  ESC = Riconfigura                 S = confermi                  F10 = EXIT ");
+    if (s.keys.waitChoice({"\x1b", "S"}) == "\x1b") return Screen(configurationMenu);
+  }
+  return nameAndWrite(s);
+}
+
+}  // namespace talverno

@@ -1,0 +1,71 @@
+#include "console/Console.hpp"
+
+#include "console/Key.hpp"
+
+namespace talverno::console {
+
+Console::Console(Clock& clock, FrontEnd& frontEnd, EventLog* log) : clock_(clock), frontEnd_(frontEnd), log_(log) {}
+
+void Console::log(std::string_view event) {
+  if (log_) log_->record(clock_.now(), event);
+}
+
+void Console::feedKey(const std::string& key) {
+  log("key " + keyName(key));
+  if (auto trap = trapKeyOf(key); trap && traps.press(*trap)) return;
+  buffer_.push_back(key);
+}
+
+std::string Console::takeKey() {
+  if (buffer_.empty()) return {};
+  std::string key = buffer_.front();
+  buffer_.pop_front();
+  return key;
+}
+
+void Console::fireTrapNow(TrapKey key) {
+  log("trap " + std::string(trapKeyName(key)));
+  throw TrapFired{key};
+}
+
+void Console::checkPoint(TrapMode mode) {
+  clock_.tick();
+  frontEnd_.pump(*this);
+  if (!timerFired_ && clock_.now() >= timerDeadline_) timerFired_ = true;
+  if (mode == TrapMode::Fire)
+    if (auto key = traps.takePending()) fireTrapNow(*key);
+}
+
+void Console::waitUntil(double deadline) {
+  while (true) {
+    checkPoint();
+    if (clock_.now() >= deadline) return;
+    frontEnd_.idle(*this, deadline, IdleKind::Busy);
+  }
+}
+
+bool Console::waitForKey(double deadline, TrapMode mode) {
+  while (true) {
+    checkPoint(mode);
+    if (!buffer_.empty()) return true;
+    if (clock_.now() >= deadline) return false;
+    frontEnd_.idle(*this, deadline, IdleKind::Key);
+  }
+}
+
+void Console::armTimer(double seconds) {
+  timerDeadline_ = clock_.now() + seconds;
+  timerFired_ = false;
+}
+
+void Console::disarmTimer() {
+  timerDeadline_ = kNoDeadline;
+  timerFired_ = false;
+}
+
+void Console::beep() {
+  log("beep");
+  frontEnd_.beep();
+}
+
+}  // namespace talverno::console

@@ -1,0 +1,103 @@
+#pragma once
+// The console: the screen model, the type-ahead buffer, the traps, the time
+// and the check points. It knows its front end and clock only through the
+// small interfaces below.
+#include <deque>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "console/DrawingView.hpp"
+#include "console/Frame.hpp"
+#include "console/KeyTrap.hpp"
+#include "console/TextScreen.hpp"
+
+namespace talverno::console {
+
+class Console;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since the program started.
+  virtual double now() const = 0;
+  // Called once per check point (the virtual clock advances a quantum).
+  virtual void tick() {}
+};
+
+class EventLog {
+ public:
+  virtual ~EventLog() = default;
+  virtual void record(double seconds, std::string_view event) = 0;
+};
+
+enum class IdleKind {
+  Busy,  // a motor wait or a timed pause inside work: only timed input arrives
+  Key,   // the program waits for a key with an empty type-ahead buffer
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Delivers pending input with Console::feedKey and presents the model when
+  // due. Never blocks.
+  virtual void pump(Console& console) = 0;
+  // Sleeps until input arrives or the deadline (console seconds; infinity for
+  // none) passes. May end the program with ProgramEnd.
+  virtual void idle(Console& console, double deadline, IdleKind kind) = 0;
+  virtual void beep() = 0;
+};
+
+enum class TrapMode {
+  Fire,   // a pending trap fires here
+  Defer,  // inside a line entry: pending traps wait for its end
+};
+
+inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
+
+class Console {
+ public:
+  Console(Clock& clock, FrontEnd& frontEnd, EventLog* log);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Frame frame;
+  TextScreen text{frame};
+  DrawingView drawing{frame, text};
+  KeyTrap traps;
+
+  double now() const { return clock_.now(); }
+
+  // A key from the front end: an enabled trap is held for the next check
+  // point, every other key goes to the type-ahead buffer.
+  void feedKey(const std::string& key);
+  bool hasKey() const { return !buffer_.empty(); }
+  std::string takeKey();
+
+  // A check point: pumps the front end, serves the timer and, in Fire mode,
+  // throws TrapFired for a pending trap.
+  void checkPoint(TrapMode mode = TrapMode::Fire);
+  // Busy wait to a deadline, every round a check point.
+  void waitUntil(double deadline);
+  // Waits until a key is in the buffer (true) or the deadline passes (false).
+  bool waitForKey(double deadline, TrapMode mode = TrapMode::Fire);
+
+  // The one-shot timer event of the start-up count.
+  void armTimer(double seconds);
+  bool timerFired() const { return timerFired_; }
+  void disarmTimer();
+
+  void beep();
+  void log(std::string_view event);
+  void fireTrapNow(TrapKey key);
+
+ private:
+  Clock& clock_;
+  FrontEnd& frontEnd_;
+  EventLog* log_;
+  std::deque<std::string> buffer_;
+  double timerDeadline_ = kNoDeadline;
+  bool timerFired_ = false;
+};
+
+}  // namespace talverno::console

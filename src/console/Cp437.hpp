@@ -1,0 +1,25 @@
+#pragma once
+// Code page 437: the byte set of every text on screen and in files.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace talverno::console {
+
+// The Unicode character shown for a CP437 byte (control codes as their glyphs).
+char32_t unicodeOfCp437(std::uint8_t byte);
+
+// The CP437 byte for a Unicode character, or -1 when CP437 has none.
+int cp437OfUnicode(char32_t ch);
+
+// UTF-8 text (source literals, file names) to CP437 bytes; characters CP437
+// lacks become '?'.
+std::string cp437(std::string_view utf8);
+
+// CP437 bytes to UTF-8.
+std::string utf8FromCp437(std::string_view bytes);
+
+// One Unicode character as UTF-8.
+std::string utf8Of(char32_t ch);
+
+}  // namespace talverno::console

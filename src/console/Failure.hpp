@@ -1,0 +1,29 @@
+#pragma once
+// The two exceptions of the system, and the end of the program.
+#include <stdexcept>
+#include <string>
+
+namespace talverno::console {
+
+// A run-time failure (a file, an overflow, a division by zero, a malformed
+// value): caught by the flow loop, which shows the error screen.
+class RuntimeFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TrapKey { F1 = 0, F2 = 1, F5 = 2, F10 = 3 };
+inline constexpr int kTrapKeyCount = 4;
+
+// An enabled trapped key fired at a check point: the flow loop runs its handler.
+struct TrapFired {
+  TrapKey key;
+};
+
+// The program ends with this status (the closing title is over, a key script
+// ran out, or the window was closed). Only the flow loop catches it.
+struct ProgramEnd {
+  int status;
+};
+
+}  // namespace talverno::console

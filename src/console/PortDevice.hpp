@@ -1,0 +1,16 @@
+#pragma once
+// A device that puts a byte on the data lines wired to the stepper board.
+#include <cstdint>
+#include <string>
+
+namespace talverno::console {
+
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual void write(std::uint8_t byte) = 0;
+  // What the calibration screen says about the port ("" for a real one).
+  virtual bool simulated() const = 0;
+};
+
+}  // namespace talverno::console

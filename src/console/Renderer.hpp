@@ -1,0 +1,27 @@
+#pragma once
+// Turns the screen model into an RGB picture, as a VGA monitor shows it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/Frame.hpp"
+
+namespace talverno::console {
+
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3 bytes, rows top down
+};
+
+enum class BlinkPhase { Shown, Hidden };
+
+// The picture: on the text display 640 x (cell height x rows) from the grid;
+// on the graphics display the 640x480 picture (its text is already painted in).
+// A blinking foreground shows only in the Shown phase; the cursor is drawn
+// when the frame shows it and the phase is Shown.
+RgbImage render(const Frame& frame, BlinkPhase phase, bool drawCursor);
+
+// The text grid, one UTF-8 line of exactly 80 characters per row.
+std::string textSnapshot(const Frame& frame);
+
+}  // namespace talverno::console

@@ -1,0 +1,37 @@
+#include "drive/StepperPort.hpp"
+
+#include <string>
+
+#include "drive/PortBits.hpp"
+
+namespace talverno {
+
+void StepperPort::write(std::uint8_t byte) {
+  console_.checkPoint();  // a check point between every two port writes
+  device_.write(byte);
+  console_.log("port " + std::to_string(byte));
+}
+
+void StepperPort::idle() { write(port_bits::kIdle); }
+
+void StepperPort::halfPeriodWait(float timingSeconds, double since) {
+  console_.waitUntil(since + static_cast<double>(timingSeconds) / 2.0);
+}
+
+void StepperPort::step(const MachineConfig& config, const StepDrawing& drawing) {
+  const double high = console_.now();
+  write(port_bits::portByte(enableValue, directionValue, config.halfStepValue, clockValue));
+  if (drawing.afterClockHigh) drawing.afterClockHigh();
+  halfPeriodWait(config.timingSeconds, high);
+  if (drawing.beforeClockLow) drawing.beforeClockLow();
+  const double low = console_.now();
+  write(port_bits::portByte(enableValue, directionValue, config.halfStepValue, 0));
+  for (int i = 0; i < drawing.roundsAfterClockLow; ++i) console_.checkPoint();
+  halfPeriodWait(config.timingSeconds, low);
+}
+
+void StepperPort::run(float count, const MachineConfig& config) {
+  for (float k = 1; k <= count; ++k) step(config);
+}
+
+}  // namespace talverno

@@ -1,0 +1,52 @@
+#pragma once
+// The one piece that talks to the stepper board: builds the port bytes from
+// the four line contributions and times the steps.
+#include <cstdint>
+#include <functional>
+
+#include "config/MachineConfig.hpp"
+#include "console/Console.hpp"
+#include "console/PortDevice.hpp"
+
+namespace talverno {
+
+// Moments inside a step where a caller may draw.
+struct StepDrawing {
+  std::function<void()> afterClockHigh;  // the test revolution's ring
+  std::function<void()> beforeClockLow;  // the positioning and manual markers
+  int roundsAfterClockLow = 0;           // the division run's short pause (check points)
+};
+
+class StepperPort {
+ public:
+  StepperPort(console::Console& console, console::PortDevice& device) : console_(console), device_(device) {}
+
+  std::int16_t portAddress = 0;  // the data register's I/O address, 0 for none
+  double loopsPerSecond = 0;     // rounds of the empty loop in one second (start-up count)
+  std::int16_t enableValue = 1;
+  std::int16_t directionValue = 0;  // 2 clockwise, 0 counter-clockwise
+  std::int16_t clockValue = 8;
+
+  // Every line low.
+  void idle();
+  // Waits until half of timingSeconds has passed since `since` (console seconds).
+  void halfPeriodWait(float timingSeconds, double since);
+  // One step in the present direction and the configuration's step mode:
+  //
+  //   clock  ‾‾‾‾‾‾‾‾‾‾|__________      one step = timingSeconds
+  //          <- half ->  <- half ->     (deadlines from each write)
+  //   byte   E+D+H+8     E+D+H
+  void step(const MachineConfig& config, const StepDrawing& drawing = {});
+  // Steps for k = 1, 2, ... while k is not greater than count.
+  void run(float count, const MachineConfig& config);
+
+  bool simulated() const { return device_.simulated(); }
+
+ private:
+  void write(std::uint8_t byte);
+
+  console::Console& console_;
+  console::PortDevice& device_;
+};
+
+}  // namespace talverno

@@ -1,0 +1,92 @@
+// The end screen of a division run, the error screen and the exit.
+#include <string>
+
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+Screen endScreen(Session& s) {
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().clear();
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F2);
+  s.disable(TrapKey::F10);
+  const std::string stars(80, '*');
+  const std::string edge = "**" + std::string(76, ' ') + "**";
+  s.enable(TrapKey::F10);
+  while (true) {
+    s.at(10, 1, stars);
+    s.at(11, 1, "**                              TERMINE PROGRAMMA !                           **");
+    s.at(12, 1, edge);
+    s.at(13, 1, "**           Premi :                                                          **");
+    s.at(14, 1, "**                      R    per ripetere.                                    **");
+    s.at(15, 1, "**                      ESC  per cambiare il file di configurazione.          **");
+    s.at(16, 1, "**                      F10  per uscire.                                      **");
+    s.at(17, 1, edge);
+    s.at(18, 1, stars);
+    const std::string key = s.keys.waitKey();
+    if (key == "R" || key == "r") {
+      s.text().clear();
+      return Screen(positioning);
+    }
+    if (key == "\x1b") return Screen(loadSequence);
+  }
+}
+
+Screen errorScreen(Session& s) {
+  // Shown on the display that was current; F10 keeps its state.
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F2);
+  s.disable(TrapKey::F5);
+  s.text().setWindow();
+  s.text().setColors(s.text().display() == console::Display::Graphics ? 15 : 7, 0);
+  s.text().clear();
+  s.at(7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ");
+  s.at(9, 16, "    Assicurarsi che sia tra quelli disponibili ");
+  s.at(10, 16, " altrimenti sarà necessario configurare il sistema  ");
+  s.at(15, 18, " < Premere un tasto per tornare al programma >  ");
+  s.keys.waitAnyKey();
+  return Screen(loadSequence);
+}
+
+namespace {
+
+// A text centred in a field of the given width.
+std::string centred(std::string_view text, std::size_t width) {
+  std::size_t left = (width - text.size()) / 2;
+  std::string out(left, ' ');
+  out += text;
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+Screen exitProgram(Session& s) {
+  for (TrapKey k : {TrapKey::F1, TrapKey::F2, TrapKey::F5, TrapKey::F10}) s.disable(k);
+  s.text().setWindow();
+  s.text().clear();
+  s.text().selectText();
+  s.text().setColors(0, 15);
+  const std::string blank(39, ' ');
+  s.at(7, 21, blank);
+  s.at(8, 21, "                TALVERNO               ");
+  s.at(9, 21, blank);
+  s.at(10, 21, "                   A                   ");
+  s.at(11, 21, blank);
+  s.at(12, 21, "   CONTROLLO NUMERICO COMPUTERIZZATO   ");
+  s.at(14, 21, "                rev 2.0                ");
+  s.at(15, 21, "            01 Febbraio 2009           ");
+  s.text().setColors(30, 0);
+  s.at(17, 17, centred("Grazie per aver usato TALVERNO", 48));
+  s.at(18, 17, centred("Buon lavoro in officina !", 48));
+  s.text().setColors(7, 0);
+  s.keys.pause(10);
+  return Screen();
+}
+
+}  // namespace talverno

@@ -1,0 +1,54 @@
+#pragma once
+// Everything that lives across screens. There are no globals: the screens
+// receive the session and nothing else.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "config/MachineConfig.hpp"
+#include "console/Console.hpp"
+#include "console/HelpPager.hpp"
+#include "console/KeyInput.hpp"
+#include "division/DivisionJob.hpp"
+#include "drive/DriveScale.hpp"
+#include "drive/StepperPort.hpp"
+#include "flow/Screen.hpp"
+#include "reducer/GearTrain.hpp"
+
+namespace talverno {
+
+// How the start-up finds the printer port's address (0 for none).
+using PortDiscovery = std::function<std::int16_t()>;
+
+struct Session {
+  Session(console::Console& c, console::PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery)
+      : console(c), keys(c), pager(c, keys), port(c, device), workDir(std::move(workDirectory)), discoverPort(discovery) {}
+
+  console::Console& console;
+  console::KeyInput keys;
+  console::HelpPager pager;
+  MachineConfig config;
+  StepperPort port;
+  DriveScale scale;
+  DivisionJob job;
+  GearTrain train;
+  std::int16_t modeChoiceShown = 0;
+  std::filesystem::path workDir;  // stands for c:\talverno
+  PortDiscovery discoverPort;
+  std::string fatalMessage;  // printed on standard error once the front end is gone
+
+  // Shorthands for the screens.
+  console::TextScreen& text() { return console.text; }
+  console::DrawingView& drawing() { return console.drawing; }
+  // Writes UTF-8 source text, converted to CP437, at a row and column.
+  void at(int row, int column, std::string_view utf8);
+  void write(std::string_view utf8);
+  void writeLine(std::string_view utf8 = {});
+  void bindTrap(console::TrapKey key, Screen handler);
+  void enable(console::TrapKey key) { console.traps.enable(key); }
+  void disable(console::TrapKey key) { console.traps.disable(key); }
+};
+
+}  // namespace talverno

@@ -1,0 +1,67 @@
+// The start-up sequence and the intro screen.
+#include <cstdint>
+
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+namespace {
+
+using console::TrapKey;
+
+// Counts rounds of the empty loop (each a check point) until the one-second
+// timer fires. A 64-bit counter: a single-precision one would stop growing
+// at 2^24 rounds.
+double measureLoopSpeed(Session& s) {
+  s.console.armTimer(1.0);
+  std::uint64_t count = 0;
+  while (!s.console.timerFired() && count < 1'000'000'000'000ULL) {
+    ++count;
+    s.console.checkPoint();
+  }
+  s.console.disarmTimer();
+  return static_cast<double>(count);
+}
+
+void drawIntro(Session& s) {
+  s.text().clear();
+  s.at(3, 19, "PROGRAMMA TALVERNO VER 2.0");
+  s.write("  - edizione per Linux");
+  s.at(5, 2, "Questo programma serve ad eccitare un motore passo passo bipolare, utilizzando");
+  s.at(6, 2, "una elettronica costruita con la classica coppia di integrati L297 e L298.");
+  s.at(7, 2, "Il software, la prima volta che si lancia, chiede di essere configurato e crea");
+  s.at(8, 2, "una cartella TALVERNO nel drive C: e un file di configurazione denominato ");
+  s.at(9, 2, "PROVA.TAV con 48 passi per giro e con rapporto di riduzione di a 1 : 1 .");
+  s.at(10, 2, "Quest'ultimo può essere mantenuto oppure sovrascritto al successivo riavvio,");
+  s.at(11, 2, "scegliendo di configurare il sistema.");
+  s.at(12, 2, "Al riavvio il SW controlla se esiste un file di configurazione con estensione");
+  s.at(13, 2, ".TAV e permette di scegliere quello preferito, oppure di crearne un'altro in ");
+  s.at(14, 2, "base alle proprie scelte. ");
+  s.at(15, 2, "Il motore si può collegare ad un piatto girevole sul quale posizionare l'og-");
+  s.at(16, 2, "getto da dividere, oppure, come nel mio caso, è stato collegato al mandrino di ");
+  s.at(17, 2, "un piccolo tornio per poter eseguire delle divisioni radiali oltre che assiali.");
+  s.at(23, 23, "              F10 = EXIT ");
+  s.at(19, 21, "Vuoi configurare il sistema (S / N) ? ");
+}
+
+}  // namespace
+
+Screen startUp(Session& s) {
+  s.text().selectText();
+  s.text().setWindow();
+  s.text().clear();
+  // The error trap is the flow loop's. F5 and F10 are bound, not yet enabled.
+  s.bindTrap(TrapKey::F5, Screen(calibrationWithDefaults));
+  s.bindTrap(TrapKey::F10, Screen(exitProgram));
+  for (TrapKey k : {TrapKey::F1, TrapKey::F2, TrapKey::F5, TrapKey::F10}) s.disable(k);
+  s.port.loopsPerSecond = measureLoopSpeed(s);
+  s.text().setRows(25);
+  s.text().clear();
+  s.port.portAddress = s.discoverPort();
+  s.enable(TrapKey::F10);
+  firstRunSetUp(s);
+  drawIntro(s);
+  return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(configurationMenu) : Screen(loadSequence);
+}
+
+}  // namespace talverno

@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "console/Console.hpp"
+
+namespace talverno::platform {
+
+// "window" where a display is available, else "terminal" when standard input
+// and output are one terminal, else "".
+std::string defaultFrontEnd();
+// The window or the terminal front end; throws std::runtime_error when it
+// cannot start.
+std::unique_ptr<console::FrontEnd> makeInteractiveFrontEnd(const std::string& name);
+
+}  // namespace talverno::platform

@@ -1,0 +1,10 @@
+#pragma once
+#include <filesystem>
+
+namespace talverno::platform {
+
+// TALVERNO_HOME when set, else $XDG_DATA_HOME/talverno, else
+// ~/.local/share/talverno.
+std::filesystem::path workDirectoryPath();
+
+}  // namespace talverno::platform

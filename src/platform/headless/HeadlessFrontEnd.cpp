@@ -1,0 +1,81 @@
+#include "platform/headless/HeadlessFrontEnd.hpp"
+
+#include <cmath>
+#include <thread>
+
+#include "console/Failure.hpp"
+#include "platform/headless/Snapshot.hpp"
+
+namespace talverno::platform {
+
+using console::IdleKind;
+using Kind = ScriptItem::Kind;
+
+HeadlessFrontEnd::HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, VirtualClock* clock)
+    : script_(std::move(script)), snapDir_(std::move(snapDir)), virtual_(clock) {}
+
+double HeadlessFrontEnd::timeOfFront() const { return lastPress_ + *script_.front().waitSeconds; }
+
+void HeadlessFrontEnd::press(console::Console& console) {
+  lastPress_ = console.now();
+  std::string key = script_.front().key;
+  script_.pop_front();
+  console.feedKey(key);
+}
+
+void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) {
+  writeSnapshot(snapDir_, name, console.frame);
+  console.log("snap " + name);
+}
+
+void HeadlessFrontEnd::pump(console::Console& console) {
+  // A timed key is pressed when its time comes, whatever the program does.
+  if (!script_.empty() && script_.front().kind == Kind::Key && script_.front().waitSeconds &&
+      console.now() >= timeOfFront())
+    press(console);
+}
+
+void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind kind) {
+  auto sleepTo = [&](double t) {
+    if (virtual_) {
+      virtual_->jumpTo(t);
+    } else {
+      double wait = std::min(t - console.now(), 0.002);
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+  };
+  if (kind == IdleKind::Key && !console.hasKey()) {
+    while (!script_.empty() && script_.front().kind == Kind::Snap) {
+      snap(console, script_.front().snapName);
+      script_.pop_front();
+    }
+    if (script_.empty()) {
+      if (std::isinf(deadline)) {
+        snap(console, "end");
+        throw console::ProgramEnd{3};
+      }
+      sleepTo(deadline);
+      return;
+    }
+    if (!script_.front().waitSeconds) {
+      press(console);
+      return;
+    }
+  }
+  if (!script_.empty() && script_.front().kind == Kind::Key && script_.front().waitSeconds) {
+    const double due = timeOfFront();
+    if (due <= deadline) {
+      sleepTo(due);
+      if (console.now() >= due) press(console);
+      return;
+    }
+  }
+  if (std::isinf(deadline)) {
+    // Only snapshots or untimed keys wait in the script, and the program is busy.
+    sleepTo(console.now() + 0.001);
+    return;
+  }
+  sleepTo(deadline);
+}
+
+}  // namespace talverno::platform

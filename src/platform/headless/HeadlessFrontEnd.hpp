@@ -1,0 +1,32 @@
+#pragma once
+// The headless front end: keys from a script, snapshots to files, and (by
+// default) the virtual clock.
+#include <deque>
+#include <filesystem>
+
+#include "console/Console.hpp"
+#include "platform/Clocks.hpp"
+#include "platform/headless/KeyScript.hpp"
+
+namespace talverno::platform {
+
+class HeadlessFrontEnd : public console::FrontEnd {
+ public:
+  // virtualClock is null when the real clock runs.
+  HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, VirtualClock* virtualClock);
+  void pump(console::Console& console) override;
+  void idle(console::Console& console, double deadline, console::IdleKind kind) override;
+  void beep() override {}
+
+ private:
+  double timeOfFront() const;  // when the front timed key is due
+  void press(console::Console& console);
+  void snap(console::Console& console, const std::string& name);
+
+  std::deque<ScriptItem> script_;
+  std::filesystem::path snapDir_;
+  VirtualClock* virtual_;
+  double lastPress_ = 0;
+};
+
+}  // namespace talverno::platform

@@ -1,0 +1,58 @@
+#include "platform/headless/KeyScript.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "console/Key.hpp"
+
+namespace talverno::platform {
+
+std::deque<ScriptItem> parseKeyScript(std::string_view text) {
+  std::deque<ScriptItem> items;
+  std::optional<double> pendingWait;
+  auto addKey = [&](std::string key) {
+    ScriptItem item;
+    item.key = std::move(key);
+    item.waitSeconds = pendingWait;
+    pendingWait.reset();
+    items.push_back(std::move(item));
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') { ++i; continue; }
+    if (c != '<') {
+      // One UTF-8 character outside brackets: its CP437 byte is one key.
+      std::size_t len = 1;
+      auto b = static_cast<unsigned char>(c);
+      if (b >= 0xF0) len = 4; else if (b >= 0xE0) len = 3; else if (b >= 0xC0) len = 2;
+      std::string utf8(text.substr(i, len));
+      i += len;
+      if (len == 1) { addKey(utf8); continue; }
+      throw std::runtime_error("key script: write the character '" + utf8 + "' as <chr N> with its CP437 code");
+    }
+    std::size_t close = text.find('>', i);
+    if (close == std::string_view::npos) throw std::runtime_error("key script: '<' without '>'");
+    std::string inner(text.substr(i + 1, close - i - 1));
+    i = close + 1;
+    if (inner.rfind("wait ", 0) == 0) {
+      char* end = nullptr;
+      double s = std::strtod(inner.c_str() + 5, &end);
+      if (end == inner.c_str() + 5 || *end != '\0' || s < 0) throw std::runtime_error("key script: bad <" + inner + ">");
+      pendingWait = s;
+    } else if (inner.rfind("snap ", 0) == 0) {
+      ScriptItem item;
+      item.kind = ScriptItem::Kind::Snap;
+      item.snapName = inner.substr(5);
+      if (item.snapName.empty() || item.snapName.find('/') != std::string::npos || item.snapName == "." || item.snapName == "..")
+        throw std::runtime_error("key script: bad snapshot name in <" + inner + ">");
+      items.push_back(std::move(item));
+    } else if (auto key = console::keyFromName(inner)) {
+      addKey(*key);
+    } else {
+      throw std::runtime_error("key script: unknown key <" + inner + ">");
+    }
+  }
+  return items;
+}
+
+}  // namespace talverno::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The headless key script: plain text, every non-blank character outside
+// angle brackets one key press; <Name>, <chr N>, <wait S>, <snap NAME>.
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talverno::platform {
+
+struct ScriptItem {
+  enum class Kind { Key, Snap } kind = Kind::Key;
+  std::string key;                    // the key as the polls deliver it
+  std::optional<double> waitSeconds;  // after the previous key, for a timed key
+  std::string snapName;
+};
+
+// Throws std::runtime_error naming the bad item.
+std::deque<ScriptItem> parseKeyScript(std::string_view text);
+
+}  // namespace talverno::platform

@@ -1,0 +1,34 @@
+#include "platform/port/IoPort.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define TALVERNO_HAVE_IOPORT 1
+#endif
+
+namespace talverno::platform {
+
+IoPort::IoPort(unsigned address) : address_(address) {
+  if (address == 0 || address > 0xFFFF) throw std::runtime_error("talverno: the I/O address must be between 1 and 0xFFFF");
+#ifdef TALVERNO_HAVE_IOPORT
+  if (ioperm(address, 1, 1) != 0)
+    throw std::runtime_error(std::string("talverno: no access to I/O port: ") + std::strerror(errno) +
+                             ". Direct port I/O needs root (CAP_SYS_RAWIO); --port=ppdev works without it.");
+#else
+  throw std::runtime_error("talverno: direct port I/O is not available on this processor; use --port=ppdev or gpio.");
+#endif
+}
+
+void IoPort::write(std::uint8_t byte) {
+#ifdef TALVERNO_HAVE_IOPORT
+  outb(byte, static_cast<unsigned short>(address_));
+#else
+  (void)byte;
+#endif
+}
+
+}  // namespace talverno::platform

@@ -1,0 +1,20 @@
+#pragma once
+// Direct port I/O at a given address (needs the I/O privilege; never 0).
+#include <cstdint>
+
+#include "console/PortDevice.hpp"
+
+namespace talverno::platform {
+
+class IoPort : public console::PortDevice {
+ public:
+  // Throws std::runtime_error when the address is 0 or access is refused.
+  explicit IoPort(unsigned address);
+  void write(std::uint8_t byte) override;
+  bool simulated() const override { return false; }
+
+ private:
+  unsigned address_;
+};
+
+}  // namespace talverno::platform

@@ -1,0 +1,24 @@
+#pragma once
+// A simulated L297: follows enable, direction, half/full and the rising
+// edges of the clock, and keeps the motor position in half steps.
+#include <cstdint>
+
+#include "console/PortDevice.hpp"
+
+namespace talverno::platform {
+
+class SimPort : public console::PortDevice {
+ public:
+  void write(std::uint8_t byte) override;
+  bool simulated() const override { return true; }
+  // Half steps from the start, positive counter-clockwise.
+  long positionHalfSteps() const { return position_; }
+  long pulses() const { return pulses_; }
+
+ private:
+  std::uint8_t last_ = 0;
+  long position_ = 0;
+  long pulses_ = 0;
+};
+
+}  // namespace talverno::platform
