@@ -2,9 +2,6 @@
 #include "flow/Session.hpp"
 namespace talverno {
 namespace { Screen notice(Session& s, const char* what) { s.text().selectText(); s.text().setWindow(); s.text().clear(); s.at(12, 10, what); s.keys.waitAnyKey(); return Screen(configurationMenu); } }
-Screen calibrationWithDefaults(Session& s) { return notice(s, "calibration pending"); }
-Screen calibrationScreen(Session& s) { return notice(s, "calibration pending"); }
-Screen calibrationHelp(Session& s) { return notice(s, "help pending"); }
 Screen ratioQuestion(Session& s) { return notice(s, "reducer pending"); }
 Screen positioning(Session& s) { return notice(s, "positioning pending"); }
 Screen modeChoice(Session& s) { return notice(s, "pending"); }

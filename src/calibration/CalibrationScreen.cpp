@@ -1,0 +1,100 @@
+// The motor calibration screen: step mode, direction, delay and steps per
+// revolution, tried with the test revolution.
+#include <cstdio>
+#include <string>
+
+#include "console/NumberText.hpp"
+#include "drive/TestRevolution.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+namespace {
+
+const char* stepTypeLabel(std::int16_t choice) { return choice == 2 ? "1/2 passo  " : "1 passo    "; }
+const char* directionLabel(std::int16_t choice) { return choice == 2 ? "antiorario " : "orario     "; }
+
+std::string hexAddress(std::int16_t address) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<std::uint16_t>(address)));
+  return buf;
+}
+
+void draw(Session& s) {
+  const MachineConfig& c = s.config;
+  s.at(2, 22, "PROCEDURA PER LA TARATURA DEL MOTORE");
+  s.text().moveTo(4, 1);
+  s.writeLine(" COMANDI " + std::string(68, '-'));
+  s.write("    A = Tipo di avanzamento .................... : ");
+  s.writeLine(stepTypeLabel(c.stepModeChoice));
+  s.write("    V = Verso di rotazione ..................... : ");
+  s.writeLine(directionLabel(c.directionChoice));
+  s.write("    R = Ritardo tra i passi .....................: ");
+  s.text().write(console::screenNumber(c.delaySeconds));
+  s.writeLine("in secondi");
+  s.writeLine();
+  s.write("       La porta stampante su questo computer è   : &H" + hexAddress(s.port.portAddress));
+  s.writeLine(s.port.simulated() ? "  (motore simulato)" : "");
+  s.writeLine();
+  s.writeLine();
+  s.write("               Il motore ha n° ");
+  s.text().write(console::screenNumber(c.stepsPerRev));
+  s.writeLine("passi per giro ");
+  s.writeLine();
+  s.writeLine("               + = regolazione fine dei passi (avanti)");
+  s.writeLine("               - = regolazione fine dei passi (indietro)");
+  s.writeLine();
+  s.writeLine();
+  s.writeLine("                           T = inizia il test ");
+  s.writeLine();
+  s.writeLine();
+  s.writeLine();
+  s.write(" F1 = HELP       ESC = Menù configurazione       F5 = DEFAULT        F10 = EXIT ");
+}
+
+}  // namespace
+
+Screen calibrationWithDefaults(Session& s) {
+  s.config.stepsPerRev = 200;
+  s.config.stepModeChoice = 1;
+  s.config.directionChoice = 1;
+  s.config.delaySeconds = 1.0f / 32.0f;
+  return calibrationScreen(s);
+}
+
+Screen calibrationScreen(Session& s) {
+  MachineConfig& c = s.config;
+  s.bindTrap(TrapKey::F1, Screen(calibrationHelp));
+  s.text().setWindow();
+  s.text().setRows(25);
+  s.text().clear();
+  s.enable(TrapKey::F1);
+  s.enable(TrapKey::F5);
+  s.enable(TrapKey::F10);
+  draw(s);
+  const std::string key = s.keys.waitKey();
+  if (key == "\x1b") return Screen(configurationMenu);
+  if (key == "+") c.stepsPerRev += 1;
+  if (key == "-") c.stepsPerRev -= 1;
+  if (c.stepsPerRev <= 8) c.stepsPerRev = 8;
+  if (key == "A" || key == "a") c.stepModeChoice = c.stepModeChoice + 1 > 2 ? 1 : c.stepModeChoice + 1;
+  if (key == "V" || key == "v") c.directionChoice = c.directionChoice + 1 > 2 ? 1 : c.directionChoice + 1;
+  if (key == "R" || key == "r") {
+    c.delaySeconds /= 2;
+    if (c.delaySeconds <= 0.0019531f) c.delaySeconds = 1;
+  }
+  c.timingSeconds = c.delaySeconds;
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F5);
+  s.disable(TrapKey::F10);
+  if (key != "T" && key != "t") return Screen(calibrationScreen);
+  testRevolution(s);
+  s.keys.pause(1);
+  s.at(23, 27, "Accetti i parametri ? (S / N)");
+  return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(saveQuestion) : Screen(calibrationScreen);
+}
+
+}  // namespace talverno

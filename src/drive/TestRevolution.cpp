@@ -1,0 +1,57 @@
+#include "drive/TestRevolution.hpp"
+
+#include <cmath>
+
+#include "console/NumberText.hpp"
+
+namespace talverno {
+
+void testRevolution(Session& s) {
+  MachineConfig& c = s.config;
+  StepperPort& p = s.port;
+  s.text().setWindow();
+  s.text().clear();
+  s.drawing().enter(30);
+  p.idle();
+  if (c.stepModeChoice == 1) c.halfStepValue = 0;
+  else if (c.stepModeChoice == 2) c.halfStepValue = 4;
+  p.enableValue = 1;
+  if (c.directionChoice == 1) p.directionValue = 2;
+  else if (c.directionChoice == 2) p.directionValue = 0;
+  p.clockValue = 8;
+  const char* modeText = c.halfStepValue == 4 ? "MEZZO PASSO" : c.halfStepValue == 0 ? "PASSO INTERO" : "";
+  if (c.menuChoice == "1") c.motorLabel = " UNIPOLARE ";
+  else if (c.menuChoice == "2") c.motorLabel = " BIPOLARE ";
+  s.at(6, 33, "STO ESEGUENDO IL");
+  s.at(8, 39, "TEST");
+  s.at(10, 32, "DEL MOTORE");
+  s.text().write(c.motorLabel);
+  s.at(12, 35, "CON");
+  s.text().write(console::screenNumber(c.stepsPerRev));
+  s.write("PASSI");
+  s.at(14, 37, "PER GIRO");
+  s.at(16, 26, "CON FUNZIONAMENTO A ");
+  s.write(modeText);
+  if (c.directionChoice == 2) s.at(18, 27, "E ROTAZIONE IN SENSO ANTIORARIO");
+  else s.at(18, 28, "E ROTAZIONE IN SENSO ORARIO");
+  s.at(20, 29, "TIMING DI ");
+  s.text().write(console::screenNumber(c.timingSeconds));
+  s.write(" SECONDI");
+
+  const std::int16_t n = console::toInt16(static_cast<double>(c.halfStepValue == 4 ? c.stepsPerRev * 2 : c.stepsPerRev));
+  const float sign = p.directionValue == 2 ? 1.0f : -1.0f;
+  const bool half = c.halfStepValue == 4;
+  for (int i = 1; i <= n; ++i) {
+    const float angle = sign * (6.2831855f / static_cast<float>(n)) * static_cast<float>(i);
+    const console::Point at{320.0 + 200.0 * std::cos(angle), 240.0 + 200.0 * std::sin(angle)};
+    StepDrawing ring;
+    ring.afterClockHigh = [&s, at, half] {
+      s.drawing().circle(at, 4, 13);
+      if (half) s.drawing().circle(at, 1, 15);
+    };
+    p.step(c, ring);
+  }
+  p.idle();
+}
+
+}  // namespace talverno

@@ -1,0 +1,10 @@
+#pragma once
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+// One motor revolution with the calibration values, a ring of circles drawn
+// as it goes; ends with the port idle.
+void testRevolution(Session& s);
+
+}  // namespace talverno
