@@ -10,11 +10,13 @@
 #include "config/MachineConfig.hpp"
 #include "console/Console.hpp"
 #include "console/HelpPager.hpp"
+#include "console/Key.hpp"
 #include "console/KeyInput.hpp"
 #include "division/DivisionJob.hpp"
 #include "drive/DriveScale.hpp"
 #include "drive/StepperPort.hpp"
 #include "flow/Screen.hpp"
+#include "manual/ManualRun.hpp"
 #include "reducer/GearTrain.hpp"
 
 namespace talverno {
@@ -34,6 +36,7 @@ struct Session {
   DriveScale scale;
   DivisionJob job;
   GearTrain train;
+  ManualRunState manual;
   std::int16_t modeChoiceShown = 0;
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;

@@ -1,0 +1,165 @@
+// The automatic division run: one division per space bar press, the points
+// table and the drawing to scale; its help.
+#include <string>
+
+#include "division/DivisionPlan.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+namespace {
+
+const char* kPointRow = "  ###     ####.###  ####.###         ####.##                         #### ";
+
+Screen automaticHelp(Session& s);
+
+// F2: one more division in the run's sense, then the end screen.
+Screen completion(Session& s) {
+  const long steps = stepsPerDivision(s.scale.stepsPerTurn, s.job.divisionCount);
+  for (long k = 0; k < steps; ++k) s.port.step(s.config);
+  s.port.idle();
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F2);
+  return Screen(endScreen);
+}
+
+void leaveRun(Session& s) {
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F2);
+}
+
+void drawPoint(Session& s, const PointRecord& r) {
+  const console::Point at = drawingPosition(s.job, r.x, r.y);
+  s.drawing().lineTo(at, 10, 0xF000);
+  s.drawing().pixel(at, 13);
+  s.drawing().circle(at, toolRadiusPixels(s.job), 13);
+}
+
+const console::Help& automaticHelpPages() {
+  using console::placedTexts;
+  static const console::Help help = {
+      {25, placedTexts({
+               {2, 24, "   GUIDA SUL FUNZIONAMENTO AUTOMATICO"},
+               {4, 2, "Il funzionamento automatico, a differenza di quello manuale, è molto comodo "},
+               {5, 2, "per dividere in parti uguali un oggetto. L'unica accortezza da tenere presente"},
+               {6, 2, "per avere una notevole precisione, riguarda il numero di divisioni rapportate "},
+               {7, 2, "al numero di passi del motore per il rapporto di riduzione. Credo sia meglio  "},
+               {8, 2, "un esempio : supponiamo di avere un motore con 48 passi per giro che equivalgo-"},
+               {9, 2, "no ad uno spostamento angolare di 360°/48 = 7.5°. Ora supponiamo di dividere "},
+               {10, 2, "un oggetto in 16 parti, cioè 360°/16 = 22.5°, ogni divisione avrà un angolo di"},
+               {11, 2, "22.5° che, diviso per 7.5° darà il numero di passi che il motore dovrà compie-"},
+               {12, 2, "re per portarsi in quella determinata posizione, e che nel nostro caso equiva-"},
+               {13, 2, "le a 22.5°/7.5° = 3 passi. Se per ipotesi avessimo deciso di effettuare 18 di-"},
+               {14, 2, "visioni anzichè 16 i calcoli avrebbero dato come risultato 360°/18 = 20°"},
+               {15, 2, "20°/7.5° = 2.6 passi ! Essendo impossibile per il motore eseguire 2.6 passi (o"},
+               {16, 2, "meglio sarebbe possibile con il pilotaggio a microstepping, ma non è questa la"},
+               {17, 2, "sede...) ecco che verrebbe introdotto un errore che il programma corregge per "},
+               {18, 2, "la visualizzazione a monitor, ma manterrebbe durante il funzionamento del mo-"},
+               {19, 2, "tore, visualizzando il numero, nella colonna dei passi eseguiti, che non sarà"},
+               {20, 2, "multiplo degli altri. Verrà inoltre visualizzato un messaggio di errore duran-"},
+               {21, 2, " te l'inserimento nei dati richiesti, del numero di divisioni."},
+               {23, 16, "Pagina 1/2. Premere un tasto per la pagina successiva"},
+           })},
+      {25, placedTexts({
+               {2, 2, "NOTA: a differenza del funzionamento manuale che opera in modalità step by step"},
+               {3, 2, "e quindi è impossibile avere delle frazioni di passo si è reso necessario que-"},
+               {4, 2, "sto ulteriore controllo per evitare di incappare in errori indesiderati."},
+               {6, 2, "Con il tasto P si ritorna al posizionamento per effettuare eventuali aggiusta-"},
+               {7, 2, "menti di posizione."},
+               {9, 2, "Con il tasto C si cancella lo schermo. Questa funzione è stata inserita per "},
+               {10, 2, "poter visualizzare la sequenza di divisioni come se fosse un'anteprima del "},
+               {11, 2, "lavoro che si andrà a svolgere (ovviamente senza l'interfaccia del motore col-"},
+               {12, 2, "legata )."},
+               {23, 16, "Pagina 2/2. Premere un tasto per tornare al programma"},
+               {24, 16, "F1 = PER RIVEDERE"},
+           })},
+  };
+  return help;
+}
+
+Screen automaticHelp(Session& s) {
+  s.bindTrap(TrapKey::F1, Screen(automaticHelp));
+  s.enable(TrapKey::F1);
+  s.disable(TrapKey::F2);
+  s.pager.show(automaticHelpPages());
+  s.text().clear();
+  return Screen(automaticRun);
+}
+
+}  // namespace
+
+Screen automaticRun(Session& s) {
+  const DivisionJob& job = s.job;
+  s.bindTrap(TrapKey::F1, Screen(automaticHelp));
+  s.bindTrap(TrapKey::F2, Screen(completion));
+  s.enable(TrapKey::F1);
+  s.enable(TrapKey::F2);
+  s.enable(TrapKey::F10);
+  s.port.enableValue = 1;
+  s.port.clockValue = 8;
+  s.port.directionValue = job.clockwise ? 2 : 0;
+  s.text().setWindow();
+  s.drawing().enter(60);
+  s.at(1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
+  s.at(58, 1, "  F1 = HELP   C = Cancella   P = Posizionam.   ESC = Menù Config.   F10 = EXIT");
+  s.at(30, 45, "Rif. a 0 gradi");
+  s.at(56, 4, "< Premi la Barra Spaziatrice");
+  s.at(56, 50, "per il punto successivo >");
+  s.drawing().circle({320, 240}, 200, 14);
+
+  const int points = pointCount(job);
+  const long divisionSteps = stepsPerDivision(s.scale.stepsPerTurn, job.divisionCount);
+  int tableRow = 3;
+  StepDrawing divisionStep;
+  divisionStep.roundsAfterClockLow = 5;
+  for (int i = 0; i < points; ++i) {
+    if (i >= 1)
+      for (long k = 0; k < divisionSteps; ++k) s.port.step(s.config, divisionStep);
+    const PointRecord r = pointRecord(job, s.scale, i);
+    drawPoint(s, r);
+    s.text().moveTo(tableRow, 1);
+    s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
+                                        static_cast<double>(r.y), r.centreAngle, r.stepsDone});
+    s.text().write(std::string(74, ' '));
+    if (++tableRow == 54) tableRow = 3;
+
+    if (i == points - 1) {
+      s.console.beep();
+      s.disable(TrapKey::F1);
+      for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
+      s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+      s.at(58, 1, std::string(30, ' ') + "F2 = PER CONTINUARE" + std::string(19, ' ') + "F10 = EXIT");
+      while (true) s.keys.waitKey();  // only the traps F2 and F10 act now
+    }
+    while (true) {
+      const std::string key = s.keys.waitKey();
+      if (key == " ") {
+        s.disable(TrapKey::F1);
+        s.at(58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
+        break;
+      }
+      if (key == "\x1b") {
+        leaveRun(s);
+        return Screen(configurationMenu);
+      }
+      if (key == "P" || key == "p") {
+        leaveRun(s);
+        s.text().clear();
+        return Screen(positioning);
+      }
+      if (key == "C" || key == "c") {
+        const long back = returnSteps(s.scale.stepsPerTurn, job.divisionCount, i);
+        for (long k = 0; k < back; ++k) s.port.step(s.config);
+        s.port.idle();
+        s.text().clear();
+        return Screen(automaticRun);
+      }
+    }
+  }
+  return Screen(endScreen);
+}
+
+}  // namespace talverno

@@ -1,0 +1,37 @@
+#pragma once
+// The plan of a division: points, their geometry and the whole-step moves,
+// as pure functions of the job and the drive scale.
+#include <cstdint>
+
+#include "console/DrawingView.hpp"
+#include "division/DivisionJob.hpp"
+#include "drive/DriveScale.hpp"
+
+namespace talverno {
+
+inline constexpr double kDivisionPi = 3.141592653589;
+
+struct PointRecord {
+  int pointNumber = 0;     // i + 1
+  float x = 0, y = 0;      // mm from the object's centre
+  double centreAngle = 0;  // degrees, without sign
+  double stepsDone = 0;    // ideal steps from the reference, without sign
+};
+
+// The whole part of divisionCount.
+int pointCount(const DivisionJob& job);
+// The whole part of stepsPerTurn / divisionCount, exact for a whole count.
+long stepsPerDivision(std::int16_t stepsPerTurn, float divisionCount);
+// The whole part of (360 - centre angle of point i) / stepAngle: the steps
+// that complete the turn back to the reference.
+long returnSteps(std::int16_t stepsPerTurn, float divisionCount, int pointIndex);
+// The table values of point i.
+PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int pointIndex);
+// Pixels per millimetre: the object's diameter is 400 pixels.
+double drawingScale(const DivisionJob& job);
+// Where a point of table coordinates (mm) is drawn.
+console::Point drawingPosition(const DivisionJob& job, double x, double y);
+// The tool's radius in the drawing.
+double toolRadiusPixels(const DivisionJob& job);
+
+}  // namespace talverno

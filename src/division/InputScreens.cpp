@@ -1,0 +1,184 @@
+// The automatic and manual input screens: the division request and its checks.
+#include <cmath>
+#include <string>
+
+#include "console/Cp437.hpp"
+#include "console/NumberText.hpp"
+#include "division/WarningBox.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+namespace {
+
+constexpr double kPi = 3.141592653589;
+
+void header(Session& s, const char* title) {
+  s.at(1, 1, std::string(80, '*'));
+  s.at(2, 1, std::string(27, ' ') + title);
+  s.at(3, 1, std::string(80, '*'));
+  s.at(4, 1, std::string(7, ' ') + "NOTA : digitare le misure separate dal punto, non usare la virgola");
+}
+
+// A length that may be anything but 0: 0 beeps and asks again in place.
+float nonZeroLength(Session& s, int row, const char* prompt) {
+  while (true) {
+    s.text().moveTo(row, 21);
+    float v = s.keys.inputSingle(console::cp437(prompt), console::EntryForm::Plain);
+    if (v != 0) return v;
+    s.console.beep();
+    s.text().moveTo(row, 21);
+    s.text().write(std::string(60, ' '));
+  }
+}
+
+// The material warning when the tool leaves nothing at the rim; true to go on.
+bool materialAccepted(Session& s) {
+  const DivisionJob& j = s.job;
+  if (j.objectDiameter / 2 - j.centreDistance > j.toolDiameter / 2) return true;
+  s.console.beep();
+  drawWarningBox(s, 14, 21, {{15, 36, "ATTENZIONE !!!"},
+                             {17, 6, "IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE"},
+                             {18, 34, "E' UGUALE A 0"},
+                             {20, 31, "CONTINUARE ? ( S / N )"}});
+  return s.keys.waitChoice({"S", "N"}) == "S";
+}
+
+// The possible divisions from row 7 on, kept within rows 7 to 9: a list that
+// would run further ends with "..." on row 9.
+void possibleDivisions(Session& s) {
+  const DriveScale& d = s.scale;
+  console::TextScreen& t = s.text();
+  t.moveTo(7, 1);
+  t.write(std::string(14, ' ') + "divisioni - ");
+  for (int n = 2; n <= d.stepsPerTurn; ++n) {
+    const float steps = 360.0f / (static_cast<float>(n) * d.motorStepAngle * d.inverseRatio);
+    if (!console::isWholeAtSevenDigits(steps)) continue;
+    const std::string item = console::screenNumber(n);
+    if (t.column() + static_cast<int>(item.size()) - 1 > 80) {
+      if (t.row() == 9) {
+        t.write(t.column() <= 77 ? "..." : "");
+        return;
+      }
+      t.moveTo(t.row() + 1, 1);
+    }
+    t.write(item);
+  }
+}
+
+}  // namespace
+
+Screen automaticInput(Session& s) {
+  DivisionJob& j = s.job;
+  const DriveScale& d = s.scale;
+  j = DivisionJob{};
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F10);
+  s.text().setWindow();
+  s.text().setRows(25);
+  s.text().clear();
+  header(s, "FUNZIONAMENTO AUTOMATICO");
+  s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
+  s.at(6, 1, std::string(14, ' ') + "rapporto di riduzione scelto sono possibili le seguenti ");
+  possibleDivisions(s);
+
+  j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+  while (true) {  // from the tool diameter on, after an interference
+    j.toolDiameter = nonZeroLength(s, 11, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
+    j.centreDistance = nonZeroLength(s, 12, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
+    if (!materialAccepted(s)) return Screen(automaticInput);
+    blankRows(s, 14, 21);
+    while (true) {  // the number of divisions, after an angle warning
+      if (d.stepsPerTurn < 2) {
+        s.at(15, 21, "N° DI DIVISIONI ? ");
+        s.at(17, 6, "Nessuna divisione possibile con questa configurazione del motore.");
+        s.at(23, 1, " ESC = Torna al posizionamento");
+        s.keys.waitChoice({"\x1b"});
+        return Screen(positioning);
+      }
+      while (true) {
+        s.text().moveTo(15, 21);
+        j.divisionCount = s.keys.inputSingle(console::cp437("N° DI DIVISIONI ? "), console::EntryForm::Plain);
+        if (j.divisionCount >= 2 && j.divisionCount <= d.stepsPerTurn) break;
+        s.console.beep();
+        s.at(15, 21, std::string(38, ' '));
+      }
+      j.divisionAngle = 360.0f / j.divisionCount;
+      j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * d.workStepAngle));
+      if (console::isWholeAtSevenDigits(j.stepsCheck)) break;
+      drawWarningBox(s, 13, 21, {{14, 36, "ATTENZIONE !!!"},
+                                 {15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per"},
+                                 {16, 22, "quello formato tra i passi del motore."},
+                                 {18, 16, "Per continuare si deve cambiare il numero di divisioni"},
+                                 {20, 25, "< Premere un tasto per continuare >"}});
+      s.keys.waitAnyKey();
+      blankRows(s, 13, 21);
+    }
+    const double half = j.divisionAngle / 2.0 * kPi / 180.0;
+    if (std::fabs(j.centreDistance * std::sin(half)) > j.toolDiameter / 2.0) break;
+    s.console.beep();
+    drawWarningBox(s, 13, 22, {{14, 36, "ATTENZIONE !!!"},
+                               {15, 31, "INTERFERENZA DIVISIONI !"},
+                               {17, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
+                               {18, 29, "- aumentare la distanza dal centro    -"},
+                               {19, 29, "- diminuire il numero di divisioni    -"},
+                               {21, 25, "< Premere un tasto per continuare >"}});
+    s.keys.waitAnyKey();
+    blankRows(s, 13, 22);
+    blankRows(s, 11, 12);
+  }
+  s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
+  s.port.directionValue = j.clockwise ? 2 : 0;
+  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
+  s.enable(TrapKey::F10);
+  s.at(20, 22, "Vuoi modificare i parametri (S / N) ? ");
+  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+  if (key == "\x1b") return Screen(positioning);
+  if (key == "S") return Screen(automaticInput);
+  return Screen(automaticRun);
+}
+
+Screen manualInput(Session& s) {
+  DivisionJob& j = s.job;
+  j = DivisionJob{};
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F10);
+  s.text().setWindow();
+  s.text().setRows(25);
+  s.text().clear();
+  header(s, "FUNZIONAMENTO MANUALE");
+  s.at(5, 1, " ATTENZIONE : il massimo numero di divisioni permesso dall'accoppiamento ");
+  s.at(6, 1, std::string(14, ' ') + "tra il motore e il riduttore è uguale a ");
+  s.text().write(console::screenNumber(static_cast<int>(s.scale.stepsPerTurn)));
+
+  j.objectDiameter = nonZeroLength(s, 9, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+  while (true) {
+    j.toolDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
+    j.centreDistance = nonZeroLength(s, 11, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
+    if (!materialAccepted(s)) return Screen(manualInput);
+    blankRows(s, 14, 21);
+    if (j.toolDiameter / 2 < j.centreDistance) break;
+    s.console.beep();
+    drawWarningBox(s, 14, 22, {{15, 36, "ATTENZIONE !!!"},
+                               {16, 31, "INTERFERENZA DIVISIONI !"},
+                               {18, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
+                               {19, 29, "- aumentare la distanza dal centro    -"},
+                               {21, 25, "< Premere un tasto per continuare >"}});
+    s.keys.waitAnyKey();
+    blankRows(s, 14, 22);
+    blankRows(s, 10, 11);
+  }
+  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
+  s.enable(TrapKey::F10);
+  s.at(18, 22, "Vuoi modificare i parametri (S / N) ? ");
+  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+  if (key == "\x1b") return Screen(positioning);
+  if (key == "S") return Screen(manualInput);
+  return Screen(manualRun);
+}
+
+}  // namespace talverno

@@ -1,0 +1,184 @@
+// The workpiece positioning screen, its help and the mode choice.
+#include <cmath>
+#include <string>
+
+#include "console/NumberText.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+using console::Point;
+using console::TrapKey;
+
+namespace {
+
+constexpr double kPi = 3.141592653589;
+constexpr double kDegreesToRadians = 0.01745329251993889;
+const Point kCentre{320, 240};
+constexpr double kCircleRadius = 100;  // pixels
+constexpr double kArm = 90;            // cross arms: radius less 10
+constexpr double kMarkerRadius = 3;
+const char* kValuesRow = "          ###.##                                              ####             ";
+
+Screen positioningHelp(Session& s);
+
+Point markerPoint(float positionAngle) {
+  const float rad = static_cast<float>(positionAngle * kDegreesToRadians);
+  return {kCentre.x + kCircleRadius * std::cos(-rad), kCentre.y + kCircleRadius * std::sin(-rad)};
+}
+
+void writeValues(Session& s, float positionAngle) {
+  const float rad = static_cast<float>(positionAngle * kDegreesToRadians);
+  const double degrees = std::fabs(rad * 180 / kPi);
+  const double steps = rad * 180 / (static_cast<double>(s.scale.stepAngle) * kPi);
+  s.text().writeFormatted(kValuesRow, {degrees, steps});
+}
+
+// A configuration whose steps per workpiece turn do not fit 16 bits.
+Screen tooManySteps(Session& s) {
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().clear();
+  s.at(10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
+  s.at(12, 8, "Il numero di passi per un giro del pezzo supera il massimo di 32767:");
+  s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
+  s.at(21, 24, "<  Premi un tasto per continuare  >");
+  s.keys.waitAnyKey();
+  return Screen(configurationMenu);
+}
+
+const console::Help& positioningHelpPages() {
+  using console::placedTexts;
+  static const console::Help help = {
+      {25, placedTexts({
+               {1, 24, "   GUIDA POSIZIONAMENTO DEL PEZZO"},
+               {3, 2, "Questo Blocco di programma è stato inserito per permettere di allineare in mo-"},
+               {4, 2, "do corretto, il pezzo da lavorare con l'utensile utilizzato (fresa, trapano,"},
+               {5, 2, "bulino, ecc.)"},
+               {6, 2, "Tramite le frecce Su e Giu è possibile fare ruotare il pezzo in modo da trova-"},
+               {7, 2, "re il punto di allineamento con l'utensile. Tale posizione verrà memorizzata "},
+               {8, 2, "premendo la Barra Spaziatrice e confermata da un beep."},
+               {9, 2, "Se si sceglie il funzionamento automatico, il programma, calcolerà tutte le "},
+               {10, 2, "divisioni a partire da questo punto. "},
+               {11, 2, "Viceversa, con il funzionamento manuale, sarà possibile ruotare il pezzo in "},
+               {12, 2, "un senso o nell'altro tramite le frecce SU e GIU."},
+               {13, 2, "In base al modo di funzionamento il programma chiederà alcuni dati: Funziona-"},
+               {14, 2, "mento automatico: 1) il diametro dell'oggetto da dividere; 2) il diametro del-"},
+               {15, 2, "l'utensile utilizzato; 3) la distanza dal centro delle divisioni; 4) il numero"},
+               {16, 2, "di divisioni."},
+               {17, 2, "Nel funzionamento manuale i dati saranno gli stessi tranne quello del numero "},
+               {18, 2, "di divisioni. In questo caso, il programma tiene sotto controllo il movimento"},
+               {19, 2, "del pezzo in lavorazione e se si accorge della sovrapposizione dei diametri "},
+               {20, 2, "dell'utensile lo segnala con un beep ed il messaggio INTERFERENZA DIVISIONI."},
+               {23, 16, "Pagina 1/2. Premere un tasto per la pagina successiva"},
+           })},
+      {25, placedTexts({
+               {2, 2, "Tutto ciò, per evitare che scegliendo un utensile di grande diametro, abbina-"},
+               {3, 2, "to ad un elevato numero di divisioni e/o ad una piccola distanza dal centro "},
+               {4, 2, "dell'oggetto da dividere, le varie divisioni interferiscano tra loro."},
+               {6, 2, "NOTA: il funzionamento manuale è stato inserito per permettere una serie di "},
+               {7, 2, "divisioni anche solo su una porzione dell'oggetto ( per esempio la necessità"},
+               {8, 2, "di eseguire un certo numero  di divisioni su un settore circolare )."},
+               {10, 2, "Al termine della sequenza scelta il programma chiede se terminare oppure "},
+               {11, 2, "continuare per un altro ciclo di divisioni."},
+               {13, 2, "Durante il funzionamento il software indica il numero di passi eseguiti dal"},
+               {14, 2, "motore, l'angolo al centro formato tra due divisioni contigue e le coordinate"},
+               {15, 2, "X Y espresse in mm rispetto al centro del pezzo."},
+               {23, 16, "Pagina 2/2. Premere un tasto per tornare al programma"},
+               {24, 16, "F1 = PER RIVEDERE"},
+           })},
+  };
+  return help;
+}
+
+Screen positioningHelp(Session& s) {
+  s.bindTrap(TrapKey::F1, Screen(positioningHelp));
+  s.enable(TrapKey::F1);
+  s.pager.show(positioningHelpPages());
+  s.text().clear();
+  s.disable(TrapKey::F1);
+  s.drawing().enter(30);
+  return s.modeChoiceShown == 1 ? Screen(modeChoice) : Screen(positioning);
+}
+
+}  // namespace
+
+Screen positioning(Session& s) {
+  MachineConfig& c = s.config;
+  StepperPort& p = s.port;
+  if (!stepsPerTurnFits(c) && c.ratio != 0) return tooManySteps(s);
+  s.scale = deriveDriveScale(c);
+  s.bindTrap(TrapKey::F1, Screen(positioningHelp));
+  s.enable(TrapKey::F1);
+  s.enable(TrapKey::F10);
+  p.idle();
+  p.enableValue = 1;
+  p.clockValue = 8;
+  s.modeChoiceShown = 0;
+  float positionAngle = 0;
+
+  s.text().setWindow();
+  s.drawing().enter(30);
+  s.drawing().setViewport({1, 50}, {638, 425}, 14);
+  if (c.stepModeLabel == "mezzo passo") {
+    c.halfStepValue = 4;
+    s.at(1, 1, "      Angolo al centro   Funzionamento a mezzo passo   N° di passi eseguiti    ");
+  } else if (c.stepModeLabel == "passo intero") {
+    c.halfStepValue = 0;
+    s.at(1, 1, "      Angolo al centro                                 N° di passi eseguiti    ");
+  }
+  s.text().setWindow(26, 30);
+  s.text().moveTo(26, 13);
+  s.text().write("\x18\x19");
+  s.at(27, 2, "< Posizionamento Fine >");
+  s.at(29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
+  s.at(26, 59, "Barra Spaziatrice");
+  s.at(27, 54, "< Memorizza la Posizione >");
+  s.text().setWindow(2, 3);
+  s.scale.stepAngle = 360.0f / static_cast<float>(s.scale.stepsPerTurn);
+  s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);
+  s.drawing().line({kCentre.x, kCentre.y - kArm}, {kCentre.x, kCentre.y + kArm}, 15, 0xFF00);
+  s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
+  writeValues(s, positionAngle);
+
+  while (true) {
+    if (positionAngle >= 359 || positionAngle <= -359) positionAngle = 0;
+    const std::string key = s.keys.waitKey();
+    if (key == "\x1b") return Screen(configurationMenu);
+    if (key == console::keys::kUp || key == console::keys::kDown) {
+      const bool up = key == console::keys::kUp;
+      s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
+      positionAngle += up ? s.scale.stepAngle : -s.scale.stepAngle;
+      const Point next = markerPoint(positionAngle);
+      p.directionValue = up ? 0 : 2;
+      StepDrawing marker;
+      marker.beforeClockLow = [&s, next] { s.drawing().circle(next, kMarkerRadius, 15); };
+      p.step(c, marker);
+      writeValues(s, positionAngle);
+      p.idle();
+    } else if (key == " ") {
+      s.console.beep();
+      s.disable(TrapKey::F1);
+      return Screen(modeChoice);
+    }
+  }
+}
+
+Screen modeChoice(Session& s) {
+  s.text().setWindow();
+  s.text().setRows(25);
+  s.text().clear();
+  s.modeChoiceShown = 1;
+  s.bindTrap(TrapKey::F1, Screen(positioningHelp));
+  s.enable(TrapKey::F1);
+  s.enable(TrapKey::F10);
+  s.at(24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
+  s.at(7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
+  const std::string key = s.keys.waitChoice({"\x1b", "A", "M"});
+  s.disable(TrapKey::F1);
+  if (key == "\x1b") return Screen(positioning);
+  return key == "A" ? Screen(automaticInput) : Screen(manualInput);
+}
+
+}  // namespace talverno
