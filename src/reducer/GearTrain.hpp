@@ -13,12 +13,15 @@ struct GearTrain {
   std::vector<float> drivenTeeth;
   std::vector<float> drivingTeeth;
   std::int16_t outputTeeth = 0;
-  bool complete = false;  // every count of the train has been entered
+  int enteredCounts = 0;  // counts accepted so far, in the order they are asked
 
   int tableRows() const { return axisCount > 4 ? 43 : 25; }
+  // Every wheel of an N-axis train: the motor's, two per intermediate axis, the output's.
+  int countsNeeded() const { return 2 * axisCount - 2; }
+  bool complete() const { return axisCount >= 2 && enteredCounts >= countsNeeded(); }
   void clear() {
     axisCount = motorTeeth = outputTeeth = 0;
-    complete = false;
+    enteredCounts = 0;
   }
 };
 

@@ -1,0 +1,114 @@
+// The ratio question, the known-ratio entry, the reducer type and the
+// epicyclic notice.
+#include <cmath>
+#include <string>
+
+#include "console/Cp437.hpp"
+#include "console/NumberText.hpp"
+#include "flow/Screens.hpp"
+#include "flow/Session.hpp"
+#include "reducer/ReducerScreens.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+void reducerTitle(Session& s) {
+  s.at(1, 22, "PROCEDURA PER LA TARATURA DEL RIDUTTORE");
+  s.at(2, 1, std::string(4, ' ') + std::string(72, '-'));
+}
+
+namespace {
+
+Screen knownRatioEntry(Session& s) {
+  while (true) {
+    s.text().clear();
+    reducerTitle(s);
+    s.at(5, 20, "   Inserisci il rapporto del riduttore           ");
+    s.at(8, 10, "Esempio : se il rapporto è di 2 a 1 (riduzione), ");
+    s.at(9, 10, "          la ruota condotta fa la metà dei giri del ");
+    s.at(10, 10, "          motore...      inserisci 2");
+    s.at(12, 11, "         se il rapporto è di 1 a 2 (moltiplicazione)");
+    s.at(13, 11, "         la ruota condotta fa il doppio dei giri del");
+    s.at(14, 10, "          motore...      inserisci -2");
+    s.text().moveTo(17, 29);
+    const double entered = s.keys.inputDouble(console::cp437("Quale è il rapporto ? "), console::EntryForm::Plain);
+    if (entered < -1 || entered > 0.9999999999) {
+      bool line = true;
+      if (entered < -1) {
+        const double y = std::fabs(entered);
+        s.at(17, 17, "Il rapporto di moltiplicazione totale è di");
+        s.text().write(console::screenNumber(1.0) + "a" + console::screenNumber(y));
+        s.config.ratio = 1 / y;
+      } else if (entered >= 1) {
+        s.at(17, 20, "Il rapporto di riduzione totale è di");
+        s.text().write(console::screenNumber(entered) + "a 1");
+        s.config.ratio = entered;
+      } else {
+        s.config.ratio = entered;
+        line = false;
+      }
+      if (line) s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona       F10 = EXIT ");
+      s.disable(TrapKey::F1);
+      s.at(20, 27, "Accetti i parametri ? (S / N)");
+      const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+      if (key == "\x1b") return Screen(ratioQuestion);
+      if (key == "S") return Screen(saveQuestion);
+      continue;  // N: the entry again, F1 staying disabled
+    }
+    s.at(19, 21, "ATTENZIONE NESSUNA RIDUZIONE POSSIBILE");
+    s.keys.pause(2);
+  }
+}
+
+Screen epicyclicNotice(Session& s) {
+  reducerTitle(s);
+  s.at(15, 7, " Lo devo ancora programmare, l'unica opzione disponibile è la 1");
+  s.keys.pause(3);
+  s.text().clear();
+  return Screen(reducerType);
+}
+
+}  // namespace
+
+Screen ratioQuestion(Session& s) {
+  s.bindTrap(TrapKey::F1, Screen(ratioNotesHelp));
+  s.text().setWindow();
+  s.text().setRows(25);
+  s.train.clear();
+  s.config.ratio = 0;
+  s.enable(TrapKey::F1);
+  s.enable(TrapKey::F10);
+  return ratioQuestionKeys(s);
+}
+
+Screen ratioQuestionKeys(Session& s) {
+  s.text().clear();
+  reducerTitle(s);
+  s.at(23, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT ");
+  s.at(5, 20, "Conosci il rapporto di riduzione (S / N) ?");
+  const std::string key = s.keys.waitChoice({"S", "N", "\x1b"});
+  if (key == "S") return knownRatioEntry(s);
+  if (key == "N") return Screen(reducerType);
+  s.disable(TrapKey::F1);
+  return Screen(configurationMenu);
+}
+
+Screen reducerType(Session& s) {
+  s.bindTrap(TrapKey::F1, Screen(parallelAxesHelp));
+  s.enable(TrapKey::F1);
+  s.enable(TrapKey::F10);
+  s.text().clear();
+  reducerTitle(s);
+  s.at(23, 1, "  F1 = HELP                     ESC = Precedente                 F10 = EXIT ");
+  s.at(7, 20, "     Che tipo di riduttore utilizzi ?            ");
+  s.at(9, 16, "    1 - Lineare ad ingranaggi o a cinghia        ");
+  s.at(11, 16, "    2 - Epicicloidale                     ");
+  s.at(15, 16, "               Scegli 1 - 2          ");
+  const std::string key = s.keys.waitChoice({"1", "2", "\x1b"});
+  if (key == "\x1b") return ratioQuestionKeys(s);
+  s.disable(TrapKey::F10);
+  return key == "1" ? Screen(axisCountScreen) : Screen(epicyclicNotice);
+}
+
+}  // namespace talverno
