@@ -132,7 +132,13 @@ int main(int argc, char** argv) {
       frontEnd = std::make_unique<platform::HeadlessFrontEnd>(platform::parseKeyScript(script), options->snapDir,
                                                               useVirtual ? &virtualClock : nullptr);
     } else {
-      frontEnd = platform::makeInteractiveFrontEnd(frontendName);
+      try {
+        frontEnd = platform::makeInteractiveFrontEnd(frontendName);
+      } catch (const std::exception&) {
+        // A display that cannot be opened: the terminal, unless the window was asked for.
+        if (!options->frontend.empty() || frontendName != "window" || !isatty(0) || !isatty(1)) throw;
+        frontEnd = platform::makeInteractiveFrontEnd("terminal");
+      }
     }
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";

@@ -69,9 +69,8 @@ std::string utf8Of(char32_t c) {
   return out;
 }
 
-std::string cp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+std::u32string decodeUtf8(std::string_view utf8) {
+  std::u32string out;
   for (std::size_t i = 0; i < utf8.size();) {
     auto b = static_cast<unsigned char>(utf8[i]);
     char32_t c = b;
@@ -82,6 +81,15 @@ std::string cp437(std::string_view utf8) {
     for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k)
       c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += len;
+    out += c;
+  }
+  return out;
+}
+
+std::string cp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (char32_t c : decodeUtf8(utf8)) {
     if (c < 128) { out += static_cast<char>(c); continue; }
     int byte = cp437OfUnicode(c);
     out += byte < 0 ? '?' : static_cast<char>(byte);

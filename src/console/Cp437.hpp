@@ -19,6 +19,9 @@ std::string cp437(std::string_view utf8);
 // CP437 bytes to UTF-8.
 std::string utf8FromCp437(std::string_view bytes);
 
+// The Unicode characters of a UTF-8 text.
+std::u32string decodeUtf8(std::string_view utf8);
+
 // One Unicode character as UTF-8.
 std::string utf8Of(char32_t ch);
 

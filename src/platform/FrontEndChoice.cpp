@@ -5,18 +5,26 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/terminal/TerminalFrontEnd.hpp"
+#include "platform/window/WindowFrontEnd.hpp"
+
 namespace talverno::platform {
 
 std::string defaultFrontEnd() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((display && *display) || (wayland && *wayland)) return "window";
+  // SDL's KMS/DRM driver can show the window on a bare Linux console.
+  if (isatty(0) && access("/dev/dri/card0", R_OK | W_OK) == 0 && !std::getenv("SSH_CONNECTION")) return "window";
   if (isatty(0) && isatty(1)) return "terminal";
   return "";
 }
 
 std::unique_ptr<console::FrontEnd> makeInteractiveFrontEnd(const std::string& name) {
-  throw std::runtime_error("talverno: the " + name + " front end is not built yet; use --frontend=headless.");
+  if (name == "window") return std::make_unique<WindowFrontEnd>();
+  if (!isatty(0) || !isatty(1))
+    throw std::runtime_error("talverno: the terminal front end needs a terminal on standard input and output.");
+  return std::make_unique<TerminalFrontEnd>();
 }
 
 }  // namespace talverno::platform

@@ -1,0 +1,80 @@
+#include "platform/terminal/TerminalCells.hpp"
+
+#include <curses.h>
+
+#include <array>
+
+#include "console/Cp437.hpp"
+#include "console/Key.hpp"
+
+namespace talverno::platform {
+
+TerminalCell terminalCell(const console::Frame& f, int row, int column) {
+  const console::Cell& c = f.cell(row, column);
+  TerminalCell out;
+  out.fg = c.fg;
+  out.bg = c.bg;
+  out.ch = console::unicodeOfCp437(c.ch);
+  if (f.display != console::Display::Graphics || (c.ch != ' ' && c.ch != 0)) return out;
+  // A braille cell of 2 x 4 dots; each dot stands for a block of pixels.
+  const int h = f.cellHeight();
+  const int x0 = (column - 1) * 8, y0 = (row - 1) * h;
+  const int dotW = 4, dotH = h / 4;
+  static constexpr std::array<std::array<int, 2>, 4> kDotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
+  std::array<int, 16> votes{};
+  int pattern = 0;
+  for (int dy = 0; dy < 4; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      bool lit = false;
+      for (int y = 0; y < dotH; ++y)
+        for (int x = 0; x < dotW; ++x) {
+          const int p = f.pixel(x0 + dx * dotW + x, y0 + dy * dotH + y);
+          if (p != c.bg) {
+            lit = true;
+            ++votes[static_cast<std::size_t>(p)];
+          }
+        }
+      if (lit) pattern |= kDotBits[static_cast<std::size_t>(dy)][static_cast<std::size_t>(dx)];
+    }
+  if (pattern == 0) return out;
+  int best = 15;
+  for (int k = 0; k < 16; ++k)
+    if (votes[static_cast<std::size_t>(k)] > votes[static_cast<std::size_t>(best)]) best = k;
+  out.ch = static_cast<char32_t>(0x2800 + pattern);
+  out.fg = best;
+  return out;
+}
+
+std::string keyOfCurses(bool isKeyCode, std::uint32_t code) {
+  namespace k = console::keys;
+  if (isKeyCode) {
+    switch (code) {
+      case KEY_UP: return k::kUp;
+      case KEY_DOWN: return k::kDown;
+      case KEY_LEFT: return k::kLeft;
+      case KEY_RIGHT: return k::kRight;
+      case KEY_ENTER: return k::kEnter;
+      case KEY_BACKSPACE: return k::kBackspace;
+      default: break;
+    }
+    if (code == static_cast<std::uint32_t>(KEY_F(1))) return k::kF1;
+    if (code == static_cast<std::uint32_t>(KEY_F(2))) return k::kF2;
+    if (code == static_cast<std::uint32_t>(KEY_F(5))) return k::kF5;
+    if (code == static_cast<std::uint32_t>(KEY_F(10))) return k::kF10;
+    return {};
+  }
+  switch (code) {
+    case 27: return k::kEsc;
+    case '\r':
+    case '\n': return k::kEnter;
+    case 8:
+    case 127: return k::kBackspace;
+    default: break;
+  }
+  if (code < 32) return {};
+  const int byte = console::cp437OfUnicode(static_cast<char32_t>(code));
+  if (byte < 32) return {};
+  return std::string(1, static_cast<char>(byte));
+}
+
+}  // namespace talverno::platform

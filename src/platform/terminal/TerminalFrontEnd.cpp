@@ -1,0 +1,159 @@
+#include "platform/terminal/TerminalFrontEnd.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <stdexcept>
+#include <string>
+
+#include "console/Failure.hpp"
+#include "platform/terminal/TerminalCells.hpp"
+
+namespace talverno::platform {
+namespace {
+
+// VGA colour order to curses colour numbers.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+double seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd() {
+  std::setlocale(LC_ALL, "");
+  // Termination signals arrive through a descriptor, so that the terminal is
+  // restored by the normal way out.
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGTERM);
+  sigaddset(&mask, SIGHUP);
+  sigaddset(&mask, SIGINT);
+  sigaddset(&mask, SIGQUIT);
+  sigprocmask(SIG_BLOCK, &mask, &oldMask_);
+  signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (!screen_) {
+    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    throw std::runtime_error("talverno: this terminal cannot be used (check TERM).");
+  }
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  if (has_colors()) {
+    start_color();
+  }
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  curs_set(1);
+  endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  if (signalFd_ >= 0) close(signalFd_);
+  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+}
+
+void TerminalFrontEnd::beep() { ::beep(); }
+
+short TerminalFrontEnd::pairFor(int fg, int bg) {
+  if (!has_colors()) return 0;
+  const auto key = std::make_pair(fg, bg);
+  auto it = pairs_.find(key);
+  if (it != pairs_.end()) return it->second;
+  if (nextPair_ >= COLOR_PAIRS) return 0;
+  const bool bright = COLORS >= 16;
+  auto colour = [&](int c) {
+    short base = kCursesColour[c & 7];
+    return static_cast<short>(bright && (c & 8) ? base + 8 : base);
+  };
+  init_pair(nextPair_, colour(fg), colour(bg));
+  pairs_[key] = nextPair_;
+  return nextPair_++;
+}
+
+void TerminalFrontEnd::readInput(console::Console& console) {
+  if (signalFd_ >= 0) {
+    signalfd_siginfo info;
+    if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+      throw console::ProgramEnd{128 + static_cast<int>(info.ssi_signo)};
+  }
+  wint_t ch;
+  int status;
+  while ((status = wget_wch(stdscr, &ch)) != ERR) {
+    if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
+      shownVersion_ = ~std::uint64_t{0};
+      continue;
+    }
+    const std::string key = keyOfCurses(status == KEY_CODE_YES, static_cast<std::uint32_t>(ch));
+    if (!key.empty()) console.feedKey(key);
+  }
+}
+
+void TerminalFrontEnd::present(const console::Console& console, bool force) {
+  const double now = seconds();
+  if (console.frame.version == shownVersion_ || (!force && now - lastPresent_ < 1.0 / 60)) return;
+  const console::Frame& f = console.frame;
+  int lines = 0, cols = 0;
+  getmaxyx(stdscr, lines, cols);
+  erase();
+  if (lines < f.rows || cols < console::kColumns) {
+    const std::string notice = "Terminale troppo piccolo: servono " + std::to_string(console::kColumns) + " x " +
+                               std::to_string(f.rows) + " caratteri (ora " + std::to_string(cols) + " x " +
+                               std::to_string(lines) + ").";
+    mvaddnstr(0, 0, notice.c_str(), cols);
+    tooSmall_ = true;
+  } else {
+    tooSmall_ = false;
+    for (int r = 1; r <= f.rows; ++r)
+      for (int c = 1; c <= console::kColumns; ++c) {
+        const TerminalCell cell = terminalCell(f, r, c);
+        wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+        cchar_t cc;
+        attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);
+        if (COLORS < 16 && (cell.fg & 8)) attr |= A_BOLD;
+        setcchar(&cc, text, attr, pairFor(cell.fg & 15, cell.bg & 15), nullptr);
+        mvadd_wch(r - 1, c - 1, &cc);
+      }
+    if (f.cursorShown) {
+      move(f.cursorRow - 1, f.cursorColumn - 1);
+      curs_set(1);
+    } else {
+      curs_set(0);
+    }
+  }
+  refresh();
+  shownVersion_ = f.version;
+  lastPresent_ = now;
+}
+
+void TerminalFrontEnd::pump(console::Console& console) {
+  const double now = seconds();
+  if (now - lastPoll_ < 0.001) return;  // at most once a millisecond keeps check points cheap
+  lastPoll_ = now;
+  readInput(console);
+  present(console, false);
+}
+
+void TerminalFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
+  const double remaining = deadline - console.now();
+  if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
+  present(console, true);
+  double wait = kind == console::IdleKind::Busy ? std::min(remaining - 0.001, 0.003) : std::min(remaining, 0.25);
+  pollfd fds[2] = {{0, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+  poll(fds, signalFd_ >= 0 ? 2 : 1, static_cast<int>(std::max(1.0, wait * 1000)));
+  readInput(console);
+  present(console, false);
+}
+
+}  // namespace talverno::platform

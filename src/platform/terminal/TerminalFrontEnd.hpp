@@ -1,0 +1,41 @@
+#pragma once
+// The program in a terminal through ncursesw.
+#include <signal.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "console/Console.hpp"
+
+namespace talverno::platform {
+
+class TerminalFrontEnd : public console::FrontEnd {
+ public:
+  // Throws std::runtime_error when the terminal cannot be used.
+  TerminalFrontEnd();
+  ~TerminalFrontEnd() override;  // the terminal as it was
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+  void pump(console::Console& console) override;
+  void idle(console::Console& console, double deadline, console::IdleKind kind) override;
+  void beep() override;
+
+ private:
+  void readInput(console::Console& console);
+  void present(const console::Console& console, bool force);
+  short pairFor(int fg, int bg);
+
+  void* screen_ = nullptr;  // the curses SCREEN
+  int signalFd_ = -1;
+  sigset_t oldMask_{};
+  std::map<std::pair<int, int>, short> pairs_;
+  short nextPair_ = 1;
+  std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  double lastPresent_ = -1;
+  double lastPoll_ = -1;
+  bool tooSmall_ = false;
+};
+
+}  // namespace talverno::platform

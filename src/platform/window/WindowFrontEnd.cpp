@@ -1,0 +1,149 @@
+#include "platform/window/WindowFrontEnd.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/Failure.hpp"
+#include "console/Renderer.hpp"
+#include "platform/window/WindowKeys.hpp"
+
+namespace talverno::platform {
+namespace {
+
+constexpr std::uint32_t kBlinkMs = 270;      // blink half period: about twice a second
+constexpr std::uint32_t kFrameMs = 16;       // at most 60 presents a second
+constexpr int kBeepRate = 22050;
+
+bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
+
+}  // namespace
+
+WindowFrontEnd::WindowFrontEnd() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("talverno: cannot open a window: ") + SDL_GetError());
+  SDL_Rect bounds{0, 0, 640, 480};
+  SDL_GetDisplayUsableBounds(0, &bounds);
+  int scale = 1;
+  while (640 * (scale + 1) <= bounds.w * 9 / 10 && 480 * (scale + 1) <= bounds.h * 9 / 10) ++scale;
+  window_ = SDL_CreateWindow("TALVERNO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+                             SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    std::string e = SDL_GetError();
+    SDL_Quit();
+    throw std::runtime_error("talverno: cannot open a window: " + e);
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    std::string e = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw std::runtime_error("talverno: cannot draw in the window: " + e);
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_RenderSetLogicalSize(renderer_, 640, 480);
+  SDL_StartTextInput();
+  // Sound is optional: without an audio device the beep is silent.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kBeepRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  }
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void WindowFrontEnd::beep() {
+  if (!audio_) return;
+  // About 800 Hz for a quarter of a second.
+  std::vector<std::int16_t> samples(kBeepRate / 4);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 800.0 * static_cast<double>(i) / kBeepRate));
+  SDL_ClearQueuedAudio(audio_);
+  SDL_QueueAudio(audio_, samples.data(), static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t)));
+}
+
+void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      throw console::ProgramEnd{0};
+    case SDL_KEYDOWN: {
+      std::string key = keyOfSdlKeycode(e.key.keysym.sym);
+      if (!key.empty()) console.feedKey(key);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (const std::string& key : keysOfText(e.text.text)) console.feedKey(key);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        shownVersion_ = ~std::uint64_t{0};
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowFrontEnd::present(const console::Console& console, bool force) {
+  const std::uint32_t now = SDL_GetTicks();
+  const bool blink = blinkOn();
+  const bool changed = console.frame.version != shownVersion_ || blink != shownBlinkOn_;
+  if (!changed || (!force && now - lastPresent_ < kFrameMs)) return;
+  const console::RgbImage img =
+      console::render(console.frame, blink ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden, true);
+  if (!texture_ || textureHeight_ != img.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
+    textureHeight_ = img.height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, img.rgb.data(), img.width * 3);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // stretched to 640x480, as a monitor does
+  SDL_RenderPresent(renderer_);
+  shownVersion_ = console.frame.version;
+  shownBlinkOn_ = blink;
+  lastPresent_ = now;
+}
+
+void WindowFrontEnd::pump(console::Console& console) {
+  const std::uint32_t now = SDL_GetTicks();
+  if (now != lastPoll_) {  // polling the window at most once a millisecond keeps check points cheap
+    lastPoll_ = now;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(console, e);
+    present(console, false);
+  }
+}
+
+void WindowFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
+  const double remaining = deadline - console.now();
+  if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
+  present(console, true);
+  double wait = std::min(remaining - (kind == console::IdleKind::Busy ? 0.001 : 0.0), 0.05);
+  if (kind == console::IdleKind::Busy) wait = std::min(wait, 0.003);
+  // Wake for the next blink as well.
+  const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
+  int ms = static_cast<int>(std::max(0.0, std::min(wait * 1000.0, static_cast<double>(toBlink))));
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+    handle(console, e);
+    while (SDL_PollEvent(&e)) handle(console, e);
+  }
+  present(console, false);
+}
+
+}  // namespace talverno::platform

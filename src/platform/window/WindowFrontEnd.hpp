@@ -1,0 +1,39 @@
+#pragma once
+// The program in an SDL2 window, shown as a VGA monitor shows the screen:
+// the picture stretched to 4:3, blinking text, a blinking cursor.
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "console/Console.hpp"
+
+namespace talverno::platform {
+
+class WindowFrontEnd : public console::FrontEnd {
+ public:
+  // Throws std::runtime_error when no window can be opened.
+  WindowFrontEnd();
+  ~WindowFrontEnd() override;
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  void pump(console::Console& console) override;
+  void idle(console::Console& console, double deadline, console::IdleKind kind) override;
+  void beep() override;
+
+ private:
+  void handle(console::Console& console, const SDL_Event& event);
+  void present(const console::Console& console, bool force);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureHeight_ = 0;
+  SDL_AudioDeviceID audio_ = 0;
+  std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  bool shownBlinkOn_ = true;
+  std::uint32_t lastPresent_ = 0;  // SDL ticks, milliseconds
+  std::uint32_t lastPoll_ = 0;
+};
+
+}  // namespace talverno::platform
