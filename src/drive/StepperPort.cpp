@@ -9,6 +9,7 @@ namespace talverno {
 void StepperPort::write(std::uint8_t byte) {
   console_.checkPoint();  // a check point between every two port writes
   device_.write(byte);
+  lastByte_ = byte;
   console_.log("port " + std::to_string(byte));
 }
 
@@ -19,6 +20,9 @@ void StepperPort::halfPeriodWait(float timingSeconds, double since) {
 }
 
 void StepperPort::step(const MachineConfig& config, const StepDrawing& drawing) {
+  // A move cut short may have left the clock high: bring it low first, or
+  // the board would see no rising edge and lose this step.
+  if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
   const double high = console_.now();
   write(port_bits::portByte(enableValue, directionValue, config.halfStepValue, clockValue));
   if (drawing.afterClockHigh) drawing.afterClockHigh();

@@ -47,6 +47,7 @@ class StepperPort {
 
   console::Console& console_;
   console::PortDevice& device_;
+  std::uint8_t lastByte_ = 0;
 };
 
 }  // namespace talverno

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/ConfigFile.hpp"
+#include "config/WorkDirectory.hpp"
+#include "console/Failure.hpp"
+
+namespace talverno {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "talverno-cfg-XXXXXX").string();
+    path = mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, ec);
+    fs::remove_all(path, ec);
+  }
+  std::string read(const std::string& name) const {
+    std::stringstream ss;
+    ss << std::ifstream(path / name, std::ios::binary).rdbuf();
+    return ss.str();
+  }
+  void write(const std::string& name, const std::string& bytes) const { std::ofstream(path / name, std::ios::binary) << bytes; }
+};
+
+std::string hex(const std::string& bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+TEST(ConfigFile, TheDefaultFileHasExactlyTheseBytes) {
+  // The labels built from their described parts: counts of asterisks and
+  // hyphens, the degree sign as CP437 byte F8.
+  const std::string q = "\"";
+  const std::string L1 = std::string(30, '*') + " ATTENZIONE " + std::string(35, '*');
+  const std::string L2 = std::string(6, '-') + " NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE " + std::string(5, '-');
+  const std::string L3 = std::string(8, '*') + "  Nome del file di configurazione " + std::string(5, '-') + " ";
+  const std::string L4 = std::string(8, '-') + "  Tipo di motore " + std::string(6, '-') + " ";
+  const std::string L5 = std::string(31, '-') + " Passi per giro n\xf8 ";
+  const std::string L6 = std::string(31, '-') + " Movimento del motore a ";
+  const std::string L7 = std::string(31, '-') + " Timing in sec. ";
+  const std::string L8 = std::string(8, '*') + "  Configurazione del riduttore " + std::string(10, '-');
+  const std::string L9 = std::string(14, '-') + " Rapporto di ";
+  ASSERT_EQ(L1.size(), 77u);
+  ASSERT_EQ(L2.size(), 77u);
+  ASSERT_EQ(L3.size(), 48u);
+  ASSERT_EQ(L4.size(), 32u);
+  ASSERT_EQ(L5.size(), 50u);
+  ASSERT_EQ(L6.size(), 55u);
+  ASSERT_EQ(L7.size(), 47u);
+  ASSERT_EQ(L8.size(), 49u);
+  ASSERT_EQ(L9.size(), 27u);
+  const std::string want = q + L1 + q + "\r\n" + q + L2 + q + "\r\n" + q + L3 + q + ",\"prova.tav\"\r\n" + q + L4 + q +
+                           ",\" BIPOLARE \"\r\n" + q + L5 + q + ",48\r\n" + q + L6 + q + ",\"passo intero\"\r\n" + q + L7 + q +
+                           ",.03125\r\n" + q + L8 + q + "\r\n" + q + L9 + q + ",\"riduzione \",1\r\n";
+  TempDir dir;
+  MachineConfig r = ConfigFile::defaultRecord();
+  ConfigFile::write(dir.path / "prova.tav", r);
+  EXPECT_EQ(hex(dir.read("prova.tav")), hex(want));
+}
+
+TEST(ConfigFile, RoundTripsEveryStoredValue) {
+  struct Case {
+    float steps, timing;
+    double ratio;
+    std::int16_t halfStep;
+    const char* menuChoice;
+    const char* motor;
+    const char* mode;
+    const char* kind;
+  } cases[] = {
+      {200, 1.0f / 32, 1, 0, "2", " BIPOLARE ", "passo intero", "riduzione "},
+      {48, 1.0f / 512, 0.25, 4, "1", " UNIPOLARE ", "mezzo passo", "moltiplicazione "},
+      {400, 1, 1.0 / 3.0, 0, "2", " BIPOLARE ", "passo intero", "moltiplicazione "},
+      {123.5f, 0.0625f, 1000.0 / 12.0, 4, "2", " BIPOLARE ", "mezzo passo", "riduzione "},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    MachineConfig w;
+    w.fileName = "rt.tav";
+    w.stepsPerRev = c.steps;
+    w.timingSeconds = c.timing;
+    w.ratio = c.ratio;
+    w.halfStepValue = c.halfStep;
+    w.menuChoice = c.menuChoice;
+    ConfigFile::write(dir.path / "rt.tav", w);
+    MachineConfig r;
+    ConfigFile::read(dir.path / "rt.tav", r);
+    EXPECT_EQ(r.fileName, "rt.tav");
+    EXPECT_EQ(r.motorLabel, c.motor);
+    EXPECT_EQ(r.stepModeLabel, c.mode);
+    EXPECT_EQ(r.ratioKindLabel, c.kind);
+    EXPECT_FLOAT_EQ(r.stepsPerRev, c.steps);
+    EXPECT_FLOAT_EQ(r.timingSeconds, c.timing);
+    EXPECT_NEAR(r.ratio, c.ratio, c.ratio * 1e-14);
+  }
+  EXPECT_NE(dir.read("rt.tav").find(",83.3333333333333\r\n"), std::string::npos);
+}
+
+TEST(ConfigFile, WritesTheShortestDelayInExponentForm) {
+  TempDir dir;
+  MachineConfig w = ConfigFile::defaultRecord();
+  w.timingSeconds = 1.0f / 512;
+  ConfigFile::write(dir.path / "a.tav", w);
+  EXPECT_NE(dir.read("a.tav").find("\"------------------------------- Timing in sec. \",1.953125E-03\r\n"), std::string::npos);
+  MachineConfig r;
+  ConfigFile::read(dir.path / "a.tav", r);
+  EXPECT_FLOAT_EQ(r.timingSeconds, 0.001953125f);
+}
+
+TEST(ConfigFile, KeepsTheMotorLabelForReducerChoice) {
+  TempDir dir;
+  MachineConfig w = ConfigFile::defaultRecord();
+  w.menuChoice = "3";
+  w.motorLabel = "";
+  ConfigFile::write(dir.path / "b.tav", w);
+  EXPECT_NE(dir.read("b.tav").find("\"--------  Tipo di motore ------ \",\"\"\r\n"), std::string::npos);
+}
+
+TEST(ConfigFile, TheLastOfTwoBlocksStands) {
+  TempDir dir;
+  MachineConfig a = ConfigFile::defaultRecord();
+  ConfigFile::write(dir.path / "a.tav", a);
+  MachineConfig b = ConfigFile::defaultRecord();
+  b.fileName = "second.tav";
+  b.stepsPerRev = 96;
+  ConfigFile::write(dir.path / "b.tav", b);
+  dir.write("two.tav", dir.read("a.tav") + dir.read("b.tav"));
+  MachineConfig r;
+  ConfigFile::read(dir.path / "two.tav", r);
+  EXPECT_EQ(r.fileName, "second.tav");
+  EXPECT_FLOAT_EQ(r.stepsPerRev, 96);
+}
+
+TEST(ConfigFile, RefusesTruncatedMissingAndMalformedFiles) {
+  TempDir dir;
+  MachineConfig d = ConfigFile::defaultRecord();
+  ConfigFile::write(dir.path / "prova.tav", d);
+  const std::string full = dir.read("prova.tav");
+  std::size_t afterLine5 = 0;
+  for (int i = 0; i < 5; ++i) afterLine5 = full.find("\r\n", afterLine5) + 2;
+  dir.write("short.tav", full.substr(0, afterLine5));
+  MachineConfig r;
+  EXPECT_THROW(ConfigFile::read(dir.path / "short.tav", r), console::RuntimeFailure);
+  EXPECT_EQ(r.fileName, "prova.tav");  // the items read before the end stay
+  EXPECT_FLOAT_EQ(r.stepsPerRev, 48);
+  EXPECT_THROW(ConfigFile::read(dir.path / "none.tav", r), console::RuntimeFailure);
+  std::string bad = full;
+  bad.replace(bad.find(",48\r\n"), 5, ",4x8\r\n");
+  dir.write("bad.tav", bad);
+  EXPECT_THROW(ConfigFile::read(dir.path / "bad.tav", r), console::RuntimeFailure);
+  dir.write("empty.tav", "");
+  EXPECT_THROW(ConfigFile::read(dir.path / "empty.tav", r), console::RuntimeFailure);
+}
+
+TEST(ConfigFile, AFailedSaveLeavesTheOldFileIntact) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  TempDir dir;
+  MachineConfig d = ConfigFile::defaultRecord();
+  ConfigFile::write(dir.path / "prova.tav", d);
+  const std::string before = dir.read("prova.tav");
+  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+  MachineConfig w = ConfigFile::defaultRecord();
+  w.stepsPerRev = 500;
+  EXPECT_THROW(ConfigFile::write(dir.path / "prova.tav", w), console::RuntimeFailure);
+  fs::permissions(dir.path, fs::perms::owner_all);
+  EXPECT_EQ(dir.read("prova.tav"), before);
+}
+
+TEST(ConfigFile, ASaveThatCannotRenameLeavesTheOldFileIntact) {
+  // Whoever runs this: a directory in the place of the file makes the
+  // rename fail after the temporary file is written.
+  TempDir dir;
+  fs::create_directories(dir.path / "blocked.tav" / "inside");
+  MachineConfig w = ConfigFile::defaultRecord();
+  EXPECT_THROW(ConfigFile::write(dir.path / "blocked.tav", w), console::RuntimeFailure);
+  EXPECT_TRUE(fs::is_directory(dir.path / "blocked.tav" / "inside"));
+  int leftovers = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) leftovers += e.path().filename() != "blocked.tav";
+  EXPECT_EQ(leftovers, 0);  // no temporary file stays behind
+}
+
+TEST(WorkDirectory, AcceptsOnlyNamesThatStayInside) {
+  const std::pair<const char*, bool> cases[] = {
+      {"prova", true}, {"abcdefgh", true}, {"abcdefghi", false}, {"", false}, {"../x", false},
+      {"a/b", false}, {".", false}, {"..", false}, {"a\tb", false}, {"prova.tav", false}, {"UNO.2", true},
+  };
+  for (auto [name, ok] : cases) EXPECT_EQ(acceptableName(name), ok) << name;
+}
+
+TEST(WorkDirectory, ListsFourEntriesALineAndFindsNamesInAnyCase) {
+  TempDir dir;
+  for (const char* n : {"a.tav", "bb.tav", "ccc.TAV", "d.tav", "e.tav", "note.txt"}) dir.write(n, "x");
+  const auto lines = listingLines(dir.path);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], dir.path.string());
+  EXPECT_EQ(lines[1], "a       .tav      bb      .tav      ccc     .TAV      d       .tav      ");
+  EXPECT_EQ(lines[2], "e       .tav      ");
+  EXPECT_NE(lines[3].find(" Bytes free"), std::string::npos);
+  EXPECT_EQ(configPath(dir.path, "CCC.tav").filename(), "ccc.TAV");
+  EXPECT_EQ(configPath(dir.path, "a.tav").filename(), "a.tav");
+  TempDir empty;
+  EXPECT_EQ(listingLines(empty.path).size(), 2u);  // the directory and the free bytes
+}
+
+}  // namespace
+}  // namespace talverno

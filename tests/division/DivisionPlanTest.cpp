@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "division/DivisionPlan.hpp"
+
+namespace talverno {
+namespace {
+
+DivisionJob job(float count, float distance, bool clockwise, float object = 100, float tool = 8) {
+  DivisionJob j;
+  j.divisionCount = count;
+  j.divisionAngle = 360.0f / count;
+  j.centreDistance = distance;
+  j.clockwise = clockwise;
+  j.objectDiameter = object;
+  j.toolDiameter = tool;
+  return j;
+}
+
+DriveScale scale(std::int16_t stepsPerTurn) {
+  DriveScale s;
+  s.stepsPerTurn = stepsPerTurn;
+  s.stepAngle = 360.0f / stepsPerTurn;
+  return s;
+}
+
+TEST(DivisionPlan, FirstRowsOf16DivisionsOfA48StepTurn) {
+  struct Row {
+    float x, y;
+    double angle, steps;
+  } rows[] = {{20, 0, 0, 0}, {18.478f, -7.654f, 22.5, 3}, {14.142f, -14.142f, 45, 6}, {7.654f, -18.478f, 67.5, 9}, {0, -20, 90, 12}};
+  for (bool clockwise : {true, false})
+    for (int i = 0; i < 5; ++i) {
+      PointRecord r = pointRecord(job(16, 20, clockwise), scale(48), i);
+      EXPECT_EQ(r.pointNumber, i + 1);
+      EXPECT_NEAR(r.x, rows[i].x, 5e-4);
+      EXPECT_NEAR(r.y, clockwise ? rows[i].y : -rows[i].y, 5e-4);
+      EXPECT_NEAR(r.centreAngle, rows[i].angle, 1e-4);
+      EXPECT_NEAR(r.stepsDone, rows[i].steps, 1e-9);
+    }
+  EXPECT_EQ(stepsPerDivision(48, 16), 3);
+  EXPECT_EQ(returnSteps(48, 16, 2), 42);  // point 3 at 45 degrees
+  EXPECT_EQ(returnSteps(48, 16, 0), 48);  // a whole turn from the first point
+}
+
+TEST(DivisionPlan, WholeStepQuantitiesAreExact) {
+  struct Case {
+    std::int16_t stepsPerTurn;
+    float count;
+    int points;
+    long perDivision;
+  } cases[] = {{1000, 4, 4, 250}, {7200, 75, 75, 96}, {200, 2.5f, 2, 80}, {48, 16, 16, 3}, {600, 60, 60, 10}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(pointCount(job(c.count, 20, true)), c.points);
+    EXPECT_EQ(stepsPerDivision(c.stepsPerTurn, c.count), c.perDivision);
+  }
+  PointRecord last = pointRecord(job(75, 20, true), scale(7200), 74);
+  EXPECT_NEAR(last.centreAngle, 355.2, 1e-3);
+  EXPECT_NEAR(last.stepsDone, 7104, 1e-9);
+  PointRecord second = pointRecord(job(2.5f, 20, true), scale(200), 1);
+  EXPECT_NEAR(second.centreAngle, 144, 1e-4);
+}
+
+TEST(DivisionPlan, MapsMillimetresToTheDrawing) {
+  DivisionJob j = job(4, 40, true);
+  const console::Point p = drawingPosition(j, 0, -40);
+  EXPECT_NEAR(p.x, 320, 1e-9);
+  EXPECT_NEAR(p.y, 400, 1e-9);
+  EXPECT_NEAR(toolRadiusPixels(job(16, 20, true, 100, 8)), 16, 1e-9);
+  EXPECT_NEAR(drawingScale(job(16, 20, true, 100)) * 20, 80, 1e-9);
+  EXPECT_NEAR(drawingScale(job(16, 20, true, 50)) * 25, 200, 1e-9);
+}
+
+}  // namespace
+}  // namespace talverno

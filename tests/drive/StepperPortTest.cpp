@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drive/DriveScale.hpp"
+#include "drive/StepperPort.hpp"
+#include "support/FakeConsole.hpp"
+
+namespace talverno {
+namespace {
+
+struct RecordingPort : console::PortDevice {
+  std::vector<int> bytes;
+  std::vector<double> times;
+  const console::Console* console = nullptr;
+  void write(std::uint8_t b) override {
+    bytes.push_back(b);
+    times.push_back(console->now());
+  }
+  bool simulated() const override { return true; }
+};
+
+struct Port : ::testing::Test {
+  testing::FakeConsole f;
+  RecordingPort device;
+  StepperPort port{f.console, device};
+  MachineConfig config;
+  void SetUp() override {
+    device.console = &f.console;
+    config.timingSeconds = 0.03125f;
+  }
+};
+
+TEST_F(Port, BuildsTheBytesFromTheFourLines) {
+  struct Case {
+    std::int16_t direction, halfStep;
+    std::vector<int> bytes;
+  } cases[] = {{2, 4, {15, 7}}, {0, 0, {9, 1}}, {2, 0, {11, 3}}, {0, 4, {13, 5}}};
+  for (const auto& c : cases) {
+    device.bytes.clear();
+    port.directionValue = c.direction;
+    config.halfStepValue = c.halfStep;
+    port.step(config);
+    EXPECT_EQ(device.bytes, c.bytes);
+  }
+  device.bytes.clear();
+  port.idle();
+  EXPECT_EQ(device.bytes, std::vector<int>{0});
+}
+
+TEST_F(Port, RunMakesTheCountRoundedDown) {
+  port.run(28.57f, config);
+  EXPECT_EQ(device.bytes.size(), 56u);
+  device.bytes.clear();
+  port.run(0.9f, config);
+  EXPECT_TRUE(device.bytes.empty());
+}
+
+TEST_F(Port, HalfPeriodsAreCountedFromEachWrite) {
+  StepDrawing slowDrawing;
+  slowDrawing.afterClockHigh = [this] { f.clock.jumpTo(f.clock.now() + 0.01); };  // drawing takes 10 ms
+  port.step(config, slowDrawing);
+  port.step(config);
+  ASSERT_EQ(device.times.size(), 4u);
+  EXPECT_NEAR(device.times[1] - device.times[0], 0.015625, 1e-4);  // not lengthened by the drawing
+  EXPECT_NEAR(device.times[2] - device.times[0], 0.03125, 1e-4);
+  EXPECT_NEAR(device.times[3] - device.times[2], 0.015625, 1e-4);
+}
+
+TEST_F(Port, AStepAfterAMoveCutShortMakesItsRisingEdge) {
+  f.console.traps.enable(console::TrapKey::F2);
+  StepDrawing cut;
+  cut.afterClockHigh = [this] { f.console.feedKey(console::keys::kF2); };
+  port.directionValue = 2;
+  EXPECT_THROW(port.step(config, cut), console::TrapFired);
+  port.step(config);
+  EXPECT_EQ(device.bytes, (std::vector<int>{11, 3, 11, 3}));
+}
+
+TEST(DriveScale, DerivesStepsAndAngles) {
+  struct Case {
+    float stepsPerRev;
+    double ratio;
+    std::int16_t stepsPerTurn;
+    float motorStepAngle;
+  } cases[] = {{200, 1, 200, 1.8f}, {200, 3, 600, 1.8f}, {400, 1, 400, 0.9f}, {200, 0.5, 100, 1.8f}, {48, 1, 48, 7.5f}};
+  for (const auto& c : cases) {
+    MachineConfig m;
+    m.stepsPerRev = c.stepsPerRev;
+    m.ratio = c.ratio;
+    DriveScale s = deriveDriveScale(m);
+    EXPECT_EQ(s.stepsPerTurn, c.stepsPerTurn);
+    EXPECT_FLOAT_EQ(s.motorStepAngle, c.motorStepAngle);
+    EXPECT_FLOAT_EQ(s.inverseRatio, static_cast<float>(1.0 / c.ratio));
+    EXPECT_NEAR(s.workStepAngle, c.motorStepAngle / c.ratio, 1e-5);
+  }
+  MachineConfig big;
+  big.stepsPerRev = 400;
+  big.ratio = 82;
+  EXPECT_FALSE(stepsPerTurnFits(big));
+  EXPECT_THROW(deriveDriveScale(big), console::RuntimeFailure);
+}
+
+}  // namespace
+}  // namespace talverno

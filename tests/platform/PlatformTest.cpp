@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <curses.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "console/Key.hpp"
+#include "platform/headless/KeyScript.hpp"
+#include "platform/port/PortDiscovery.hpp"
+#include "platform/port/PpdevPort.hpp"
+#include "platform/port/SimPort.hpp"
+#include "platform/terminal/TerminalCells.hpp"
+
+namespace talverno::platform {
+namespace {
+
+namespace k = console::keys;
+
+TEST(KeyScript, ParsesKeysWaitsAndSnapshots) {
+  auto items = parseKeyScript("pr <Esc>\n<wait 1.5> <F10> <snap a> <chr 133> <Enter>");
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[0].key, "p");
+  EXPECT_EQ(items[1].key, "r");
+  EXPECT_EQ(items[2].key, k::kEsc);
+  EXPECT_EQ(items[3].key, k::kF10);
+  ASSERT_TRUE(items[3].waitSeconds.has_value());
+  EXPECT_DOUBLE_EQ(*items[3].waitSeconds, 1.5);
+  EXPECT_FALSE(items[2].waitSeconds.has_value());
+  EXPECT_EQ(items[4].kind, ScriptItem::Kind::Snap);
+  EXPECT_EQ(items[4].snapName, "a");
+  EXPECT_EQ(items[5].key, "\x85");
+  EXPECT_EQ(items[6].key, k::kEnter);
+  for (const char* bad : {"<Bogus>", "<wait x> a", "<snap ../x>", "<chr 300>", "<Esc"})
+    EXPECT_THROW(parseKeyScript(bad), std::runtime_error) << bad;
+}
+
+TEST(TerminalKeys, DecodesCursesKeys) {
+  struct Case {
+    bool keyCode;
+    std::uint32_t code;
+    std::string key;
+  } cases[] = {
+      {true, KEY_UP, k::kUp},   {true, KEY_DOWN, k::kDown},      {true, KEY_LEFT, k::kLeft},
+      {true, KEY_RIGHT, k::kRight}, {true, static_cast<std::uint32_t>(KEY_F(1)), k::kF1},
+      {true, static_cast<std::uint32_t>(KEY_F(2)), k::kF2}, {true, static_cast<std::uint32_t>(KEY_F(5)), k::kF5},
+      {true, static_cast<std::uint32_t>(KEY_F(10)), k::kF10}, {true, KEY_BACKSPACE, k::kBackspace},
+      {true, KEY_ENTER, k::kEnter}, {false, 27, k::kEsc},    {false, '\r', k::kEnter},
+      {false, 127, k::kBackspace}, {false, 's', "s"},          {false, ' ', " "},
+      {false, U'è', "\x8a"},     {false, U'€', ""},             {false, 3, ""},
+      {true, static_cast<std::uint32_t>(KEY_F(3)), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keyOfCurses(c.keyCode, c.code), c.key) << c.code;
+}
+
+TEST(TerminalCells, DrawsThePictureInBrailleWhereNoTextStands) {
+  console::Frame f;
+  f.display = console::Display::Graphics;
+  f.rows = 30;
+  f.pixel(0, 0) = 13;   // top-left dot of cell (1, 1)
+  f.pixel(7, 15) = 13;  // bottom-right dot
+  TerminalCell c = terminalCell(f, 1, 1);
+  EXPECT_EQ(c.ch, static_cast<char32_t>(0x2800 + 0x01 + 0x80));
+  EXPECT_EQ(c.fg, 13);
+  EXPECT_EQ(terminalCell(f, 1, 2).ch, U' ');
+  f.cell(1, 1).ch = 'A';
+  EXPECT_EQ(terminalCell(f, 1, 1).ch, U'A');
+}
+
+TEST(SimPort, FollowsTheBoardLines) {
+  SimPort sim;
+  for (int b : {11, 3, 11, 3, 9, 1, 15, 7, 0, 8, 0}) sim.write(static_cast<std::uint8_t>(b));
+  // two clockwise full steps, one counter-clockwise full, one clockwise half;
+  // the clock edge while disabled moves nothing.
+  EXPECT_EQ(sim.positionHalfSteps(), -2 - 2 + 2 - 1);
+  EXPECT_EQ(sim.pulses(), 4);
+}
+
+TEST(Ppdev, SaysWhatToDoWhenThePortCannotBeUsed) {
+  try {
+    PpdevPort p("/dev/parport-missing-for-test");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("modprobe ppdev"), std::string::npos);
+  }
+  EXPECT_NE(ppdevFailureMessage("/dev/parport0", EACCES, "open").find("group lp"), std::string::npos);
+  EXPECT_NE(ppdevFailureMessage("/dev/parport0", ENXIO, "claim").find("lp printer driver"), std::string::npos);
+  // A node that is not a parallel port: the ioctls are refused.
+  EXPECT_THROW(PpdevPort("/dev/null"), std::runtime_error);
+}
+
+TEST(PortDiscovery, ReadsTheBaseAddress) {
+  const std::string path = ::testing::TempDir() + "/base-addr";
+  std::ofstream(path) << "888\t1912\n";
+  EXPECT_EQ(baseAddressFrom(path), 0x378);
+  std::ofstream(path) << "";
+  EXPECT_EQ(baseAddressFrom(path), 0);
+  EXPECT_EQ(baseAddressFrom("/nonexistent/base-addr"), 0);
+}
+
+}  // namespace
+}  // namespace talverno::platform

@@ -1,0 +1,148 @@
+#include "support/SessionRunner.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "console/Cp437.hpp"
+#include "console/Frame.hpp"
+#include "console/NumberText.hpp"
+
+namespace talverno::testing {
+namespace fs = std::filesystem;
+
+int Png::colour(int x, int y) const {
+  const unsigned char* p = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
+  for (int c = 0; c < 16; ++c) {
+    const auto& q = console::kPalette[static_cast<std::size_t>(c)];
+    if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) return c;
+  }
+  return -1;
+}
+
+Png readPng(const fs::path& path) {
+  Png img;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("no snapshot " + path.string());
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    throw std::runtime_error("bad PNG " + path.string());
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  img.width = static_cast<int>(png_get_image_width(png, info));
+  img.height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) throw std::runtime_error("not an RGB PNG");
+  img.rgb.resize(static_cast<std::size_t>(img.width * img.height * 3));
+  for (int y = 0; y < img.height; ++y) png_read_row(png, &img.rgb[static_cast<std::size_t>(y * img.width * 3)], nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return img;
+}
+
+Session::Session() {
+  std::string tmpl = (fs::temp_directory_path() / "talverno-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
+  dir_ = tmpl;
+}
+
+Session::~Session() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void Session::putFile(const std::string& name, const std::string& bytes) const {
+  fs::create_directories(home());
+  std::ofstream(home() / name, std::ios::binary) << bytes;
+}
+
+int Session::run(const std::string& script, const std::string& extraOptions) {
+  std::ofstream(dir_ / "keys.txt", std::ios::binary) << script;
+  const std::string cmd = "TALVERNO_HOME='" + home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --keys='" +
+                          (dir_ / "keys.txt").string() + "' --snap-dir='" + snapDir().string() + "' --log='" +
+                          (dir_ / "log.txt").string() + "' " + extraOptions + " 2>'" + (dir_ / "stderr.txt").string() +
+                          "' </dev/null >/dev/null";
+  const int raw = std::system(cmd.c_str());
+  log_.clear();
+  std::ifstream in(dir_ / "log.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::size_t sp = line.find(' ');
+    log_.push_back({std::stod(line.substr(0, sp)), line.substr(sp + 1)});
+  }
+  std::stringstream err;
+  err << std::ifstream(dir_ / "stderr.txt").rdbuf();
+  stderr_ = err.str();
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::vector<std::string> Session::rows(const std::string& snap) const {
+  std::ifstream in(snapDir() / (snap + ".txt"), std::ios::binary);
+  if (!in) throw std::runtime_error("no snapshot " + snap);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::string Session::row(const std::string& snap, int r) const { return rows(snap).at(static_cast<std::size_t>(r - 1)); }
+
+std::vector<int> Session::portBytes() const {
+  std::vector<int> bytes;
+  for (const auto& e : log_)
+    if (e.event.rfind("port ", 0) == 0) bytes.push_back(std::stoi(e.event.substr(5)));
+  return bytes;
+}
+
+double Session::timeOf(const std::string& event, int occurrence) const {
+  for (const auto& e : log_)
+    if (e.event == event && --occurrence == 0) return e.seconds;
+  return -1;
+}
+
+int Session::count(const std::string& event) const {
+  int n = 0;
+  for (const auto& e : log_) n += e.event == event;
+  return n;
+}
+
+std::string tavFile(const std::string& name, const std::string& motor, double steps, const std::string& mode,
+                    double timing, const std::string& kind, double ratio) {
+  using console::cp437;
+  using console::numberText;
+  using console::Precision;
+  auto q = [](const std::string& s) { return "\"" + s + "\""; };
+  std::string t;
+  t += q(cp437("****************************** ATTENZIONE ***********************************")) + "\r\n";
+  t += q(cp437("------ NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE -----")) + "\r\n";
+  t += q(cp437("********  Nome del file di configurazione ----- ")) + "," + q(name) + "\r\n";
+  t += q(cp437("--------  Tipo di motore ------ ")) + "," + q(motor) + "\r\n";
+  t += q(cp437("------------------------------- Passi per giro n° ")) + "," + numberText(steps, Precision::Single) + "\r\n";
+  t += q(cp437("------------------------------- Movimento del motore a ")) + "," + q(mode) + "\r\n";
+  t += q(cp437("------------------------------- Timing in sec. ")) + "," + numberText(timing, Precision::Single) + "\r\n";
+  t += q(cp437("********  Configurazione del riduttore ----------")) + "\r\n";
+  t += q(cp437("-------------- Rapporto di ")) + "," + q(kind) + "," + numberText(ratio, Precision::Double) + "\r\n";
+  return t;
+}
+
+bool portBytesLegal(const std::vector<int>& bytes, std::string& why) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int b = bytes[i];
+    if (b < 0 || b > 15 || (b != 0 && !(b & 1))) {
+      why = "byte " + std::to_string(b) + " at " + std::to_string(i);
+      return false;
+    }
+    if ((b & 8) && i + 1 < bytes.size() && bytes[i + 1] != (b & 7) && bytes[i + 1] != 0) {
+      why = "clock high " + std::to_string(b) + " followed by " + std::to_string(bytes[i + 1]) + " at " + std::to_string(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace talverno::testing

@@ -1,0 +1,67 @@
+#pragma once
+// Runs the real program headless with a key script in a fresh work
+// directory, and reads back its snapshots and event log.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace talverno::testing {
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // The palette index of a pixel (-1 when the colour is not in the palette).
+  int colour(int x, int y) const;
+};
+
+Png readPng(const std::filesystem::path& path);
+
+struct LogEvent {
+  double seconds;
+  std::string event;  // "port 11", "key Esc", ...
+};
+
+class Session {
+ public:
+  // A new, empty temporary directory holding the work directory and snapshots.
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  std::filesystem::path home() const { return dir_ / "home"; }
+  std::filesystem::path snapDir() const { return dir_ / "snaps"; }
+  // Writes a file into the work directory (created if needed).
+  void putFile(const std::string& name, const std::string& bytes) const;
+
+  // Runs the program; returns its exit status.
+  int run(const std::string& script, const std::string& extraOptions = "");
+
+  // Row r (1-based) of a text snapshot, exactly 80 characters of UTF-8.
+  std::string row(const std::string& snap, int r) const;
+  std::vector<std::string> rows(const std::string& snap) const;
+  Png png(const std::string& snap) const { return readPng(snapDir() / (snap + ".png")); }
+  const std::vector<LogEvent>& log() const { return log_; }
+  // The port bytes in order.
+  std::vector<int> portBytes() const;
+  // Seconds of the first event whose text is exactly `event` (-1 if none).
+  double timeOf(const std::string& event, int occurrence = 1) const;
+  int count(const std::string& event) const;
+  std::string stderrText() const { return stderr_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<LogEvent> log_;
+  std::string stderr_;
+};
+
+// The prova.tav bytes for a configuration, as the program writes them.
+std::string tavFile(const std::string& name, const std::string& motor, double steps, const std::string& mode,
+                    double timing, const std::string& kind, double ratio);
+
+// Whether a sequence of port bytes keeps to the board's rules: every byte
+// uses only the four lines, and a clock-high byte is followed by the same
+// byte with the clock low (or by nothing when a move was cut short).
+bool portBytesLegal(const std::vector<int>& bytes, std::string& why);
+
+}  // namespace talverno::testing
