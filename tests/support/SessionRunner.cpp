@@ -92,6 +92,14 @@ std::vector<std::string> Session::rows(const std::string& snap) const {
 
 std::string Session::row(const std::string& snap, int r) const { return rows(snap).at(static_cast<std::size_t>(r - 1)); }
 
+std::string Session::text(const std::string& snap, int r, int column, int length) const {
+  const std::u32string chars = console::decodeUtf8(row(snap, r));
+  std::string out;
+  for (int c = column; c < column + length && c <= static_cast<int>(chars.size()); ++c)
+    out += console::utf8Of(chars[static_cast<std::size_t>(c - 1)]);
+  return out;
+}
+
 std::vector<int> Session::portBytes() const {
   std::vector<int> bytes;
   for (const auto& e : log_)

@@ -40,6 +40,8 @@ class Session {
   // Row r (1-based) of a text snapshot, exactly 80 characters of UTF-8.
   std::string row(const std::string& snap, int r) const;
   std::vector<std::string> rows(const std::string& snap) const;
+  // Characters `length` from `column` (1-based) of row r, as UTF-8.
+  std::string text(const std::string& snap, int r, int column, int length) const;
   Png png(const std::string& snap) const { return readPng(snapDir() / (snap + ".png")); }
   const std::vector<LogEvent>& log() const { return log_; }
   // The port bytes in order.
