@@ -29,7 +29,9 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  std::filesystem::path home() const { return dir_ / "home"; }
+  std::filesystem::path home() const { return home_.empty() ? dir_ / "home" : home_; }
+  std::filesystem::path dir() const { return dir_; }
+  void useHome(const std::filesystem::path& home) { home_ = home; }
   std::filesystem::path snapDir() const { return dir_ / "snaps"; }
   // Writes a file into the work directory (created if needed).
   void putFile(const std::string& name, const std::string& bytes) const;
@@ -53,6 +55,7 @@ class Session {
 
  private:
   std::filesystem::path dir_;
+  std::filesystem::path home_;
   std::vector<LogEvent> log_;
   std::string stderr_;
 };
