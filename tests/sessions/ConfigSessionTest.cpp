@@ -40,7 +40,7 @@ TEST(ConfigSession, ACalibrationSavedUnderANewNameLoadsBack) {
   Session s;
   s.run("S 2 + + T S S <snap warning> S <snap listing> mio <Enter> <snap confirm> S <snap saved>");
   EXPECT_EQ(s.text("warning", 9, 15, 50), "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");
-  EXPECT_EQ(s.text("confirm", 12, 1, 69),
+  EXPECT_EQ(s.text("confirm", 12, 1, 70),
             "     Digita il nome del file di configurazione (max 8 caratteri) ? mio");
   EXPECT_EQ(s.text("saved", 12, 12, 55), "Dati salvati nel file di configurazione di nome mio.tav");
   EXPECT_EQ(s.text("confirm", 23, 1, 30), "  ESC = Riconfigura       S = ");
