@@ -100,6 +100,10 @@ std::string Session::text(const std::string& snap, int r, int column, int length
   return out;
 }
 
+std::string Session::textLike(const std::string& snap, int r, int column, const std::string& like) const {
+  return text(snap, r, column, static_cast<int>(console::decodeUtf8(like).size()));
+}
+
 std::vector<int> Session::portBytes() const {
   std::vector<int> bytes;
   for (const auto& e : log_)

@@ -42,6 +42,8 @@ class Session {
   // Row r (1-based) of a text snapshot, exactly 80 characters of UTF-8.
   std::string row(const std::string& snap, int r) const;
   std::vector<std::string> rows(const std::string& snap) const;
+  // As many characters from (r, column) as `like` has.
+  std::string textLike(const std::string& snap, int r, int column, const std::string& like) const;
   // Characters `length` from `column` (1-based) of row r, as UTF-8.
   std::string text(const std::string& snap, int r, int column, int length) const;
   Png png(const std::string& snap) const { return readPng(snapDir() / (snap + ".png")); }
@@ -68,5 +70,9 @@ std::string tavFile(const std::string& name, const std::string& motor, double st
 // uses only the four lines, and a clock-high byte is followed by the same
 // byte with the clock low (or by nothing when a move was cut short).
 bool portBytesLegal(const std::vector<int>& bytes, std::string& why);
+
+// Expects the text at a row and column of a text snapshot.
+#define EXPECT_AT(session, snap, row, column, expected) \
+  EXPECT_EQ((session).textLike(snap, row, column, expected), std::string(expected))
 
 }  // namespace talverno::testing
