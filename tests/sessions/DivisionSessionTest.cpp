@@ -1,0 +1,211 @@
+// Positioning, the mode choice, the division inputs and the automatic run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+std::string repeat(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key + " ";
+  return s;
+}
+
+// A session with one configuration file `m.tav` loaded and on the positioning screen.
+std::string loadM() { return "N m <Enter> S x "; }
+
+void putConfig(Session& s, double steps, double ratio, const char* mode = "passo intero") {
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", steps, mode, 0.03125, ratio >= 1 ? "riduzione " : "moltiplicazione ", ratio));
+}
+
+int countPulses(const std::vector<int>& bytes, int high) {
+  int n = 0;
+  for (int b : bytes) n += b == high;
+  return n;
+}
+
+TEST(DivisionSession, TheTypicalRunOfSixteenDivisions) {
+  Session s;
+  s.run("N prova <Enter> S x <Up> <Up> <Up> <Space> <snap mode> A <snap inputs> 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O "
+        "N <snap first> " + repeat("<Space>", 15) + "<snap last> <F2> <snap endscreen> <F10> <snap closing> x");
+  EXPECT_AT(s, "mode", 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
+  EXPECT_AT(s, "inputs", 7, 1, "              divisioni -  2  3  4  6  8  12  16  24  48 ");
+  EXPECT_AT(s, "first", 1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
+  EXPECT_AT(s, "first", 58, 1, "  F1 = HELP   C = Cancella   P = Posizionam.   ESC = Menù Config.   F10 = EXIT");
+  const char* rows[] = {
+      "    1       20.000     0.000            0.00                            0 ",
+      "    2       18.478    -7.654           22.50                            3 ",
+      "    3       14.142   -14.142           45.00                            6 ",
+      "    4        7.654   -18.478           67.50                            9 ",
+      "    5        0.000   -20.000           90.00                           12 ",
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_AT(s, "last", 3 + i, 1, rows[i]);
+  EXPECT_AT(s, "last", 18, 1, "   16       18.478     7.654          337.50                           45 ");
+  EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+  EXPECT_AT(s, "last", 58, 1, std::string(30, ' ') + "F2 = PER CONTINUARE" + std::string(19, ' ') + "F10 = EXIT");
+  EXPECT_AT(s, "endscreen", 11, 1, "**                              TERMINE PROGRAMMA !");
+  // Three counter-clockwise positioning pulses, then one whole turn clockwise.
+  const auto bytes = s.portBytes();
+  EXPECT_EQ(countPulses(bytes, 9), 3);
+  EXPECT_EQ(countPulses(bytes, 11), 48);
+  std::string why;
+  EXPECT_TRUE(portBytesLegal(bytes, why)) << why;
+  // Sixteen tool circles of radius 12 (6 mm on a 100 mm object) on the 80-pixel circle.
+  auto png = s.png("last");
+  EXPECT_EQ(png.colour(400 + 12, 240), 13);
+  EXPECT_EQ(png.colour(320, 320 + 12), 13);
+  EXPECT_EQ(png.colour(320 + 200, 240), 14);  // the rim
+}
+
+TEST(DivisionSession, PositioningStepsAndFallsBackAt359) {
+  Session s;
+  putConfig(s, 200, 1);
+  s.run(loadM() + "<snap start> " + repeat("<Up>", 199) + "<snap u199> <Up> <snap u200> <Up> <snap u201>");
+  EXPECT_AT(s, "start", 29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
+  EXPECT_AT(s, "start", 27, 2, "< Posizionamento Fine >");
+  EXPECT_AT(s, "start", 26, 13, "↑↓");
+  EXPECT_AT(s, "u199", 2, 1, "          358.20                                               199 ");
+  EXPECT_AT(s, "u200", 2, 1, "          360.00                                               200 ");
+  EXPECT_AT(s, "u201", 2, 1, "            1.80                                                 1 ");
+  EXPECT_EQ(s.row("u201", 3), std::string(80, ' '));
+  auto png = s.png("start");
+  EXPECT_EQ(png.colour(0, 49), 14);  // the yellow border of the viewport
+  EXPECT_EQ(png.colour(230, 240), 15);  // the dashed cross
+  EXPECT_EQ(png.colour(238, 240), 0);
+  EXPECT_EQ(png.colour(423, 240), 15);  // the marker at 0 degrees
+  Session d;
+  putConfig(d, 200, 1);
+  d.run(loadM() + "<Down> <snap down>");
+  EXPECT_AT(d, "down", 2, 1, "            1.80                                                -1 ");
+  EXPECT_EQ(d.count("port 11"), 1);
+}
+
+TEST(DivisionSession, HalfStepsFallBackBeforeTheFullTurn) {
+  Session s;
+  putConfig(s, 200, 1, "mezzo passo");
+  s.run(loadM() + repeat("<Up>", 399) + "<snap u399> <Up> <snap u400>");
+  EXPECT_AT(s, "u399", 2, 1, "          359.10                                               399 ");
+  EXPECT_AT(s, "u400", 2, 1, "            0.90                                                 1 ");
+}
+
+TEST(DivisionSession, TheHelpAndTheModeChoiceReturnWhereTheyShould) {
+  Session s;
+  s.run("N prova <Enter> S x <Up> <F1> <snap p1> x <snap p2> x <snap pos> <Space> <F1> x x <snap mode> <Esc> <snap again>");
+  EXPECT_AT(s, "p1", 1, 24, "   GUIDA POSIZIONAMENTO DEL PEZZO");
+  EXPECT_AT(s, "p2", 24, 16, "F1 = PER RIVEDERE");
+  EXPECT_AT(s, "pos", 2, 1, "            0.00");  // drawn again with the angle back at 0
+  EXPECT_AT(s, "mode", 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE");
+  EXPECT_AT(s, "again", 2, 1, "            0.00");
+  EXPECT_EQ(s.count("port 9"), 1);  // only the one Up moved the motor
+}
+
+TEST(DivisionSession, InputChecksRefuseWhatCannotBeMade) {
+  Session s;
+  s.run("N prova <Enter> S x <Space> A 0 <Enter> <snap zero> 100 <Enter> 10 <Enter> 45 <Enter> <snap material> N "
+        "100 <Enter> 9.9 <Enter> 45 <Enter> <snap nomaterial> 1 <Enter> 49 <Enter> 18 <Enter> <snap angle> x 16 <Enter> <snap dir>");
+  EXPECT_AT(s, "zero", 10, 21, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+  EXPECT_AT(s, "material", 14, 1, std::string(80, '*'));
+  EXPECT_AT(s, "material", 17, 1, "**   IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE   **");
+  EXPECT_AT(s, "material", 20, 31, "CONTINUARE ? ( S / N )");
+  EXPECT_AT(s, "nomaterial", 15, 21, "N° DI DIVISIONI ? ");
+  EXPECT_AT(s, "angle", 15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per");
+  EXPECT_AT(s, "dir", 17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  EXPECT_EQ(s.count("beep"), 5);  // the space bar, 0, the material, 1 and 49 divisions
+}
+
+TEST(DivisionSession, InterferenceAsksTheToolAgain) {
+  Session s;
+  s.run("N prova <Enter> S x <Space> A 100 <Enter> 7.81 <Enter> 20 <Enter> 16 <Enter> <snap warn> x <snap again> "
+        "7.8 <Enter> 20 <Enter> 16 <Enter> <snap dir>");
+  EXPECT_AT(s, "warn", 15, 31, "INTERFERENZA DIVISIONI !");
+  EXPECT_AT(s, "warn", 22, 1, std::string(80, '*'));
+  EXPECT_AT(s, "again", 10, 21, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? 100");
+  EXPECT_AT(s, "again", 11, 21, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
+  EXPECT_EQ(s.row("again", 15), std::string(80, ' '));
+  EXPECT_AT(s, "dir", 17, 21, "ROTAZIONE ORARIA");
+}
+
+TEST(DivisionSession, FractionalDivisionsMoveWholeSteps) {
+  Session s;
+  putConfig(s, 200, 1);
+  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 2.5 <Enter> A N <Space> <snap run>");
+  EXPECT_AT(s, "run", 4, 1, "    2      -16.180    11.756          144.00                           80 ");
+  EXPECT_EQ(countPulses(s.portBytes(), 9), 80);
+  EXPECT_AT(s, "run", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+}
+
+TEST(DivisionSession, SixtyPointsReuseTheTableFromTheTop) {
+  Session s;
+  putConfig(s, 200, 3);
+  s.run(loadM() + "<Space> A 100 <Enter> 1 <Enter> 40 <Enter> 60 <Enter> O N " + repeat("<Space>", 51) + "<snap run>");
+  EXPECT_AT(s, "run", 3, 1, "   52");
+  EXPECT_EQ(s.text("run", 4, 1, 74), std::string(74, ' '));
+  EXPECT_AT(s, "run", 5, 1, "    3");
+  EXPECT_AT(s, "run", 53, 1, "   51");
+}
+
+TEST(DivisionSession, F2DuringAMoveCutsItShort) {
+  Session s;
+  putConfig(s, 200, 1);
+  // 100 steps a division at 32 steps a second: F2 one second into the move.
+  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 2 <Enter> O N <Space> <wait 1> <F2> <snap endscreen>");
+  const int pulses = countPulses(s.portBytes(), 11);
+  EXPECT_GE(pulses, 100 + 30);
+  EXPECT_LE(pulses, 100 + 34);
+  EXPECT_AT(s, "endscreen", 11, 33, "TERMINE PROGRAMMA !");
+  std::string why;
+  EXPECT_TRUE(portBytesLegal(s.portBytes(), why)) << why;
+}
+
+TEST(DivisionSession, ClearReturnsToTheReferenceAndReenablesHelp) {
+  Session s;
+  s.run("N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> A N <Space> <Space> <F1> <snap nohelp> "
+        "C <snap cleared> <F1> <snap help>");
+  EXPECT_EQ(s.count("trap F1"), 1);  // refused after the first space, alive after C
+  EXPECT_EQ(countPulses(s.portBytes(), 9), 6 + 42);
+  EXPECT_AT(s, "cleared", 3, 1, "    1       20.000     0.000");
+  EXPECT_EQ(s.row("cleared", 4), std::string(80, ' '));
+  EXPECT_AT(s, "help", 2, 24, "   GUIDA SUL FUNZIONAMENTO AUTOMATICO");
+}
+
+TEST(DivisionSession, TheDrawingOfFourDivisions) {
+  Session s;
+  putConfig(s, 200, 1);
+  s.run(loadM() + "<Space> A 100 <Enter> 2 <Enter> 40 <Enter> 4 <Enter> O N <Space> <Space> <Space> <snap run> <F2> <snap endscreen>");
+  auto png = s.png("run");
+  // The dashed reference radius from the centre to (480, 240), then chords
+  // to (320, 400), (160, 240) and (320, 80); each chord starts on the pixel
+  // of the point before, so only the last point keeps colour 13.
+  EXPECT_EQ(png.colour(321, 240), 10);
+  EXPECT_EQ(png.colour(324, 240), 0);
+  EXPECT_EQ(png.colour(480, 240), 10);
+  EXPECT_EQ(png.colour(479, 241), 10);
+  EXPECT_EQ(png.colour(320, 400), 10);
+  EXPECT_EQ(png.colour(160, 240), 10);
+  EXPECT_EQ(png.colour(320, 80), 13);
+  for (auto [x, y] : {std::pair{484, 240}, {320, 404}, {156, 240}, {320, 76}})
+    EXPECT_EQ(png.colour(x, y), 13) << x << "," << y;  // the tool circles, radius 4
+  EXPECT_EQ(countPulses(s.portBytes(), 11), 200);  // 150, then 50 for F2
+}
+
+TEST(DivisionSession, TheEndScreenLeadsBackToPositioningOrLoading) {
+  Session s;
+  s.run("N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N <F2> R <snap pos> <Space> A 100 <Enter> "
+        "6 <Enter> 20 <Enter> 16 <Enter> O N <F2> <Esc> <snap listing>");
+  EXPECT_AT(s, "pos", 2, 1, "            0.00");
+  EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE");
+}
+
+TEST(DivisionSession, ATooFineConfigurationIsRefusedAtPositioning) {
+  Session s;
+  putConfig(s, 400, 100);
+  s.run(loadM() + "<snap refused> x <snap menu>");
+  EXPECT_AT(s, "refused", 10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
+  EXPECT_AT(s, "menu", 15, 33, "Seleziona 1 - 3");
+}
+
+}  // namespace
+}  // namespace talverno::testing
