@@ -89,6 +89,7 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
       for (const std::string& key : keysOfText(e.text.text)) console.feedKey(key);
       break;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw console::ProgramEnd{0};
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         shownVersion_ = ~std::uint64_t{0};
       break;

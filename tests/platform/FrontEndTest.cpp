@@ -1,0 +1,253 @@
+// The real window under Xvfb and the real terminal under tmux, driven with
+// real key events and compared with the headless snapshots.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The share of pixels of a window screenshot that differ from the headless
+// picture, the screenshot scaled back to the picture's height.
+double mismatch(const Png& shot, const Png& headless) {
+  if (shot.width != 640 || headless.width != 640) return 1.0;
+  long differing = 0, total = 0;
+  for (int y = 0; y < headless.height; ++y) {
+    const int sy = static_cast<int>((y + 0.5) * shot.height / headless.height);
+    for (int x = 0; x < 640; ++x) {
+      ++total;
+      const auto* a = &shot.rgb[static_cast<std::size_t>((sy * shot.width + x) * 3)];
+      const auto* b = &headless.rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
+      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  }
+  return static_cast<double>(differing) / static_cast<double>(total);
+}
+
+class Xvfb {
+ public:
+  Xvfb() {
+    display_ = ":" + std::to_string(100 + getpid() % 800);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !ready(); ++i) sleepMs(50);
+  }
+  ~Xvfb() {
+    kill(pid_, SIGTERM);
+    sleepMs(100);
+  }
+  bool ready() const { return std::system(("xdpyinfo -display " + display_ + " >/dev/null 2>&1").c_str()) == 0; }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
+  // The same screens headless, as reference pictures.
+  Session headless;
+  headless.run("<snap intro> S <snap menu> <Esc> N prova <Enter> S x <snap pos>");
+
+  Xvfb x;
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start (make deps installs xvfb)";
+  Session s;
+  const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
+  const std::string log = (s.dir() / "window.log").string();
+  std::system((env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
+               (s.dir() / "pid").string() + "'")
+                  .c_str());
+  const std::string id = capture(env + "xdotool search --sync --name '^TALVERNO$' 2>/dev/null | head -1");
+  ASSERT_FALSE(id.empty()) << "no window titled TALVERNO";
+  const std::string window = id.substr(0, id.find('\n'));
+  auto shotMatches = [&](const std::string& snap) {
+    const Png want = headless.png(snap);
+    double best = 1.0;
+    for (int attempt = 0; attempt < 40 && best > 0.002; ++attempt) {
+      sleepMs(150);
+      const std::string file = (s.dir() / ("shot-" + snap + ".png")).string();
+      std::system((env + "import -window " + window + " -depth 8 PNG24:'" + file + "' 2>/dev/null").c_str());
+      try {
+        best = std::min(best, mismatch(readPng(file), want));
+      } catch (const std::exception&) {
+      }
+    }
+    return best;
+  };
+  auto key = [&](const std::string& keys) {
+    std::system((env + "xdotool key --window " + window + " " + keys).c_str());
+  };
+  EXPECT_LT(shotMatches("intro"), 0.002);
+  key("s");
+  EXPECT_LT(shotMatches("menu"), 0.002);
+  key("Escape");
+  sleepMs(1200);  // the start-up count again
+  key("n p r o v a Return s x");
+  EXPECT_LT(shotMatches("pos"), 0.002);  // the graphics display, 640x480
+  key("F10 x");
+  sleepMs(500);
+  std::ifstream in(log);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("exit 0"), std::string::npos) << ss.str();
+}
+
+// The pid of the program whose command line holds a marker (its log path).
+pid_t programWith(const std::string& marker) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream comm(e.path() / "comm");
+    std::string name;
+    if (!(comm >> name) || name != "talverno") continue;
+    std::stringstream cmd;
+    cmd << std::ifstream(e.path() / "cmdline").rdbuf();
+    if (cmd.str().find(marker) != std::string::npos) return static_cast<pid_t>(std::stol(e.path().filename().string()));
+  }
+  return -1;
+}
+
+std::string waitForExit(const std::string& log) {
+  std::string text;
+  for (int i = 0; i < 50 && text.find("exit") == std::string::npos; ++i) {
+    sleepMs(100);
+    std::stringstream ss;
+    ss << std::ifstream(log).rdbuf();
+    text = ss.str();
+  }
+  return text;
+}
+
+TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
+  // A termination request reaches SDL as a quit, like the window's close button.
+  Xvfb x;
+  ASSERT_TRUE(x.ready());
+  Session s;
+  const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
+  const std::string log = (s.dir() / "window.log").string();
+  std::system((env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 &").c_str());
+  ASSERT_FALSE(capture(env + "xdotool search --sync --name '^TALVERNO$' 2>/dev/null").empty());
+  sleepMs(300);
+  const pid_t pid = programWith(log);
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  const std::string text = waitForExit(log);
+  EXPECT_NE(text.find("exit 0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
+}
+
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command, int rows = 25) {
+    name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter());
+    std::system(("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" + command + "\"").c_str());
+  }
+  ~Tmux() { std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str()); }
+  std::string pane() const { return capture("tmux capture-pane -p -t " + name_); }
+  std::string line(int row) const {
+    std::istringstream in(pane());
+    std::string l;
+    for (int r = 0; r < row && std::getline(in, l);) ++r;
+    return l;
+  }
+  void keys(const std::string& k) const { std::system(("tmux send-keys -t " + name_ + " " + k).c_str()); }
+  bool waitFor(const std::string& text, int ms = 8000) const {
+    for (int t = 0; t < ms; t += 100) {
+      if (pane().find(text) != std::string::npos) return true;
+      sleepMs(100);
+    }
+    return false;
+  }
+  const std::string& name() const { return name_; }
+  std::string alternateOn() const { return capture("tmux display -p -t " + name_ + " '#{alternate_on}'"); }
+
+ private:
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  std::string name_;
+};
+
+std::string terminalCommand(const Session& s) {
+  return "env LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
+         "' --frontend=terminal --log='" + (s.dir() / "term.log").string() + "'; echo EXITED \\$?; sleep 30";
+}
+
+TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
+  Session s;
+  Tmux t(terminalCommand(s));
+  ASSERT_TRUE(t.waitFor("Vuoi configurare il sistema (S / N) ?")) << t.pane();
+  EXPECT_EQ(t.line(19).substr(20, 37), "Vuoi configurare il sistema (S / N) ?");
+  EXPECT_EQ(t.alternateOn(), "1\n");
+  t.keys("S");
+  ASSERT_TRUE(t.waitFor("MOTORE BIPOLARE")) << t.pane();
+  EXPECT_EQ(t.line(4).substr(0, 22), "      MOTORE UNIPOLARE");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  t.keys("F10");
+  ASSERT_TRUE(t.waitFor("TALVERNO")) << t.pane();
+  t.keys("x");
+  ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+  EXPECT_EQ(t.alternateOn(), "0\n");  // the terminal is back as it was
+}
+
+TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
+  Session s;
+  Tmux t(terminalCommand(s));
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  const pid_t pid = programWith((s.dir() / "term.log").string());
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(t.waitFor("EXITED 143")) << t.pane();
+  EXPECT_EQ(t.alternateOn(), "0\n");
+}
+
+TEST(TerminalFrontEnd, ASmallTerminalGetsANoticeAndTheGraphicsDisplayShowsBraille) {
+  Session s;
+  Tmux t(terminalCommand(s), 25);
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  t.keys("N");
+  t.keys("prova Enter S x");
+  ASSERT_TRUE(t.waitFor("servono 80 x 30")) << t.pane();  // the positioning screen needs 30 rows
+  std::system(("tmux resize-window -t " + t.name() + " -y 30").c_str());
+  ASSERT_TRUE(t.waitFor("Angolo al centro")) << t.pane();
+  // The dashed cross and the yellow border drawn with braille cells.
+  const std::string pane = t.pane();
+  bool braille = false;
+  for (std::size_t i = 0; i + 2 < pane.size(); ++i)
+    braille |= static_cast<unsigned char>(pane[i]) == 0xE2 && (static_cast<unsigned char>(pane[i + 1]) & 0xFC) == 0xA0;
+  EXPECT_TRUE(braille) << pane;
+  t.keys("F10 x");
+  ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+}
+
+}  // namespace
+}  // namespace talverno::testing
