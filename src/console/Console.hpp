@@ -89,6 +89,10 @@ class Console {
 
   void beep();
   void log(std::string_view event);
+  // The motor is moving: a port byte was written within the last 50 ms.
+  // Front ends then present only where a wait leaves time for it.
+  void markMotion() { lastMotion_ = clock_.now(); }
+  bool inMotion() const { return clock_.now() - lastMotion_ < 0.05; }
   void fireTrapNow(TrapKey key);
 
  private:
@@ -98,6 +102,7 @@ class Console {
   std::deque<std::string> buffer_;
   double timerDeadline_ = kNoDeadline;
   bool timerFired_ = false;
+  double lastMotion_ = -1;
 };
 
 }  // namespace talverno::console

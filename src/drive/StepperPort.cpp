@@ -9,6 +9,7 @@ namespace talverno {
 void StepperPort::write(std::uint8_t byte) {
   console_.checkPoint();  // a check point between every two port writes
   device_.write(byte);
+  console_.markMotion();
   lastByte_ = byte;
   console_.log("port " + std::to_string(byte));
 }

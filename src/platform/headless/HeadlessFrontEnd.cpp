@@ -40,8 +40,9 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
     if (virtual_) {
       virtual_->jumpTo(t);
     } else {
-      double wait = std::min(t - console.now(), 0.002);
-      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      // Real time: sleep in short slices, spinning the last millisecond.
+      const double remaining = t - console.now();
+      if (remaining > 0.0015) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining - 0.001, 0.002)));
     }
   };
   if (kind == IdleKind::Key && !console.hasKey()) {

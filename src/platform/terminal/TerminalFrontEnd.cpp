@@ -142,18 +142,18 @@ void TerminalFrontEnd::pump(console::Console& console) {
   if (now - lastPoll_ < 0.001) return;  // at most once a millisecond keeps check points cheap
   lastPoll_ = now;
   readInput(console);
-  present(console, false);
+  if (!console.inMotion()) present(console, false);
 }
 
 void TerminalFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
   const double remaining = deadline - console.now();
   if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
-  present(console, true);
+  if (kind == console::IdleKind::Key || remaining > 0.008) present(console, true);
   double wait = kind == console::IdleKind::Busy ? std::min(remaining - 0.001, 0.003) : std::min(remaining, 0.25);
   pollfd fds[2] = {{0, POLLIN, 0}, {signalFd_, POLLIN, 0}};
   poll(fds, signalFd_ >= 0 ? 2 : 1, static_cast<int>(std::max(1.0, wait * 1000)));
   readInput(console);
-  present(console, false);
+  if (kind == console::IdleKind::Key) present(console, false);
 }
 
 }  // namespace talverno::platform

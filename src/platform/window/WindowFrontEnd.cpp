@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kBlinkMs = 270;      // blink half period: about twice a second
 constexpr std::uint32_t kFrameMs = 16;       // at most 60 presents a second
 constexpr int kBeepRate = 22050;
+constexpr double kPresentBudget = 0.008;   // seconds a present may take inside a motor wait
 
 bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
 
@@ -126,14 +127,16 @@ void WindowFrontEnd::pump(console::Console& console) {
     lastPoll_ = now;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(console, e);
-    present(console, false);
+    if (!console.inMotion()) present(console, false);
   }
 }
 
 void WindowFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
   const double remaining = deadline - console.now();
   if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
-  present(console, true);
+  // Presenting takes a few milliseconds: inside a motor wait only when the wait leaves time.
+  const bool roomToPresent = kind == console::IdleKind::Key || remaining > kPresentBudget;
+  if (roomToPresent) present(console, true);
   double wait = std::min(remaining - (kind == console::IdleKind::Busy ? 0.001 : 0.0), 0.05);
   if (kind == console::IdleKind::Busy) wait = std::min(wait, 0.003);
   // Wake for the next blink as well.
@@ -144,7 +147,7 @@ void WindowFrontEnd::idle(console::Console& console, double deadline, console::I
     handle(console, e);
     while (SDL_PollEvent(&e)) handle(console, e);
   }
-  present(console, false);
+  if (kind == console::IdleKind::Key) present(console, false);
 }
 
 }  // namespace talverno::platform
