@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/port/GpioPort.hpp"
 #include "platform/port/IoPort.hpp"
 #include "platform/port/PortDiscovery.hpp"
 #include "platform/port/PpdevPort.hpp"
@@ -44,8 +45,11 @@ PortChoice choosePort(const std::string& spec) {
     if (used == 0 || used != spec.size() - 3) throw std::runtime_error("talverno: --port=io:ADDRESS needs a number such as 0x378");
     c.device = std::make_unique<IoPort>(static_cast<unsigned>(address));
     c.discovery = [address] { return static_cast<std::int16_t>(static_cast<std::uint16_t>(address)); };
+  } else if (spec.rfind("gpio:", 0) == 0) {
+    c.device = std::make_unique<GpioPort>(spec.substr(5));
+    c.discovery = none;
   } else {
-    throw std::runtime_error("talverno: unknown port '" + spec + "'. Use auto, sim, ppdev[:DEVICE] or io:ADDRESS.");
+    throw std::runtime_error("talverno: unknown port '" + spec + "'. Use auto, sim, ppdev[:DEVICE], io:ADDRESS or gpio:CHIP:EN,DIR,HALF,CLK.");
   }
   return c;
 }

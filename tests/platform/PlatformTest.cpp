@@ -99,3 +99,21 @@ TEST(PortDiscovery, ReadsTheBaseAddress) {
 
 }  // namespace
 }  // namespace talverno::platform
+
+#include "platform/port/GpioPort.hpp"
+
+namespace talverno::platform {
+namespace {
+
+TEST(GpioPort, ReadsTheChipAndTheFourLines) {
+  const GpioSpec g = parseGpioSpec("gpiochip0:17,27,22,23");
+  EXPECT_EQ(g.chip, "/dev/gpiochip0");
+  EXPECT_EQ(g.offsets, (std::array<unsigned, 4>{17, 27, 22, 23}));
+  EXPECT_EQ(parseGpioSpec("/dev/gpiochip2:1,2,3,4").chip, "/dev/gpiochip2");
+  for (const char* bad : {"gpiochip0", "gpiochip0:1,2,3", "gpiochip0:1,2,3,4,5", "gpiochip0:a,b,c,d", ":1,2,3,4"})
+    EXPECT_THROW(parseGpioSpec(bad), std::runtime_error) << bad;
+  EXPECT_THROW(GpioPort("/nonexistent/gpiochip9:1,2,3,4"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace talverno::platform
