@@ -81,10 +81,8 @@ const console::Help& automaticHelpPages() {
 }
 
 Screen automaticHelp(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(automaticHelp));
-  s.enable(TrapKey::F1);
   s.disable(TrapKey::F2);
-  s.pager.show(automaticHelpPages());
+  s.showHelp(Screen(automaticHelp), automaticHelpPages());
   s.text().clear();
   return Screen(automaticRun);
 }

@@ -93,9 +93,7 @@ const console::Help& positioningHelpPages() {
 }
 
 Screen positioningHelp(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(positioningHelp));
-  s.enable(TrapKey::F1);
-  s.pager.show(positioningHelpPages());
+  s.showHelp(Screen(positioningHelp), positioningHelpPages());
   s.text().clear();
   s.disable(TrapKey::F1);
   s.drawing().enter(30);

@@ -76,9 +76,7 @@ const console::Help& calibrationHelpPages() {
 }  // namespace
 
 Screen calibrationHelp(Session& s) {
-  s.bindTrap(console::TrapKey::F1, Screen(calibrationHelp));
-  s.enable(console::TrapKey::F1);
-  s.pager.show(calibrationHelpPages());
+  s.showHelp(Screen(calibrationHelp), calibrationHelpPages());
   return Screen(calibrationScreen);
 }
 

@@ -50,6 +50,9 @@ struct Session {
   void write(std::string_view utf8);
   void writeLine(std::string_view utf8 = {});
   void bindTrap(console::TrapKey key, Screen handler);
+  // Shows a help's pages with F1 enabled and bound to the help itself, so
+  // that F1 on a page starts it again.
+  void showHelp(Screen self, const console::Help& help);
   void enable(console::TrapKey key) { console.traps.enable(key); }
   void disable(console::TrapKey key) { console.traps.disable(key); }
 };

@@ -136,9 +136,7 @@ const console::Help& manualHelpPages() {
 }
 
 Screen manualHelp(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(manualHelp));
-  s.enable(TrapKey::F1);
-  s.pager.show(manualHelpPages());
+  s.showHelp(Screen(manualHelp), manualHelpPages());
   s.text().clear();
   return Screen(manualScreen);
 }

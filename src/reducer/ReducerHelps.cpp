@@ -116,18 +116,14 @@ const console::Help& parallelAxesPages() {
 }  // namespace
 
 Screen ratioNotesHelp(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(ratioNotesHelp));
-  s.enable(TrapKey::F1);
-  s.pager.show(ratioNotesPages());
+  s.showHelp(Screen(ratioNotesHelp), ratioNotesPages());
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F10);
   return Screen(ratioQuestion);
 }
 
 Screen parallelAxesHelp(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(parallelAxesHelp));
-  s.enable(TrapKey::F1);
-  s.pager.show(parallelAxesPages());
+  s.showHelp(Screen(parallelAxesHelp), parallelAxesPages());
   s.text().setRows(25);
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F10);

@@ -9,12 +9,6 @@
 namespace talverno::testing {
 namespace {
 
-std::string repeat(const std::string& key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key + " ";
-  return s;
-}
-
 TEST(CalibrationSession, TheScreenAndAFullStepTestRevolution) {
   Session s;
   s.run("S 2 <snap cal> T <snap test> S <snap save>");

@@ -8,12 +8,6 @@
 namespace talverno::testing {
 namespace {
 
-std::string repeat(const std::string& key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key + " ";
-  return s;
-}
-
 // A session with one configuration file `m.tav` loaded and on the positioning screen.
 std::string loadM() { return "N m <Enter> S x "; }
 

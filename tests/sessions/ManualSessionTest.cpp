@@ -8,12 +8,6 @@
 namespace talverno::testing {
 namespace {
 
-std::string repeat(const std::string& key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key + " ";
-  return s;
-}
-
 void putConfig(Session& s, double steps, double ratio) {
   s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", steps, "passo intero", 0.03125, "riduzione ", ratio));
 }

@@ -123,6 +123,12 @@ int Session::count(const std::string& event) const {
   return n;
 }
 
+std::string repeat(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key + " ";
+  return s;
+}
+
 std::string tavFile(const std::string& name, const std::string& motor, double steps, const std::string& mode,
                     double timing, const std::string& kind, double ratio) {
   using console::cp437;

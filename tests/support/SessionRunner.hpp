@@ -62,6 +62,9 @@ class Session {
   std::string stderr_;
 };
 
+// A key script pressing one key n times.
+std::string repeat(const std::string& key, int n);
+
 // The prova.tav bytes for a configuration, as the program writes them.
 std::string tavFile(const std::string& name, const std::string& motor, double steps, const std::string& mode,
                     double timing, const std::string& kind, double ratio);
