@@ -16,7 +16,14 @@ namespace {
 
 constexpr double kPi = 3.141592653589;
 
-void header(Session& s, const char* title) {
+// A fresh job on a cleared 25-row screen with the title block.
+void startInputScreen(Session& s, const char* title) {
+  s.job = DivisionJob{};
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F10);
+  s.text().setWindow();
+  s.text().setRows(25);
+  s.text().clear();
   s.at(1, 1, std::string(80, '*'));
   s.at(2, 1, std::string(27, ' ') + title);
   s.at(3, 1, std::string(80, '*'));
@@ -69,18 +76,22 @@ void possibleDivisions(Session& s) {
   }
 }
 
+// The last question: Esc back to positioning, S the inputs again, N the run.
+Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
+  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
+  s.enable(TrapKey::F10);
+  s.at(row, 22, "Vuoi modificare i parametri (S / N) ? ");
+  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+  if (key == "\x1b") return Screen(positioning);
+  return key == "S" ? again : run;
+}
+
 }  // namespace
 
 Screen automaticInput(Session& s) {
   DivisionJob& j = s.job;
   const DriveScale& d = s.scale;
-  j = DivisionJob{};
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F10);
-  s.text().setWindow();
-  s.text().setRows(25);
-  s.text().clear();
-  header(s, "FUNZIONAMENTO AUTOMATICO");
+  startInputScreen(s, "FUNZIONAMENTO AUTOMATICO");
   s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
   s.at(6, 1, std::string(14, ' ') + "rapporto di riduzione scelto sono possibili le seguenti ");
   possibleDivisions(s);
@@ -133,24 +144,12 @@ Screen automaticInput(Session& s) {
   s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
   s.port.directionValue = j.clockwise ? 2 : 0;
-  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
-  s.enable(TrapKey::F10);
-  s.at(20, 22, "Vuoi modificare i parametri (S / N) ? ");
-  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-  if (key == "\x1b") return Screen(positioning);
-  if (key == "S") return Screen(automaticInput);
-  return Screen(automaticRun);
+  return modifyQuestion(s, 20, Screen(automaticInput), Screen(automaticRun));
 }
 
 Screen manualInput(Session& s) {
   DivisionJob& j = s.job;
-  j = DivisionJob{};
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F10);
-  s.text().setWindow();
-  s.text().setRows(25);
-  s.text().clear();
-  header(s, "FUNZIONAMENTO MANUALE");
+  startInputScreen(s, "FUNZIONAMENTO MANUALE");
   s.at(5, 1, " ATTENZIONE : il massimo numero di divisioni permesso dall'accoppiamento ");
   s.at(6, 1, std::string(14, ' ') + "tra il motore e il riduttore è uguale a ");
   s.text().write(console::screenNumber(static_cast<int>(s.scale.stepsPerTurn)));
@@ -172,13 +171,7 @@ Screen manualInput(Session& s) {
     blankRows(s, 14, 22);
     blankRows(s, 10, 11);
   }
-  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
-  s.enable(TrapKey::F10);
-  s.at(18, 22, "Vuoi modificare i parametri (S / N) ? ");
-  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-  if (key == "\x1b") return Screen(positioning);
-  if (key == "S") return Screen(manualInput);
-  return Screen(manualRun);
+  return modifyQuestion(s, 18, Screen(manualInput), Screen(manualRun));
 }
 
 }  // namespace talverno
