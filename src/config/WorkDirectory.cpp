@@ -44,8 +44,18 @@ double freeBytes(const fs::path& dir) {
 std::vector<std::string> listingLines(const fs::path& dir) {
   std::vector<std::string> lines;
   lines.push_back(console::cp437(dir.string()));
+  // A folder that cannot be read is said in the listing rather than sending
+  // the user from error screen to error screen.
+  std::vector<std::string> names;
+  double free = 0;
+  try {
+    names = listConfigFiles(dir);
+    free = freeBytes(dir);
+  } catch (const console::RuntimeFailure&) {
+    lines.push_back(console::cp437("Impossibile leggere la cartella di lavoro"));
+  }
   std::string line;
-  for (const std::string& name : listConfigFiles(dir)) {
+  for (const std::string& name : names) {
     std::size_t dot = name.rfind('.');
     std::string base = name.substr(0, dot), ext = name.substr(dot);
     base.resize(std::max<std::size_t>(base.size(), 8), ' ');
@@ -58,7 +68,7 @@ std::vector<std::string> listingLines(const fs::path& dir) {
     line += entry;
   }
   if (!line.empty()) lines.push_back(line);
-  lines.push_back(console::screenNumber(freeBytes(dir), console::Precision::Double) + "Bytes free");
+  lines.push_back(console::screenNumber(free, console::Precision::Double) + "Bytes free");
   return lines;
 }
 

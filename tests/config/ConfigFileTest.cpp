@@ -216,6 +216,9 @@ TEST(WorkDirectory, ListsFourEntriesALineAndFindsNamesInAnyCase) {
   EXPECT_EQ(configPath(dir.path, "a.tav").filename(), "a.tav");
   TempDir empty;
   EXPECT_EQ(listingLines(empty.path).size(), 2u);  // the directory and the free bytes
+  const auto missing = listingLines(empty.path / "gone");
+  ASSERT_EQ(missing.size(), 3u);
+  EXPECT_EQ(missing[1], "Impossibile leggere la cartella di lavoro");
 }
 
 }  // namespace

@@ -109,6 +109,21 @@ TEST(ConfigSession, AnEmptyWorkDirectoryListsNothingAndCreatesNothing) {
   EXPECT_NE(s.row("listing", 4).find("Bytes free"), std::string::npos);
 }
 
+TEST(ConfigSession, ASaveThatFailsShowsTheErrorScreenAndKeepsTheOldFile) {
+  Session s;
+  s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  // A directory stands where blocked.tav would go: the rename over it fails.
+  std::filesystem::create_directories(s.home() / "blocked.tav" / "keep");
+  s.run("S 2 T S S S blocked <Enter> S <snap error> x <snap listing>");
+  EXPECT_AT(s, "error", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
+  EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE PRESENTI");
+  EXPECT_TRUE(std::filesystem::is_directory(s.home() / "blocked.tav" / "keep"));
+  EXPECT_EQ(fileText(s.home() / "prova.tav"), tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(s.home())) entries += e.path().filename() != "keep";
+  EXPECT_EQ(entries, 2u);  // prova.tav and blocked.tav: no temporary file left behind
+}
+
 TEST(ConfigSession, AFailedFirstRunExitsWith1) {
   // A plain file where a parent of the work directory should be.
   Session s;
