@@ -24,8 +24,8 @@ namespace {
 using console::Precision;
 using console::RuntimeFailure;
 
-const std::array<std::string, 9>& labels() {
-  static const std::array<std::string, 9> l = {
+std::array<std::string, 9> labels() {
+  return {
       console::cp437("****************************** ATTENZIONE ***********************************"),
       console::cp437("------ NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE -----"),
       console::cp437("********  Nome del file di configurazione ----- "),
@@ -36,7 +36,6 @@ const std::array<std::string, 9>& labels() {
       console::cp437("********  Configurazione del riduttore ----------"),
       console::cp437("-------------- Rapporto di "),
   };
-  return l;
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -99,7 +98,7 @@ void ConfigFile::deriveLabels(MachineConfig& r) {
 }
 
 std::string ConfigFile::text(const MachineConfig& r) {
-  const auto& L = labels();
+  const auto L = labels();
   const std::string crlf = "\r\n";
   std::string t;
   t += quoted(L[0]) + crlf;

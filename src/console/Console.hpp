@@ -62,7 +62,7 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   Frame frame;
-  TextScreen text{frame};
+  TextScreen text{frame, [this](std::string_view d) { log("display " + std::string(d)); }};
   DrawingView drawing{frame, text};
   KeyTrap traps;
 

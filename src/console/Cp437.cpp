@@ -1,7 +1,6 @@
 #include "console/Cp437.hpp"
 
 #include <array>
-#include <unordered_map>
 
 namespace talverno::console {
 namespace {
@@ -25,16 +24,6 @@ constexpr std::array<char32_t, 129> kHigh = {
     0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, std::uint8_t> t;
-    for (int b = 255; b >= 1; --b) t[unicodeOfCp437(static_cast<std::uint8_t>(b))] = static_cast<std::uint8_t>(b);
-    for (int b = 32; b < 127; ++b) t[static_cast<char32_t>(b)] = static_cast<std::uint8_t>(b);
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
 char32_t unicodeOfCp437(std::uint8_t byte) {
@@ -44,9 +33,10 @@ char32_t unicodeOfCp437(std::uint8_t byte) {
 }
 
 int cp437OfUnicode(char32_t ch) {
-  const auto& t = reverseTable();
-  auto it = t.find(ch);
-  return it == t.end() ? -1 : it->second;
+  if (ch >= 32 && ch < 127) return static_cast<int>(ch);
+  for (int b = 1; b < 256; ++b)
+    if (unicodeOfCp437(static_cast<std::uint8_t>(b)) == ch) return b;
+  return -1;
 }
 
 std::string utf8Of(char32_t c) {

@@ -108,6 +108,8 @@ void TextScreen::setRows(int rows) {
   frame_.lastY = kPixelHeight / 2;
   row_ = column_ = 1;
   touch();
+  if (displayChanged_)
+    displayChanged_(std::string(display == Display::Graphics ? "graphics " : "text ") + std::to_string(rows));
 }
 
 void TextScreen::selectText() {

@@ -2,6 +2,7 @@
 // The text console: text placed by row and column, line ends, a scrolling
 // text window, 25/30/43/60 rows, colours. On the graphics display every
 // character paints its whole 8-pixel-wide cell of the picture.
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace talverno::console {
 
 class TextScreen {
  public:
-  explicit TextScreen(Frame& frame) : frame_(frame) {}
+  // `displayChanged` hears "text 25", "graphics 60", ... at each change.
+  TextScreen(Frame& frame, std::function<void(std::string_view)> displayChanged = {})
+      : frame_(frame), displayChanged_(std::move(displayChanged)) {}
 
   // Blank the text window and put the cursor at its top-left cell.
   void clear();
@@ -49,6 +52,7 @@ class TextScreen {
   void touch();
 
   Frame& frame_;
+  std::function<void(std::string_view)> displayChanged_;
   int row_ = 1, column_ = 1;
   int top_ = 1, bottom_ = 25;
   std::uint8_t fg_ = 7, bg_ = 0;

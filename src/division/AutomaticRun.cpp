@@ -38,9 +38,9 @@ void drawPoint(Session& s, const PointRecord& r) {
   s.drawing().circle(at, toolRadiusPixels(s.job), 13);
 }
 
-const console::Help& automaticHelpPages() {
+console::Help automaticHelpPages() {
   using console::placedTexts;
-  static const console::Help help = {
+  return {
       {25, placedTexts({
                {2, 24, "   GUIDA SUL FUNZIONAMENTO AUTOMATICO"},
                {4, 2, "Il funzionamento automatico, a differenza di quello manuale, è molto comodo "},
@@ -77,7 +77,6 @@ const console::Help& automaticHelpPages() {
                {24, 16, "F1 = PER RIVEDERE"},
            })},
   };
-  return help;
 }
 
 Screen automaticHelp(Session& s) {

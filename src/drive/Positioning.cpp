@@ -48,9 +48,9 @@ Screen tooManySteps(Session& s) {
   return Screen(configurationMenu);
 }
 
-const console::Help& positioningHelpPages() {
+console::Help positioningHelpPages() {
   using console::placedTexts;
-  static const console::Help help = {
+  return {
       {25, placedTexts({
                {1, 24, "   GUIDA POSIZIONAMENTO DEL PEZZO"},
                {3, 2, "Questo Blocco di programma è stato inserito per permettere di allineare in mo-"},
@@ -89,7 +89,6 @@ const console::Help& positioningHelpPages() {
                {24, 16, "F1 = PER RIVEDERE"},
            })},
   };
-  return help;
 }
 
 Screen positioningHelp(Session& s) {

@@ -6,8 +6,8 @@
 namespace talverno {
 namespace {
 
-const console::Help& calibrationHelpPages() {
-  static const console::Help help = {
+console::Help calibrationHelpPages() {
+  return {
       {25, console::linesFrom(1, {
                "La taratura del motore risulta necessaria per poter adeguare le caratteristiche",
                "del sotware al motore in nostro possesso.",
@@ -70,7 +70,6 @@ const console::Help& calibrationHelpPages() {
                "            F1 = PER RIVEDERE",
            })},
   };
-  return help;
 }
 
 }  // namespace

@@ -93,9 +93,9 @@ void storePosition(Session& s) {
   s.drawing().circle(at, ring, 0);
 }
 
-const console::Help& manualHelpPages() {
+console::Help manualHelpPages() {
   using console::placedTexts;
-  static const console::Help help = {
+  return {
       {25, placedTexts({
                {2, 24, "   GUIDA SUL FUNZIONAMENTO MANUALE"},
                {4, 2, "Tramite le frecce Su e Giu è possibile fare ruotare il pezzo in modo da trova-"},
@@ -132,7 +132,6 @@ const console::Help& manualHelpPages() {
                {24, 16, "F1 = PER RIVEDERE"},
            })},
   };
-  return help;
 }
 
 Screen manualHelp(Session& s) {

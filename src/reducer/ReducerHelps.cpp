@@ -9,8 +9,8 @@ using console::TrapKey;
 
 namespace {
 
-const console::Help& ratioNotesPages() {
-  static const console::Help help = {
+console::Help ratioNotesPages() {
+  return {
       {25, console::linesFrom(1, {
                "                         NOTE SUL RAPPORTO DI RIDUZIONE                        ",
                "",
@@ -56,7 +56,6 @@ const console::Help& ratioNotesPages() {
                                {22, 1, "            F1 = PER RIVEDERE"}})(c);
        }},
   };
-  return help;
 }
 
 void gearTrainDrawing(console::Console& c) {
@@ -76,8 +75,8 @@ void gearTrainDrawing(console::Console& c) {
   d.line({195, 308}, {375, 308}, 15, dashed);
 }
 
-const console::Help& parallelAxesPages() {
-  static const console::Help help = {
+console::Help parallelAxesPages() {
+  return {
       {30,
        [](console::Console& c) {
          console::linesFrom(1, {
@@ -110,7 +109,6 @@ const console::Help& parallelAxesPages() {
                                {25, 1, "            F1 = PER RIVEDERE"}})(c);
        }},
   };
-  return help;
 }
 
 }  // namespace

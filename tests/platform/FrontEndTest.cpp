@@ -166,7 +166,7 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
 class Tmux {
  public:
   explicit Tmux(const std::string& command, int rows = 25) {
-    name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter());
+    name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     std::system(("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" + command + "\"").c_str());
   }
   ~Tmux() { std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str()); }
@@ -189,10 +189,6 @@ class Tmux {
   std::string alternateOn() const { return capture("tmux display -p -t " + name_ + " '#{alternate_on}'"); }
 
  private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
   std::string name_;
 };
 
