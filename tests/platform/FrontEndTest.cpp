@@ -86,7 +86,7 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   std::system((env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
                (s.dir() / "pid").string() + "'")
                   .c_str());
-  const std::string id = capture(env + "xdotool search --sync --name '^TALVERNO$' 2>/dev/null | head -1");
+  const std::string id = capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "no window titled TALVERNO";
   const std::string window = id.substr(0, id.find('\n'));
   auto shotMatches = [&](const std::string& snap) {
@@ -153,7 +153,7 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
   std::system((env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 &").c_str());
-  ASSERT_FALSE(capture(env + "xdotool search --sync --name '^TALVERNO$' 2>/dev/null").empty());
+  ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO$' 2>/dev/null").empty());
   sleepMs(300);
   const pid_t pid = programWith(log);
   ASSERT_GT(pid, 0);
