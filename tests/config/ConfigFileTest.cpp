@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -169,16 +171,30 @@ TEST(ConfigFile, RefusesTruncatedMissingAndMalformedFiles) {
 }
 
 TEST(ConfigFile, AFailedSaveLeavesTheOldFileIntact) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  // A work directory the user may not write: as root the save runs in a
+  // child that has given up root, since root writes anywhere.
   TempDir dir;
   MachineConfig d = ConfigFile::defaultRecord();
   ConfigFile::write(dir.path / "prova.tav", d);
   const std::string before = dir.read("prova.tav");
-  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-  MachineConfig w = ConfigFile::defaultRecord();
-  w.stepsPerRev = 500;
-  EXPECT_THROW(ConfigFile::write(dir.path / "prova.tav", w), console::RuntimeFailure);
+  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    MachineConfig w = ConfigFile::defaultRecord();
+    w.stepsPerRev = 500;
+    try {
+      ConfigFile::write(dir.path / "prova.tav", w);
+      _exit(1);
+    } catch (const console::RuntimeFailure&) {
+      _exit(0);
+    }
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
   fs::permissions(dir.path, fs::perms::owner_all);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(dir.read("prova.tav"), before);
 }
 

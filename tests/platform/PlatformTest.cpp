@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <curses.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "console/Key.hpp"
@@ -86,6 +91,28 @@ TEST(Ppdev, SaysWhatToDoWhenThePortCannotBeUsed) {
   EXPECT_NE(ppdevFailureMessage("/dev/parport0", ENXIO, "claim").find("lp printer driver"), std::string::npos);
   // A node that is not a parallel port: the ioctls are refused.
   EXPECT_THROW(PpdevPort("/dev/null"), std::runtime_error);
+}
+
+TEST(Ppdev, RefusedPermissionsSayToJoinTheGroupLp) {
+  // A node the user may not open: as root the check runs in a child that
+  // has given up root, since root opens anything.
+  const std::string node = ::testing::TempDir() + "/parport-denied-" + std::to_string(getpid());
+  std::ofstream(node) << "";
+  chmod(node.c_str(), geteuid() == 0 ? 0600 : 0000);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    try {
+      PpdevPort p(node);
+      _exit(1);
+    } catch (const std::runtime_error& e) {
+      _exit(std::string(e.what()).find("group lp") != std::string::npos ? 0 : 2);
+    }
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  std::remove(node.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(PortDiscovery, ReadsTheBaseAddress) {
