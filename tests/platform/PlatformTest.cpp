@@ -22,8 +22,9 @@ namespace {
 namespace k = console::keys;
 
 TEST(KeyScript, ParsesKeysWaitsAndSnapshots) {
-  auto items = parseKeyScript("pr <Esc>\n<wait 1.5> <F10> <snap a> <chr 133> <Enter>");
-  ASSERT_EQ(items.size(), 7u);
+  auto items = parseKeyScript("pr <Esc>\n<wait 1.5> <F10> <snap a> <chr 133> <Enter> è");
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[7].key, "\x8a");  // a CP437 letter typed as itself
   EXPECT_EQ(items[0].key, "p");
   EXPECT_EQ(items[1].key, "r");
   EXPECT_EQ(items[2].key, k::kEsc);
@@ -35,7 +36,7 @@ TEST(KeyScript, ParsesKeysWaitsAndSnapshots) {
   EXPECT_EQ(items[4].snapName, "a");
   EXPECT_EQ(items[5].key, "\x85");
   EXPECT_EQ(items[6].key, k::kEnter);
-  for (const char* bad : {"<Bogus>", "<wait x> a", "<snap ../x>", "<chr 300>", "<Esc"})
+  for (const char* bad : {"<Bogus>", "<wait x> a", "<snap ../x>", "<chr 300>", "<Esc", "€"})
     EXPECT_THROW(parseKeyScript(bad), std::runtime_error) << bad;
 }
 

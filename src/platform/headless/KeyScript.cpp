@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "console/Cp437.hpp"
 #include "console/Key.hpp"
 
 namespace talverno::platform {
@@ -27,8 +28,11 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
       if (b >= 0xF0) len = 4; else if (b >= 0xE0) len = 3; else if (b >= 0xC0) len = 2;
       std::string utf8(text.substr(i, len));
       i += len;
-      if (len == 1) { addKey(utf8); continue; }
-      throw std::runtime_error("key script: write the character '" + utf8 + "' as <chr N> with its CP437 code");
+      const std::u32string chars = console::decodeUtf8(utf8);
+      const int byte = chars.empty() ? -1 : console::cp437OfUnicode(chars[0]);
+      if (byte < 1) throw std::runtime_error("key script: '" + utf8 + "' is not a CP437 character");
+      addKey(std::string(1, static_cast<char>(byte)));
+      continue;
     }
     std::size_t close = text.find('>', i);
     if (close == std::string_view::npos) throw std::runtime_error("key script: '<' without '>'");
