@@ -25,6 +25,8 @@ TEST(CalibrationSession, TheScreenAndAFullStepTestRevolution) {
     EXPECT_EQ(bytes[i], 11);
     EXPECT_EQ(bytes[i + 1], 3);
   }
+  std::string why;
+  EXPECT_TRUE(pulsesLast(s.log(), 0.03125 / 2, 1e-4, why)) << why;  // clock high for half of each step
   const double first = s.timeOf("port 11"), last = s.timeOf("port 0", 2);
   EXPECT_NEAR(last - first, 6.25, 0.01);
   EXPECT_EQ(s.text("test", 12, 35, 13), "CON 200 PASSI");
@@ -35,6 +37,16 @@ TEST(CalibrationSession, TheScreenAndAFullStepTestRevolution) {
   EXPECT_EQ(png.colour(320, 444), 13);  // a quarter turn clockwise (y down)
   EXPECT_EQ(png.colour(320, 240), 0);
   EXPECT_EQ(s.text("save", 12, 26, 31), "Vuoi salvare i dati  (S / N) ? ");
+}
+
+TEST(CalibrationSession, OnTheRealClockAStepLastsItsTiming) {
+  // 8 steps of 1/32 second in real time; lenient bounds, the machine may be busy.
+  Session s;
+  EXPECT_EQ(s.run("S 2 " + repeat("-", 192) + "T", "--clock=real"), 3);
+  const double first = s.timeOf("port 11"), last = s.timeOf("port 3", 8);
+  ASSERT_GT(first, 0.9);  // after the real blank second
+  EXPECT_NEAR((last - first) / 7.5, 0.03125, 0.03125 * 0.2);
+  EXPECT_EQ(s.count("port 11"), 8);
 }
 
 TEST(CalibrationSession, AHalfStepCounterClockwiseTestMakes400Steps) {

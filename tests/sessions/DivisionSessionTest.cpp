@@ -47,6 +47,7 @@ TEST(DivisionSession, TheTypicalRunOfSixteenDivisions) {
   EXPECT_EQ(countPulses(bytes, 11), 48);
   std::string why;
   EXPECT_TRUE(portBytesLegal(bytes, why)) << why;
+  EXPECT_TRUE(pulsesLast(s.log(), 0.03125 / 2, 1e-4, why)) << why;
   // Sixteen tool circles of radius 12 (6 mm on a 100 mm object) on the 80-pixel circle.
   auto png = s.png("last");
   EXPECT_EQ(png.colour(400 + 12, 240), 13);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,6 +159,24 @@ bool portBytesLegal(const std::vector<int>& bytes, std::string& why) {
     if ((b & 8) && i + 1 < bytes.size() && bytes[i + 1] != (b & 7) && bytes[i + 1] != 0) {
       why = "clock high " + std::to_string(b) + " followed by " + std::to_string(bytes[i + 1]) + " at " + std::to_string(i);
       return false;
+    }
+  }
+  return true;
+}
+
+bool pulsesLast(const std::vector<LogEvent>& log, double seconds, double tolerance, std::string& why) {
+  double high = -1;
+  for (const LogEvent& e : log) {
+    if (e.event.rfind("port ", 0) != 0) continue;
+    const int b = std::stoi(e.event.substr(5));
+    if (b & 8) {
+      high = e.seconds;
+    } else if (high >= 0) {
+      if (std::fabs(e.seconds - high - seconds) > tolerance) {
+        why = "a pulse of " + std::to_string(e.seconds - high) + " s at " + std::to_string(high);
+        return false;
+      }
+      high = -1;
     }
   }
   return true;

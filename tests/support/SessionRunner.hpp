@@ -74,6 +74,10 @@ std::string tavFile(const std::string& name, const std::string& motor, double st
 // byte with the clock low (or by nothing when a move was cut short).
 bool portBytesLegal(const std::vector<int>& bytes, std::string& why);
 
+// Whether every clock-high byte of the log lasts `seconds` (to `tolerance`)
+// before its clock-low byte.
+bool pulsesLast(const std::vector<LogEvent>& log, double seconds, double tolerance, std::string& why);
+
 // Expects the text at a row and column of a text snapshot.
 #define EXPECT_AT(session, snap, row, column, expected) \
   EXPECT_EQ((session).textLike(snap, row, column, expected), std::string(expected))
