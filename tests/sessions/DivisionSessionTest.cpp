@@ -142,6 +142,16 @@ TEST(DivisionSession, SixtyPointsReuseTheTableFromTheTop) {
   EXPECT_AT(s, "run", 53, 1, "   51");
 }
 
+TEST(DivisionSession, PointNumbersFrom1000GetThePercentMark) {
+  Session s;
+  putConfig(s, 200, 10);  // 2000 steps a turn, 1000 divisions of 2 steps
+  s.run(loadM() + "<Space> A 100 <Enter> 0.1 <Enter> 40 <Enter> 1000 <Enter> O N " + repeat("<Space>", 999) + "<snap run>");
+  EXPECT_AT(s, "run", 32, 1, "  999");
+  // the rest of the row moves right by the two extra characters
+  EXPECT_AT(s, "run", 33, 1, "  %1000       39.999     0.251          359.64                         1998 ");
+  EXPECT_AT(s, "run", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+}
+
 TEST(DivisionSession, F2DuringAMoveCutsItShort) {
   Session s;
   putConfig(s, 200, 1);

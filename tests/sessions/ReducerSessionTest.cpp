@@ -90,6 +90,9 @@ TEST(ReducerSession, FunctionKeysFollowTheirPaths) {
   h.run("S 3 N <Esc> <F1> <snap help> x x <snap after>");
   EXPECT_AT(h, "help", 1, 1, "                      RIDUTTORE AD ASSI PARALLELI");
   EXPECT_AT(h, "after", 7, 20, "     Che tipo di riduttore utilizzi ?");
+  Session t;
+  t.run("S 3 N <F1> x x <snap type>");  // from the reducer type it ends there
+  EXPECT_AT(t, "type", 7, 20, "     Che tipo di riduttore utilizzi ?");
   Session n;
   n.run("S 3 <F1> <snap notes> x <F1> <snap again> x x <snap question>");
   EXPECT_AT(n, "notes", 1, 1, "                         NOTE SUL RAPPORTO DI RIDUZIONE");
