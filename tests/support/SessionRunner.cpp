@@ -1,5 +1,6 @@
 #include "support/SessionRunner.hpp"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cmath>
@@ -80,6 +81,9 @@ int Session::run(const std::string& script, const std::string& extraOptions) {
   std::stringstream err;
   err << std::ifstream(dir_ / "stderr.txt").rdbuf();
   stderr_ = err.str();
+  // A sanitizer's report in the program fails the test that ran it.
+  if (stderr_.find("runtime error:") != std::string::npos || stderr_.find("Sanitizer") != std::string::npos)
+    ADD_FAILURE() << "the program reported:\n" << stderr_;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
