@@ -36,6 +36,13 @@ struct Frame {
   const Cell& cell(int row, int column) const { return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]; }
   std::uint8_t& pixel(int x, int y) { return pixels[static_cast<std::size_t>(y * kPixelWidth + x)]; }
   std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * kPixelWidth + x)]; }
+  // Whether anything on screen blinks: the cursor or a blinking foreground.
+  bool blinks() const {
+    if (cursorShown) return true;
+    for (int i = 0; i < rows * kColumns; ++i)
+      if (cells[static_cast<std::size_t>(i)].fg >= 16) return true;
+    return false;
+  }
   // The picture's height on this display: 480, or 16 or 8 pixels a text row.
   int pixelHeight() const { return display == Display::Graphics ? kPixelHeight : rows * cellHeight(); }
 };

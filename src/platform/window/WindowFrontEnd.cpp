@@ -1,6 +1,8 @@
 #include "platform/window/WindowFrontEnd.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,18 @@ constexpr int kBeepRate = 22050;
 constexpr double kPresentBudget = 0.008;   // seconds a present may take inside a motor wait
 
 bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
+
+// Whether a sound device or server is there at all; without one, SDL's
+// drivers would only print complaints before giving up.
+bool soundAvailable() {
+  if (std::getenv("SDL_AUDIODRIVER")) return true;
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/snd", ec)) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime) return false;
+  const std::filesystem::path dir(runtime);
+  return std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec);
+}
 
 }  // namespace
 
@@ -48,7 +62,7 @@ WindowFrontEnd::WindowFrontEnd() {
   SDL_RenderSetLogicalSize(renderer_, 640, 480);
   SDL_StartTextInput();
   // Sound is optional: without an audio device the beep is silent.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (soundAvailable() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = kBeepRate;
     want.format = AUDIO_S16SYS;
@@ -61,7 +75,8 @@ WindowFrontEnd::WindowFrontEnd() {
 
 WindowFrontEnd::~WindowFrontEnd() {
   if (audio_) SDL_CloseAudioDevice(audio_);
-  if (texture_) SDL_DestroyTexture(texture_);
+  for (SDL_Texture* t : textures_)
+    if (t) SDL_DestroyTexture(t);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -91,8 +106,10 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw console::ProgramEnd{0};
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         shownVersion_ = ~std::uint64_t{0};
+        textureVersions_[0] = textureVersions_[1] = ~std::uint64_t{0};  // textures may be lost with the window
+      }
       break;
     default:
       break;
@@ -101,22 +118,28 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
 
 void WindowFrontEnd::present(const console::Console& console, bool force) {
   const std::uint32_t now = SDL_GetTicks();
+  const console::Frame& frame = console.frame;
   const bool blink = blinkOn();
-  const bool changed = console.frame.version != shownVersion_ || blink != shownBlinkOn_;
+  const bool changed = frame.version != shownVersion_ || (blink != shownBlinkOn_ && frame.blinks());
   if (!changed || (!force && now - lastPresent_ < kFrameMs)) return;
-  const console::RgbImage img =
-      console::render(console.frame, blink ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden, true);
-  if (!texture_ || textureHeight_ != img.height) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
-    textureHeight_ = img.height;
+  const int phase = blink ? 0 : 1;
+  if (textureVersions_[phase] != frame.version) {
+    const console::RgbImage img =
+        console::render(frame, blink ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden, true);
+    SDL_Texture*& texture = textures_[phase];
+    if (!texture || textureHeights_[phase] != img.height) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
+      textureHeights_[phase] = img.height;
+    }
+    SDL_UpdateTexture(texture, nullptr, img.rgb.data(), img.width * 3);
+    textureVersions_[phase] = frame.version;
   }
-  SDL_UpdateTexture(texture_, nullptr, img.rgb.data(), img.width * 3);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // stretched to 640x480, as a monitor does
+  SDL_RenderCopy(renderer_, textures_[phase], nullptr, nullptr);  // stretched to 640x480, as a monitor does
   SDL_RenderPresent(renderer_);
-  shownVersion_ = console.frame.version;
+  shownVersion_ = frame.version;
   shownBlinkOn_ = blink;
   lastPresent_ = now;
 }

@@ -27,8 +27,10 @@ class WindowFrontEnd : public console::FrontEnd {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureHeight_ = 0;
+  // One texture for each blink phase, each kept until the model changes.
+  SDL_Texture* textures_[2] = {nullptr, nullptr};
+  int textureHeights_[2] = {0, 0};
+  std::uint64_t textureVersions_[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
   SDL_AudioDeviceID audio_ = 0;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool shownBlinkOn_ = true;
