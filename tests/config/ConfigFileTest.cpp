@@ -181,7 +181,7 @@ TEST(ConfigFile, AFailedSaveLeavesTheOldFileIntact) {
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);  // cannot drop root here
     MachineConfig w = ConfigFile::defaultRecord();
     w.stepsPerRev = 500;
     try {
@@ -194,6 +194,7 @@ TEST(ConfigFile, AFailedSaveLeavesTheOldFileIntact) {
   int status = -1;
   waitpid(child, &status, 0);
   fs::permissions(dir.path, fs::perms::owner_all);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 4) GTEST_SKIP() << "this sandbox does not let root drop its privileges";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(dir.read("prova.tav"), before);
 }
