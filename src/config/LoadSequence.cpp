@@ -2,6 +2,7 @@
 #include <string>
 
 #include "config/ConfigFile.hpp"
+#include "config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
@@ -23,10 +24,7 @@ Screen loadSequence(Session& s) {
   s.text().clear();
   while (true) {
     s.text().clear();
-    s.writeLine("           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
-    s.writeLine(std::string(79, '-'));
-    for (const std::string& line : listingLines(s.workDir)) s.text().writeLine(line);
-    s.writeLine(std::string(79, '-'));
+    writeListing(s);
     s.writeLine();
     s.writeLine();
     s.writeLine();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/ConfigFile.hpp"
+#include "config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "flow/Screens.hpp"
@@ -13,19 +14,12 @@ namespace {
 
 using console::TrapKey;
 
-void listingHeader(Session& s) {
-  s.text().clear();
-  s.writeLine("           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
-  s.writeLine(std::string(79, '-'));
-  for (const std::string& line : listingLines(s.workDir)) s.text().writeLine(line);
-  s.writeLine(std::string(79, '-'));
-}
-
 // Steps 3 to 5: listing, name, confirmation, writing. Returns the next screen.
 Screen nameAndWrite(Session& s) {
   s.text().clear();
   while (true) {
-    listingHeader(s);
+    s.text().clear();
+    writeListing(s);
     s.writeLine("                                   ATTENZIONE");
     s.writeLine(" Se si digita un nome uguale ad uno di quelli presenti, il vecchio file verrà");
     s.writeLine("                                  SOVRASCRITTO");

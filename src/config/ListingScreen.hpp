@@ -1,0 +1,9 @@
+#pragma once
+#include "flow/Session.hpp"
+
+namespace talverno {
+
+// From the cursor line: the title, a rule, the work-directory listing, a rule.
+void writeListing(Session& s);
+
+}  // namespace talverno
