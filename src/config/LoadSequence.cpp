@@ -79,7 +79,6 @@ Screen configurationSummary(Session& s) {
     s.write("è di 1 a");
     s.text().write(screenNumber(1.0 / c.ratio));
   }
-  if (c.stepModeLabel == "mezzo passo") c.stepsPerRev = console::toSingle(static_cast<double>(c.stepsPerRev) * 2);
   s.at(21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
   return Screen(positioning);

@@ -9,7 +9,7 @@ struct MachineConfig {
   std::string fileName;    // CP437, with ".tav" once saved or loaded
   std::string menuChoice;  // "1", "2", "3" or empty: the last configuration menu key
   std::string motorLabel;  // " UNIPOLARE ", " BIPOLARE " or empty
-  float stepsPerRev = 0;   // full steps until the summary, then steps in the configured mode
+  float stepsPerRev = 0;   // the motor's full steps per turn, as stored (half step doubles it for the run)
   std::int16_t stepModeChoice = 0;   // 1 full step, 2 half step
   std::int16_t halfStepValue = 0;    // 0 full step, 4 half step (the port byte's share)
   std::string stepModeLabel;         // "passo intero", "mezzo passo" or empty

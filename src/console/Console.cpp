@@ -33,7 +33,7 @@ void Console::checkPoint(TrapMode mode) {
   frontEnd_.pump(*this);
   if (!timerFired_ && clock_.now() >= timerDeadline_) timerFired_ = true;
   if (mode == TrapMode::Fire)
-    if (auto key = traps.takePending()) fireTrapNow(*key);
+    if (auto key = moving() ? traps.takePendingExit() : traps.takePending()) fireTrapNow(*key);
 }
 
 void Console::waitUntil(double deadline) {

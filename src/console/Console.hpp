@@ -94,6 +94,12 @@ class Console {
   void markMotion() { lastMotion_ = clock_.now(); }
   bool inMotion() const { return clock_.now() - lastMotion_ < 0.05; }
   void fireTrapNow(TrapKey key);
+  // A motor move is under way (moves nest): at its check points only F10
+  // fires; F1 and F2 wait for the move's end, so that no trap leaves the
+  // motor somewhere other than where the program counts it.
+  void beginMove() { ++moveDepth_; }
+  void endMove() { --moveDepth_; }
+  bool moving() const { return moveDepth_ > 0; }
 
  private:
   Clock& clock_;
@@ -103,6 +109,7 @@ class Console {
   double timerDeadline_ = kNoDeadline;
   bool timerFired_ = false;
   double lastMotion_ = -1;
+  int moveDepth_ = 0;
 };
 
 }  // namespace talverno::console

@@ -22,4 +22,10 @@ std::optional<TrapKey> KeyTrap::takePending() {
   return key;
 }
 
+std::optional<TrapKey> KeyTrap::takePendingExit() {
+  if (std::find(pending_.begin(), pending_.end(), TrapKey::F10) == pending_.end()) return std::nullopt;
+  pending_.clear();
+  return TrapKey::F10;
+}
+
 }  // namespace talverno::console

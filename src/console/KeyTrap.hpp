@@ -24,6 +24,9 @@ class KeyTrap {
   bool press(TrapKey key);
   bool hasPending() const { return !pending_.empty(); }
   std::optional<TrapKey> takePending();
+  // F10 when it is pending, leaving any other press pending (inside a motor
+  // move, where only the exit may act).
+  std::optional<TrapKey> takePendingExit();
 
  private:
   struct Entry {

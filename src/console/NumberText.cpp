@@ -121,8 +121,4 @@ float toSingle(double value) {
   return static_cast<float>(value);
 }
 
-bool isWholeAtSevenDigits(double value) {
-  return numberText(value, Precision::Single).find('.') == std::string::npos;
-}
-
 }  // namespace talverno::console

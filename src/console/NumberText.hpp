@@ -33,8 +33,5 @@ float toSingle(double value);
 // Whether a value rounds to a 16-bit integer without overflow.
 bool fitsInt16(double value);
 
-// True when the value, rounded to 7 significant digits, has no fractional
-// part (its single-precision text form has no decimal point).
-bool isWholeAtSevenDigits(double value);
 
 }  // namespace talverno::console

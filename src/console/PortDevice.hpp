@@ -1,6 +1,7 @@
 #pragma once
 // A device that puts a byte on the data lines wired to the stepper board.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace talverno::console {
@@ -11,6 +12,9 @@ class PortDevice {
   virtual void write(std::uint8_t byte) = 0;
   // What the calibration screen says about the port ("" for a real one).
   virtual bool simulated() const = 0;
+  // The motor's position in half steps, positive counter-clockwise, where
+  // the device knows it (the simulated board).
+  virtual std::optional<long> motorHalfSteps() const { return std::nullopt; }
 };
 
 }  // namespace talverno::console

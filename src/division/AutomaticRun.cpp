@@ -16,13 +16,12 @@ const char* kPointRow = "  ###     ####.###  ####.###         ####.##           
 
 Screen automaticHelp(Session& s);
 
-// F2: one more division in the run's sense, then the end screen.
+// F2: one more division in the run's sense, then the end screen. F1 and F2
+// are off first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
-  const long steps = stepsPerDivision(s.scale.stepsPerTurn, s.job.divisionCount);
-  for (long k = 0; k < steps; ++k) s.port.step(s.config);
-  s.port.idle();
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F2);
+  s.port.move(stepsPerDivision(s.scale.stepsPerTurn, s.job.divisionCount), s.config, AfterMove::Idle);
   return Screen(endScreen);
 }
 
@@ -114,7 +113,7 @@ Screen automaticRun(Session& s) {
   divisionStep.roundsAfterClockLow = 5;
   for (int i = 0; i < points; ++i) {
     if (i >= 1)
-      for (long k = 0; k < divisionSteps; ++k) s.port.step(s.config, divisionStep);
+      s.port.move(divisionSteps, s.config, AfterMove::Hold, divisionStep);
     const PointRecord r = pointRecord(job, s.scale, i);
     drawPoint(s, r);
     s.text().moveTo(tableRow, 1);
@@ -148,9 +147,7 @@ Screen automaticRun(Session& s) {
         return Screen(positioning);
       }
       if (key == "C" || key == "c") {
-        const long back = returnSteps(s.scale.stepsPerTurn, job.divisionCount, i);
-        for (long k = 0; k < back; ++k) s.port.step(s.config);
-        s.port.idle();
+        s.port.move(returnSteps(s.scale.stepsPerTurn, job.divisionCount, i), s.config, AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);
       }

@@ -9,6 +9,11 @@ bool isWhole(float v) { return std::floor(v) == v; }
 
 }  // namespace
 
+bool wholeStepsPerDivision(const DriveScale& scale, double divisionCount) {
+  const double steps = scale.exactStepsPerTurn / divisionCount;
+  return std::isfinite(steps) && std::fabs(steps - std::nearbyint(steps)) <= 1e-6;
+}
+
 int pointCount(const DivisionJob& job) { return static_cast<int>(std::floor(job.divisionCount)); }
 
 long stepsPerDivision(std::int16_t stepsPerTurn, float divisionCount) {

@@ -18,6 +18,11 @@ struct PointRecord {
   double stepsDone = 0;    // ideal steps from the reference, without sign
 };
 
+// Whether one division is a whole number of steps: the exact steps per
+// division, steps in mode times the real ratio over the count, within a
+// millionth of a step of a whole number. The possible-divisions list and the
+// count check both ask this.
+bool wholeStepsPerDivision(const DriveScale& scale, double divisionCount);
 // The whole part of divisionCount.
 int pointCount(const DivisionJob& job);
 // The whole part of stepsPerTurn / divisionCount, exact for a whole count.

@@ -4,6 +4,7 @@
 
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
+#include "division/DivisionPlan.hpp"
 #include "division/WarningBox.hpp"
 #include "flow/Screens.hpp"
 #include "flow/Session.hpp"
@@ -62,8 +63,7 @@ void possibleDivisions(Session& s) {
   t.moveTo(7, 1);
   t.write(std::string(14, ' ') + "divisioni - ");
   for (int n = 2; n <= d.stepsPerTurn; ++n) {
-    const float steps = 360.0f / (static_cast<float>(n) * d.motorStepAngle * d.inverseRatio);
-    if (!console::isWholeAtSevenDigits(steps)) continue;
+    if (!wholeStepsPerDivision(d, n)) continue;
     const std::string item = console::screenNumber(n);
     if (t.column() + static_cast<int>(item.size()) - 1 > 80) {
       if (t.row() == 9) {
@@ -119,7 +119,7 @@ Screen automaticInput(Session& s) {
       }
       j.divisionAngle = 360.0f / j.divisionCount;
       j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * d.workStepAngle));
-      if (console::isWholeAtSevenDigits(j.stepsCheck)) break;
+      if (wholeStepsPerDivision(d, j.divisionCount)) break;
       drawWarningBox(s, 13, 21, {{14, 36, "ATTENZIONE !!!"},
                                  {15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per"},
                                  {16, 22, "quello formato tra i passi del motore."},

@@ -35,14 +35,20 @@ void writeValues(Session& s, float positionAngle) {
   s.text().writeFormatted(kValuesRow, {degrees, steps});
 }
 
-// A configuration whose steps per workpiece turn do not fit 16 bits.
-Screen tooManySteps(Session& s) {
+// A configuration whose steps per workpiece turn do not fit 16 bits, or
+// make less than one step.
+Screen unusableConfiguration(Session& s, ScaleFit fit) {
   s.text().setWindow();
   s.text().selectText();
   s.text().clear();
   s.at(10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
-  s.at(12, 8, "Il numero di passi per un giro del pezzo supera il massimo di 32767:");
-  s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
+  if (fit == ScaleFit::TooManySteps) {
+    s.at(12, 8, "Il numero di passi per un giro del pezzo supera il massimo di 32767:");
+    s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
+  } else {
+    s.at(12, 8, "Un giro del pezzo richiede meno di un passo del motore:");
+    s.at(13, 8, "scegliere un rapporto di moltiplicazione minore oppure il mezzo passo.");
+  }
   s.at(21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
   return Screen(configurationMenu);
@@ -104,7 +110,8 @@ Screen positioningHelp(Session& s) {
 Screen positioning(Session& s) {
   MachineConfig& c = s.config;
   StepperPort& p = s.port;
-  if (!stepsPerTurnFits(c) && c.ratio != 0) return tooManySteps(s);
+  if (const ScaleFit fit = stepsPerTurnFit(c); fit != ScaleFit::Usable && c.ratio != 0)
+    return unusableConfiguration(s, fit);
   s.scale = deriveDriveScale(c);
   s.bindTrap(TrapKey::F1, Screen(positioningHelp));
   s.enable(TrapKey::F1);

@@ -14,6 +14,14 @@ void StepperPort::write(std::uint8_t byte) {
   console_.log("port " + std::to_string(byte));
 }
 
+StepperPort::Move::Move(StepperPort& port) : port_(port) { port_.console_.beginMove(); }
+
+StepperPort::Move::~Move() {
+  port_.console_.endMove();
+  if (port_.console_.moving()) return;
+  if (const auto halfSteps = port_.device_.motorHalfSteps()) port_.console_.log("motor " + std::to_string(*halfSteps));
+}
+
 void StepperPort::idle() { write(port_bits::kIdle); }
 
 void StepperPort::halfPeriodWait(float timingSeconds, double since) {
@@ -21,6 +29,7 @@ void StepperPort::halfPeriodWait(float timingSeconds, double since) {
 }
 
 void StepperPort::step(const MachineConfig& config, const StepDrawing& drawing) {
+  const Move move(*this);
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
@@ -36,7 +45,14 @@ void StepperPort::step(const MachineConfig& config, const StepDrawing& drawing) 
 }
 
 void StepperPort::run(float count, const MachineConfig& config) {
+  const Move move(*this);
   for (float k = 1; k <= count; ++k) step(config);
+}
+
+void StepperPort::move(long count, const MachineConfig& config, AfterMove after, const StepDrawing& drawing) {
+  const Move move(*this);
+  for (long k = 0; k < count; ++k) step(config, drawing);
+  if (after == AfterMove::Idle) idle();
 }
 
 }  // namespace talverno

@@ -17,8 +17,29 @@ struct StepDrawing {
   int roundsAfterClockLow = 0;           // the division run's short pause (check points)
 };
 
+// What a move leaves on the port when it is done.
+enum class AfterMove {
+  Hold,  // the last clock-low byte: the board holds the motor
+  Idle,  // the idle byte
+};
+
 class StepperPort {
  public:
+  // One motor move, a step or a run of steps, for as long as it lives: F1
+  // and F2 wait for its end (the console's move rule), and at its end the
+  // simulated board's position goes to the event log. Moves nest; only the
+  // outermost one counts.
+  class Move {
+   public:
+    explicit Move(StepperPort& port);
+    ~Move();
+    Move(const Move&) = delete;
+    Move& operator=(const Move&) = delete;
+
+   private:
+    StepperPort& port_;
+  };
+
   StepperPort(console::Console& console, console::PortDevice& device) : console_(console), device_(device) {}
 
   std::int16_t portAddress = 0;  // the data register's I/O address, 0 for none
@@ -39,6 +60,8 @@ class StepperPort {
   void step(const MachineConfig& config, const StepDrawing& drawing = {});
   // Steps for k = 1, 2, ... while k is not greater than count.
   void run(float count, const MachineConfig& config);
+  // `count` steps as one move, then what `after` says, still inside it.
+  void move(long count, const MachineConfig& config, AfterMove after, const StepDrawing& drawing = {});
 
   bool simulated() const { return device_.simulated(); }
 

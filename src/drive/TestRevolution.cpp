@@ -41,6 +41,7 @@ void testRevolution(Session& s) {
   const std::int16_t n = console::toInt16(static_cast<double>(c.halfStepValue == 4 ? c.stepsPerRev * 2 : c.stepsPerRev));
   const float sign = p.directionValue == 2 ? 1.0f : -1.0f;
   const bool half = c.halfStepValue == 4;
+  const StepperPort::Move move(p);
   for (int i = 1; i <= n; ++i) {
     const float angle = sign * (6.2831855f / static_cast<float>(n)) * static_cast<float>(i);
     const console::Point at{320.0 + 200.0 * std::cos(angle), 240.0 + 200.0 * std::sin(angle)};

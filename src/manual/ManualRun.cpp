@@ -1,6 +1,7 @@
 // The manual division run: the workpiece turned with the arrows, positions
 // stored with the space bar and tested against the one stored before; its help.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "division/DivisionPlan.hpp"
@@ -38,7 +39,7 @@ void writePositionLine(Session& s) {
   const float angle = s.manual.positionAngle;
   s.text().moveTo(2, 1);
   s.text().writeFormatted(kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)),
-                                          static_cast<double>(angle / s.scale.stepAngle)});
+                                          static_cast<double>(s.manual.stepsFromReference)});
 }
 
 void drawCrosshairAndRim(Session& s) {
@@ -53,11 +54,13 @@ void moveOneStep(Session& s, bool up) {
   s.disable(TrapKey::F1);
   const double toolRadius = toolRadiusPixels(s.job);
   s.drawing().circle(present(s).at, toolRadius, 0);
-  s.manual.positionAngle += up ? s.scale.stepAngle : -s.scale.stepAngle;
+  s.manual.stepsFromReference += up ? 1 : -1;
+  s.manual.positionAngle = static_cast<float>(s.manual.stepsFromReference) * s.scale.stepAngle;
   const Point next = present(s).at;
   s.port.directionValue = up ? 0 : 2;
   StepDrawing tool;
   tool.beforeClockLow = [&s, next, toolRadius] { s.drawing().circle(next, toolRadius, 13); };
+  const StepperPort::Move move(s.port);
   s.port.step(s.config, tool);
   writePositionLine(s);
   s.port.idle();
@@ -159,7 +162,12 @@ Screen manualScreen(Session& s) {
   s.drawing().circle(present(s).at, toolRadiusPixels(s.job), 13);
   writePositionLine(s);
   while (true) {
-    if (m.positionAngle >= 359 || m.positionAngle <= -359) m.positionAngle = 0;
+    // Back to 0 at a whole turn: with fine steps a bound of 359 degrees
+    // would call the workpiece at its reference while it is short of it.
+    if (std::labs(m.stepsFromReference) >= s.scale.stepsPerTurn) {
+      m.stepsFromReference = 0;
+      m.positionAngle = 0;
+    }
     const std::string key = s.keys.waitKey();
     if (key == console::keys::kUp || key == console::keys::kDown) {
       moveOneStep(s, key == console::keys::kUp);

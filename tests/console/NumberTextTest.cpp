@@ -79,13 +79,5 @@ TEST(NumberText, ConvertsToIntegersHalvesToEven) {
   EXPECT_THROW(toSingle(1e39), RuntimeFailure);
 }
 
-TEST(NumberText, WholeStepsTestLooksAtSevenDigits) {
-  EXPECT_TRUE(isWholeAtSevenDigits(3.0));
-  EXPECT_TRUE(isWholeAtSevenDigits(2.9999998));
-  EXPECT_FALSE(isWholeAtSevenDigits(33.33333));
-  EXPECT_FALSE(isWholeAtSevenDigits(48.0 / 18.0));
-  EXPECT_TRUE(isWholeAtSevenDigits(80.0));
-}
-
 }  // namespace
 }  // namespace talverno::console

@@ -67,12 +67,31 @@ TEST_F(Port, HalfPeriodsAreCountedFromEachWrite) {
   EXPECT_NEAR(device.times[3] - device.times[2], 0.015625, 1e-4);
 }
 
-TEST_F(Port, AStepAfterAMoveCutShortMakesItsRisingEdge) {
-  f.console.traps.enable(console::TrapKey::F2);
+TEST_F(Port, TrapsOtherThanTheExitWaitForTheEndOfAMove) {
+  for (auto key : {console::TrapKey::F1, console::TrapKey::F2}) {
+    f.console.traps.enable(key);
+    StepDrawing press;
+    press.afterClockHigh = [this, key] { f.console.feedKey(key == console::TrapKey::F1 ? console::keys::kF1 : console::keys::kF2); };
+    device.bytes.clear();
+    port.move(3, config, AfterMove::Idle, press);
+    EXPECT_EQ(device.bytes, (std::vector<int>{9, 1, 9, 1, 9, 1, 0}));  // the whole move, uncut
+    try {
+      f.console.checkPoint();
+      ADD_FAILURE() << "the trap did not fire after the move";
+    } catch (const console::TrapFired& fired) {
+      EXPECT_EQ(fired.key, key);
+    }
+    f.console.traps.disable(key);
+  }
+}
+
+TEST_F(Port, TheExitCutsAMoveAndTheNextStepMakesItsRisingEdge) {
+  f.console.traps.enable(console::TrapKey::F10);
   StepDrawing cut;
-  cut.afterClockHigh = [this] { f.console.feedKey(console::keys::kF2); };
+  cut.afterClockHigh = [this] { f.console.feedKey(console::keys::kF10); };
   port.directionValue = 2;
-  EXPECT_THROW(port.step(config, cut), console::TrapFired);
+  EXPECT_THROW(port.move(5, config, AfterMove::Hold, cut), console::TrapFired);
+  EXPECT_EQ(device.bytes, (std::vector<int>{11}));
   port.step(config);
   EXPECT_EQ(device.bytes, (std::vector<int>{11, 3, 11, 3}));
 }

@@ -152,14 +152,15 @@ TEST(DivisionSession, PointNumbersFrom1000GetThePercentMark) {
   EXPECT_AT(s, "run", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
 }
 
-TEST(DivisionSession, F2DuringAMoveCutsItShort) {
+TEST(DivisionSession, F2DuringAMoveWaitsForItsEnd) {
   Session s;
   putConfig(s, 200, 1);
-  // 100 steps a division at 32 steps a second: F2 one second into the move.
-  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 2 <Enter> O N <Space> <wait 1> <F2> <snap endscreen>");
-  const int pulses = countPulses(s.portBytes(), 11);
-  EXPECT_GE(pulses, 100 + 30);
-  EXPECT_LE(pulses, 100 + 34);
+  // 100 steps a division at 32 steps a second: F2 one second into the move,
+  // a second F2 during the completion. The division ends, one completion follows.
+  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 2 <Enter> O N <Space> <wait 1> <F2> <wait 4> <F2> "
+        "<snap endscreen>");
+  EXPECT_EQ(countPulses(s.portBytes(), 11), 100 + 100);
+  EXPECT_EQ(s.count("trap F2"), 1);
   EXPECT_AT(s, "endscreen", 11, 33, "TERMINE PROGRAMMA !");
   std::string why;
   EXPECT_TRUE(portBytesLegal(s.portBytes(), why)) << why;

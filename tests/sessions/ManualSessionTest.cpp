@@ -55,7 +55,7 @@ TEST(ManualSession, OneStepEachWayFromTheReference) {
   EXPECT_AT(s, "down", 2, 1, "     19.990          -0.628              1.80                     -1   ");
 }
 
-TEST(ManualSession, TheAngleFallsBackAt359) {
+TEST(ManualSession, TheAngleFallsBackAtAWholeTurn) {
   Session s;
   putConfig(s, 200, 1);
   s.run(manualRun("100", "4", "20") + repeat("<Up>", 200) + "<snap full> <Up> <snap next>");
@@ -63,9 +63,12 @@ TEST(ManualSession, TheAngleFallsBackAt359) {
   EXPECT_AT(s, "next", 2, 39, "   1.80                      1");
   Session fine;
   putConfig(fine, 200, 36);  // 7200 steps a turn: 0.05 degrees a step
-  // The step that reaches 359 degrees is shown; the next one starts again from 0.
-  fine.run(manualRun("100", "4", "20") + repeat("<Up>", 7181) + "<snap at359> <Up> <snap after>");
-  EXPECT_AT(fine, "at359", 2, 39, " 359.0");
+  // With fine steps the angle goes on past 359 degrees to the whole turn,
+  // so that the reference shown is the real one.
+  fine.run(manualRun("100", "4", "20") + repeat("<Up>", 7181) + "<snap at359> " + repeat("<Up>", 19) +
+           "<snap turn> <Up> <snap after>");
+  EXPECT_AT(fine, "at359", 2, 39, " 359.05                   7181");
+  EXPECT_AT(fine, "turn", 2, 39, " 360.00                   7200");
   EXPECT_AT(fine, "after", 2, 39, "   0.05                      1");
 }
 

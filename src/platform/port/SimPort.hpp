@@ -11,6 +11,7 @@ class SimPort : public console::PortDevice {
  public:
   void write(std::uint8_t byte) override;
   bool simulated() const override { return true; }
+  std::optional<long> motorHalfSteps() const override { return position_; }
   // Half steps from the start, positive counter-clockwise.
   long positionHalfSteps() const { return position_; }
   long pulses() const { return pulses_; }
