@@ -87,6 +87,17 @@ class ItemReader {
   std::size_t pos_ = 0;
 };
 
+// Old editors end a file with the DOS end-of-file byte, or with blank lines
+// after the last block: neither holds an item.
+std::string withoutTrailer(std::string bytes) {
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  std::size_t end = bytes.size();
+  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+    --end;
+  bytes.resize(end);
+  return bytes;
+}
+
 }  // namespace
 
 void ConfigFile::deriveLabels(MachineConfig& r) {
@@ -135,7 +146,7 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
   if (!in) throw RuntimeFailure("cannot open " + path.string());
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
-  ItemReader items(std::move(bytes));
+  ItemReader items(withoutTrailer(std::move(bytes)));
   if (items.atEnd()) throw RuntimeFailure("the file is empty");
   while (!items.atEnd()) {
     items.text();  // L1

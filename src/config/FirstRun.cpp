@@ -19,8 +19,14 @@ void firstRunSetUp(Session& s) {
     MachineConfig defaults = ConfigFile::defaultRecord();
     ConfigFile::write(s.workDir / "prova.tav", defaults);
   } catch (const std::exception& e) {
+    // The folder this set-up made goes again, so that the next start is a
+    // first run once more and tries again.
+    std::error_code removeEc;
+    fs::remove_all(s.workDir, removeEc);
     s.fatalMessage = "talverno: cannot set up the work directory " + s.workDir.string() + ": " + e.what() +
                      "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
+    if (removeEc)
+      s.fatalMessage += "\nThe half-made folder could not be removed (" + removeEc.message() + "): remove it by hand.";
     throw console::ProgramEnd{1};
   }
 }

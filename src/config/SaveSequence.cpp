@@ -40,7 +40,7 @@ Screen nameAndWrite(Session& s) {
       continue;
     }
     s.config.fileName += ".tav";
-    ConfigFile::write(s.workDir / console::utf8FromCp437(s.config.fileName), s.config);
+    ConfigFile::write(configPath(s.workDir, s.config.fileName), s.config);
     s.text().clear();
     s.at(12, 12, "Dati salvati nel file di configurazione di nome ");
     s.text().write(s.config.fileName);

@@ -76,7 +76,7 @@ bool acceptableName(const std::string& name) {
   if (name.empty() || name.size() > 8 || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     auto u = static_cast<unsigned char>(c);
-    return u < 32 || u == 127 || c == '/';
+    return u < 32 || u == 127 || c == '/' || c == '"';  // a quote would end the name's text item in the file
   });
 }
 

@@ -17,11 +17,12 @@ double freeBytes(const std::filesystem::path& dir);
 // columns, dot and extension in 4, then 6 blanks), the free bytes.
 std::vector<std::string> listingLines(const std::filesystem::path& dir);
 // Whether a typed name (CP437) may name a file: 1 to 8 characters, no "/",
-// no control character, not "." or "..".
+// no control character, no double quote, not "." or "..".
 bool acceptableName(const std::string& name);
 // The path of the file named (CP437, with extension) in the directory: the
 // exact name when it exists, else one that differs only in case, else the
-// exact name.
+// exact name. Loading and saving both use it, so a save replaces the file
+// that a load of the same name would read.
 std::filesystem::path configPath(const std::filesystem::path& dir, const std::string& cp437Name);
 
 }  // namespace talverno

@@ -1,6 +1,7 @@
 // The automatic and manual input screens: the division request and its checks.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
@@ -55,25 +56,77 @@ bool materialAccepted(Session& s) {
   return s.keys.waitChoice({"S", "N"}) == "S";
 }
 
-// The possible divisions from row 7 on, kept within rows 7 to 9: a list that
-// would run further ends with "..." on row 9.
-void possibleDivisions(Session& s) {
-  const DriveScale& d = s.scale;
+// Every whole count from 2 to stepsPerTurn whose division is whole steps.
+std::vector<int> possibleCounts(const DriveScale& d) {
+  std::vector<int> counts;
+  for (int n = 2; n <= d.stepsPerTurn; ++n)
+    if (wholeStepsPerDivision(d, n)) counts.push_back(n);
+  return counts;
+}
+
+// Where each count goes in the screen number form, from (row, column) on: a
+// new row at column 1 when an item would pass column 80. Stops before
+// `lastRow` would be passed, and on that row before `lastColumn`.
+struct Placed {
+  int row, column;
+  std::string item;
+};
+std::vector<Placed> placeCounts(const std::vector<int>& counts, int row, int column, int lastRow, int lastColumn = 80) {
+  std::vector<Placed> placed;
+  for (int n : counts) {
+    std::string item = console::screenNumber(n);
+    const int end = column + static_cast<int>(item.size()) - 1;
+    if (row == lastRow && end > lastColumn) break;
+    if (end > 80) {
+      if (row == lastRow) break;
+      ++row;
+      column = 1;
+    }
+    placed.push_back({row, column, item});
+    column += static_cast<int>(item.size());
+  }
+  return placed;
+}
+
+void writePlaced(console::TextScreen& t, const std::vector<Placed>& placed) {
+  for (const Placed& p : placed) {
+    t.moveTo(p.row, p.column);
+    t.write(p.item);
+  }
+}
+
+constexpr int kListColumn = 27;  // after 14 blanks and "divisioni - "
+
+// The possible divisions from row 7 on, kept within rows 7 to 9.
+void possibleDivisions(Session& s, const std::vector<int>& counts) {
   console::TextScreen& t = s.text();
   t.moveTo(7, 1);
   t.write(std::string(14, ' ') + "divisioni - ");
-  for (int n = 2; n <= d.stepsPerTurn; ++n) {
-    if (!wholeStepsPerDivision(d, n)) continue;
-    const std::string item = console::screenNumber(n);
-    if (t.column() + static_cast<int>(item.size()) - 1 > 80) {
-      if (t.row() == 9) {
-        t.write(t.column() <= 77 ? "..." : "");
-        return;
-      }
-      t.moveTo(t.row() + 1, 1);
-    }
-    t.write(item);
+  const auto placed = placeCounts(counts, 7, kListColumn, 9);
+  if (placed.size() == counts.size()) {
+    writePlaced(t, placed);
+    return;
   }
+  // A longer list (shown whole on its page) ends in "..." at the end of row 9.
+  writePlaced(t, placeCounts(counts, 7, kListColumn, 9, 77));
+  t.moveTo(9, 78);
+  t.write("...");
+}
+
+// When the list is longer than rows 7 to 9 hold, a page of its own shows it
+// whole first, so that no possible count is hidden.
+void fullListPage(Session& s, const std::vector<int>& counts) {
+  if (placeCounts(counts, 7, kListColumn, 9).size() == counts.size()) return;
+  console::TextScreen& t = s.text();
+  t.setWindow();
+  t.setRows(43);
+  t.clear();
+  s.at(1, 1, std::string(80, '*'));
+  s.at(2, 1, std::string(27, ' ') + "DIVISIONI POSSIBILI");
+  s.at(3, 1, std::string(80, '*'));
+  writePlaced(t, placeCounts(counts, 5, 1, 40));
+  s.at(42, 25, "< Premere un tasto per continuare >");
+  s.keys.waitAnyKey();
 }
 
 // The last question: Esc back to positioning, S the inputs again, N the run.
@@ -91,10 +144,14 @@ Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
 Screen automaticInput(Session& s) {
   DivisionJob& j = s.job;
   const DriveScale& d = s.scale;
+  const std::vector<int> counts = possibleCounts(d);
+  s.disable(TrapKey::F1);
+  s.disable(TrapKey::F10);
+  fullListPage(s, counts);
   startInputScreen(s, "FUNZIONAMENTO AUTOMATICO");
   s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
   s.at(6, 1, std::string(14, ' ') + "rapporto di riduzione scelto sono possibili le seguenti ");
-  possibleDivisions(s);
+  possibleDivisions(s, counts);
 
   j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   while (true) {  // from the tool diameter on, after an interference

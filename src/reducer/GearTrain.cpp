@@ -2,9 +2,21 @@
 
 #include <cmath>
 
+#include "console/Failure.hpp"
+
 namespace talverno {
 
-TrainProducts computeTrainRatio(const GearTrain& t) {
+namespace {
+
+// Tooth counts near the single-precision limit overflow the products: such a
+// train has no ratio to store.
+TrainProducts checked(const TrainProducts& p) {
+  for (double v : {p.driveProduct, p.drivenProduct, p.trainRatio})
+    if (!std::isfinite(v) || v == 0) throw console::RuntimeFailure("the gear train's products overflow");
+  return p;
+}
+
+TrainProducts products(const GearTrain& t) {
   TrainProducts p;
   if (t.axisCount == 2) {
     p.driveProduct = t.motorTeeth;
@@ -28,6 +40,10 @@ TrainProducts computeTrainRatio(const GearTrain& t) {
     p.trainRatio = -(p.driveProduct / p.drivenProduct);
   return p;
 }
+
+}  // namespace
+
+TrainProducts computeTrainRatio(const GearTrain& t) { return checked(products(t)); }
 
 double ratioFromTrain(double trainRatio) { return trainRatio >= 1 ? trainRatio : 1 / std::fabs(trainRatio); }
 

@@ -32,7 +32,8 @@ struct TrainProducts {
 };
 
 // The products in the order of the intermediate axes (2 and 3 first, then 4,
-// 5, ...), the motor or output count last, and the signed ratio.
+// 5, ...), the motor or output count last, and the signed ratio. Throws
+// RuntimeFailure when a product or the ratio is not a finite non-zero number.
 TrainProducts computeTrainRatio(const GearTrain& train);
 // The value stored in the configuration: motor turns per output turn.
 double ratioFromTrain(double trainRatio);

@@ -20,6 +20,13 @@ void reducerTitle(Session& s) {
 
 namespace {
 
+// The ratio line is printed over the typed entry: a longer entry must not
+// leave its tail after it.
+void clearRestOfRow(Session& s) {
+  const int from = s.text().column();
+  if (from <= 80) s.text().write(std::string(static_cast<std::size_t>(81 - from), ' '));
+}
+
 Screen knownRatioEntry(Session& s) {
   while (true) {
     s.text().clear();
@@ -39,10 +46,12 @@ Screen knownRatioEntry(Session& s) {
         const double y = std::fabs(entered);
         s.at(17, 17, "Il rapporto di moltiplicazione totale è di");
         s.text().write(console::screenNumber(1.0) + "a" + console::screenNumber(y));
+        clearRestOfRow(s);
         s.config.ratio = 1 / y;
       } else if (entered >= 1) {
         s.at(17, 20, "Il rapporto di riduzione totale è di");
         s.text().write(console::screenNumber(entered) + "a 1");
+        clearRestOfRow(s);
         s.config.ratio = entered;
       } else {
         s.config.ratio = entered;

@@ -149,6 +149,21 @@ TEST(ConfigFile, TheLastOfTwoBlocksStands) {
   EXPECT_FLOAT_EQ(r.stepsPerRev, 96);
 }
 
+TEST(ConfigFile, IgnoresTheEndOfFileByteAndBlankLinesOfOldEditors) {
+  TempDir dir;
+  MachineConfig d = ConfigFile::defaultRecord();
+  d.stepsPerRev = 200;
+  ConfigFile::write(dir.path / "a.tav", d);
+  const std::string file = dir.read("a.tav");
+  for (const char* tail : {"\x1a", "\r\n", "\r\n\r\n\x1a", "\n", "  \r\n\t\r\n"}) {
+    dir.write("old.tav", file + tail);
+    MachineConfig r;
+    ASSERT_NO_THROW(ConfigFile::read(dir.path / "old.tav", r)) << hex(tail);
+    EXPECT_FLOAT_EQ(r.stepsPerRev, 200);
+    EXPECT_DOUBLE_EQ(r.ratio, 1);
+  }
+}
+
 TEST(ConfigFile, RefusesTruncatedMissingAndMalformedFiles) {
   TempDir dir;
   MachineConfig d = ConfigFile::defaultRecord();
@@ -216,6 +231,7 @@ TEST(WorkDirectory, AcceptsOnlyNamesThatStayInside) {
   const std::pair<const char*, bool> cases[] = {
       {"prova", true}, {"abcdefgh", true}, {"abcdefghi", false}, {"", false}, {"../x", false},
       {"a/b", false}, {".", false}, {"..", false}, {"a\tb", false}, {"prova.tav", false}, {"UNO.2", true},
+      {"ab\"c", false},  // the file's text items cannot hold a quote
   };
   for (auto [name, ok] : cases) EXPECT_EQ(acceptableName(name), ok) << name;
 }

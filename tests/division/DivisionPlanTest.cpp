@@ -72,3 +72,46 @@ TEST(DivisionPlan, MapsMillimetresToTheDrawing) {
 
 }  // namespace
 }  // namespace talverno
+
+namespace talverno {
+namespace {
+
+TEST(DivisionPlan, WholeStepsAreDecidedFromTheExactStepsPerDivision) {
+  struct Case {
+    float motorSteps;
+    const char* mode;
+    double ratio;
+    float count;
+    bool whole;
+  } cases[] = {
+      {48, "passo intero", 30, 2, true},     {200, "passo intero", 50, 16, true}, {200, "passo intero", 100, 25, true},
+      {48, "passo intero", 60, 36, true},    {48, "passo intero", 1, 18, false},  {48, "passo intero", 1, 16, true},
+      {200, "passo intero", 1, 2.5f, true},  {200, "mezzo passo", 2.5, 7, false}, {200, "mezzo passo", 2.5, 8, true},
+      {48, "passo intero", 1.0 / 3, 16, true}, {48, "passo intero", 2.7, 2, false},
+  };
+  for (const auto& c : cases) {
+    MachineConfig m;
+    m.stepsPerRev = c.motorSteps;
+    m.stepModeLabel = c.mode;
+    m.ratio = c.ratio;
+    EXPECT_EQ(wholeStepsPerDivision(deriveDriveScale(m), c.count), c.whole)
+        << c.motorSteps << " " << c.mode << " ratio " << c.ratio << " count " << c.count;
+  }
+}
+
+TEST(DivisionPlan, TheWholeStepsTestAgreesWithTheMotorOnEveryCount) {
+  // For whole steps per turn, a count is accepted exactly when the motor's
+  // whole number of steps per turn divides into it.
+  for (auto [steps, ratio] : {std::pair{48.0f, 30.0}, {200.0f, 50.0}, {200.0f, 100.0}, {48.0f, 60.0}, {200.0f, 0.5}, {400.0f, 2.5}}) {
+    MachineConfig m;
+    m.stepsPerRev = steps;
+    m.stepModeLabel = "passo intero";
+    m.ratio = ratio;
+    const DriveScale d = deriveDriveScale(m);
+    for (int n = 2; n <= d.stepsPerTurn; ++n)
+      ASSERT_EQ(wholeStepsPerDivision(d, n), d.stepsPerTurn % n == 0) << steps << " x " << ratio << ", " << n << " divisions";
+  }
+}
+
+}  // namespace
+}  // namespace talverno

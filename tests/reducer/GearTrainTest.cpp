@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/Failure.hpp"
 #include "reducer/GearTrain.hpp"
 
 namespace talverno {
@@ -34,6 +35,20 @@ TEST(GearTrain, ComputesProductsAndRatio) {
     EXPECT_DOUBLE_EQ(p.trainRatio, c.trainRatio);
     EXPECT_DOUBLE_EQ(ratioFromTrain(p.trainRatio), c.ratio);
   }
+}
+
+TEST(GearTrain, AnOverflowingProductIsARuntimeFailure) {
+  GearTrain t;
+  t.axisCount = 12;
+  t.motorTeeth = 10;
+  t.outputTeeth = 10;
+  t.drivenTeeth.assign(10, 3e38f);  // driven product overflows: no ratio
+  t.drivingTeeth.assign(10, 2);
+  EXPECT_THROW(computeTrainRatio(t), console::RuntimeFailure);
+  t.drivingTeeth.assign(10, 3e38f);  // both overflow: inf / inf
+  EXPECT_THROW(computeTrainRatio(t), console::RuntimeFailure);
+  t.drivenTeeth.assign(10, 2);
+  EXPECT_THROW(computeTrainRatio(t), console::RuntimeFailure);
 }
 
 }  // namespace

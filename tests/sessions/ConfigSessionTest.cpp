@@ -134,5 +134,66 @@ TEST(ConfigSession, AFailedFirstRunExitsWith1) {
   EXPECT_EQ(s.log().back().event, "exit 1");
 }
 
+// From the positioning screen: the reducer set up again with a known ratio,
+// saved as `name`, on to the positioning screen.
+std::string reducerSavedAgain(const std::string& ratio, const std::string& name) {
+  return "<Esc> 3 S " + ratio + " <Enter> S S " + name + " <Enter> S x ";
+}
+
+TEST(ConfigSession, AHalfStepConfigurationSavedAgainKeepsItsFullStepCount) {
+  Session s;
+  s.putFile("h.tav", tavFile("h.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
+  s.run("N h <Enter> S x " + reducerSavedAgain("2", "h") + reducerSavedAgain("2", "h") + "<Up> <snap up>");
+  EXPECT_EQ(fileText(s.home() / "h.tav"), tavFile("h.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 2));
+  // 400 half steps a motor turn, ratio 2: 800 steps a workpiece turn.
+  EXPECT_AT(s, "up", 2, 1, "            0.45                                                 1 ");
+}
+
+TEST(ConfigSession, FilesOfEveryEarlierSaveLoadAsBefore) {
+  // Calibration saves (full and half step), the default motor, and a
+  // half-step file whose count an earlier save had doubled.
+  struct Case {
+    double steps;
+    const char* mode;
+    double ratio;
+    const char* stepAngle;  // one Up on the positioning screen
+  } cases[] = {{200, "passo intero", 1, "  1.80"}, {200, "mezzo passo", 1, "  0.90"},
+               {400, "mezzo passo", 1, "  0.45"},  {48, "passo intero", 0.5, " 15.00"}};
+  for (const auto& c : cases) {
+    Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", c.steps, c.mode, 0.03125, c.ratio >= 1 ? "riduzione " : "moltiplicazione ", c.ratio));
+    s.run("N m <Enter> S <snap summary> x <Up> <snap up>");
+    EXPECT_AT(s, "summary", 10, 20, "con N° -----  " + std::to_string(static_cast<int>(c.steps)) + "  ----- passi per giro") << c.steps;
+    EXPECT_AT(s, "up", 2, 1, std::string("          ") + c.stepAngle) << c.steps << " " << c.mode;
+  }
+}
+
+TEST(ConfigSession, ASaveReplacesAFileWhoseNameDiffersOnlyInCase) {
+  Session s;
+  s.putFile("PROVA.TAV", tavFile("PROVA.TAV", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  s.run("S 3 S 2 <Enter> S S S PROVA <Enter> S x");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(s.home())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"PROVA.TAV"});
+  EXPECT_NE(fileText(s.home() / "PROVA.TAV").find("\"riduzione \",2\r\n"), std::string::npos);
+}
+
+TEST(ConfigSession, ANameWithAQuoteIsRefused) {
+  Session s;
+  s.run("S 3 S 2 <Enter> S S S ab\"c <Enter> <snap again>");
+  EXPECT_EQ(s.count("beep"), 1);
+  EXPECT_AT(s, "again", 1, 1, "           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
+  EXPECT_FALSE(std::filesystem::exists(s.home() / "ab\"c.tav"));
+}
+
+TEST(ConfigSession, AFirstRunThatFailsAfterMakingTheFolderIsTriedAgain) {
+  Session s;
+  // Writing files fails (a full disk, as far as the program can tell).
+  EXPECT_EQ(s.run("", "", "trap '' XFSZ; ulimit -f 0; "), 1);
+  EXPECT_FALSE(std::filesystem::exists(s.home()));
+  s.run("N prova <Enter> S <snap summary>");
+  EXPECT_AT(s, "summary", 7, 20, "Il file di configurazione è ------ prova.tav");
+}
+
 }  // namespace
 }  // namespace talverno::testing

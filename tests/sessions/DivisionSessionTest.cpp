@@ -1,7 +1,9 @@
 // Positioning, the mode choice, the division inputs and the automatic run.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/SessionRunner.hpp"
 
@@ -48,6 +50,9 @@ TEST(DivisionSession, TheTypicalRunOfSixteenDivisions) {
   std::string why;
   EXPECT_TRUE(portBytesLegal(bytes, why)) << why;
   EXPECT_TRUE(pulsesLast(s.log(), 0.03125 / 2, 1e-4, why)) << why;
+  // Every move ends with the board's position: 3 steps up, then one turn clockwise.
+  EXPECT_EQ(s.count("motor 6"), 1);
+  EXPECT_EQ(s.lastMotor(), 6 - 96);
   // Sixteen tool circles of radius 12 (6 mm on a 100 mm object) on the 80-pixel circle.
   auto png = s.png("last");
   EXPECT_EQ(png.colour(400 + 12, 240), 13);
@@ -211,6 +216,66 @@ TEST(DivisionSession, ATooFineConfigurationIsRefusedAtPositioning) {
   s.run(loadM() + "<snap refused> x <snap menu>");
   EXPECT_AT(s, "refused", 10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
   EXPECT_AT(s, "menu", 15, 33, "Seleziona 1 - 3");
+  // A 48-step motor with a 1:100 multiplication: no whole step per turn.
+  Session coarse;
+  putConfig(coarse, 48, 0.01);
+  coarse.run(loadM() + "<snap refused> x <snap menu>");
+  EXPECT_AT(coarse, "refused", 10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
+  EXPECT_AT(coarse, "refused", 12, 8, "Un giro del pezzo richiede meno di un passo del motore:");
+  EXPECT_AT(coarse, "menu", 15, 33, "Seleziona 1 - 3");
+  EXPECT_TRUE(coarse.portBytes().empty());
+}
+
+TEST(DivisionSession, ExactDivisionsOfCommonRatiosAreAccepted) {
+  struct Case {
+    double steps, ratio;
+    const char* count;
+  } cases[] = {{48, 30, "2"}, {200, 50, "16"}, {200, 100, "25"}, {48, 60, "36"}};
+  for (const auto& c : cases) {
+    // The list offers the count, on the input screen or on its own page first.
+    Session list;
+    putConfig(list, c.steps, c.ratio);
+    list.run(loadM() + "<Space> A <snap list>");
+    const bool page = list.text("list", 2, 28, 19) == "DIVISIONI POSSIBILI";
+    std::string shown;
+    for (int r = page ? 5 : 7; r <= (page ? 40 : 9); ++r) shown += list.row("list", r) + " ";
+    EXPECT_NE(shown.find(std::string(" ") + c.count + " "), std::string::npos) << shown;
+    // And the count check takes it: the direction is asked next.
+    Session s;
+    putConfig(s, c.steps, c.ratio);
+    s.run(loadM() + "<Space> A " + (page ? "x " : "") + "100 <Enter> 1 <Enter> 40 <Enter> " + c.count + " <Enter> <snap count>");
+    EXPECT_AT(s, "count", 17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ") << c.steps << " x " << c.ratio << ": " << c.count;
+  }
+}
+
+TEST(DivisionSession, F1DuringTheReturnMoveWaitsForTheWorkpieceToBeBack) {
+  Session s;
+  putConfig(s, 200, 1);
+  // C at the first point makes a whole turn (200 steps, 6.25 s); F1 one second in.
+  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 4 <Enter> O N C <wait 1> <F1> <snap help> x x <snap again>");
+  EXPECT_AT(s, "help", 2, 24, "   GUIDA SUL FUNZIONAMENTO AUTOMATICO");
+  EXPECT_EQ(countPulses(s.portBytes(), 11), 200);
+  EXPECT_EQ(s.lastMotor(), -400);  // one whole turn clockwise, in half steps
+  EXPECT_AT(s, "again", 3, 1, "    1       20.000     0.000            0.00                            0 ");
+}
+
+TEST(DivisionSession, EveryPossibleDivisionIsShown) {
+  Session s;
+  putConfig(s, 200, 36, "mezzo passo");  // 14400 steps a turn: 62 possible counts
+  s.run(loadM() + "<Space> A <snap list> x <snap inputs>");
+  std::vector<int> shown;
+  for (int r = 5; r <= 40; ++r) {
+    std::istringstream row(s.row("list", r));
+    for (int n; row >> n;) shown.push_back(n);
+  }
+  std::vector<int> expected;
+  for (int n = 2; n <= 14400; ++n)
+    if (14400 % n == 0) expected.push_back(n);
+  EXPECT_EQ(shown, expected);
+  EXPECT_AT(s, "list", 2, 28, "DIVISIONI POSSIBILI");
+  EXPECT_AT(s, "inputs", 7, 1, "              divisioni -  2  3  4  5  6  8  9  10 ");
+  EXPECT_EQ(s.row("inputs", 9).substr(77), "...");
+  EXPECT_AT(s, "inputs", 10, 21, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(ReducerSession, KnownRatiosAndTheirRefusals) {
       {"-2", "Il rapporto di moltiplicazione totale è di 1 a 2 ", 17, "\"moltiplicazione \",.5"},
       {"-1.5", "Il rapporto di moltiplicazione totale è di 1 a 1.5 ", 17, "\"moltiplicazione \",.666666666666667"},
       {"0.99999999995", "", 0, "\"moltiplicazione \",.99999999995"},
+      // The line is printed over a longer typed entry and clears its tail.
+      {"2.0000000000000", "Il rapporto di riduzione totale è di 2 a 1                   ", 20, "\"riduzione \",2"},
   };
   for (const auto& c : cases) {
     Session s;

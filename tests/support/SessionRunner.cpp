@@ -65,9 +65,9 @@ void Session::putFile(const std::string& name, const std::string& bytes) const {
   std::ofstream(home() / name, std::ios::binary) << bytes;
 }
 
-int Session::run(const std::string& script, const std::string& extraOptions) {
+int Session::run(const std::string& script, const std::string& extraOptions, const std::string& shellPrefix) {
   std::ofstream(dir_ / "keys.txt", std::ios::binary) << script;
-  const std::string cmd = "TALVERNO_HOME='" + home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --keys='" +
+  const std::string cmd = shellPrefix + "TALVERNO_HOME='" + home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --keys='" +
                           (dir_ / "keys.txt").string() + "' --snap-dir='" + snapDir().string() + "' --log='" +
                           (dir_ / "log.txt").string() + "' " + extraOptions + " 2>'" + (dir_ / "stderr.txt").string() +
                           "' </dev/null >/dev/null";
@@ -126,6 +126,12 @@ int Session::count(const std::string& event) const {
   int n = 0;
   for (const auto& e : log_) n += e.event == event;
   return n;
+}
+
+long Session::lastMotor() const {
+  for (auto it = log_.rbegin(); it != log_.rend(); ++it)
+    if (it->event.rfind("motor ", 0) == 0) return std::stol(it->event.substr(6));
+  return 0;
 }
 
 std::string repeat(const std::string& key, int n) {

@@ -36,8 +36,9 @@ class Session {
   // Writes a file into the work directory (created if needed).
   void putFile(const std::string& name, const std::string& bytes) const;
 
-  // Runs the program; returns its exit status.
-  int run(const std::string& script, const std::string& extraOptions = "");
+  // Runs the program; returns its exit status. `shellPrefix` runs first in
+  // the same shell (limits such as "ulimit -f 0; ").
+  int run(const std::string& script, const std::string& extraOptions = "", const std::string& shellPrefix = "");
 
   // Row r (1-based) of a text snapshot, exactly 80 characters of UTF-8.
   std::string row(const std::string& snap, int r) const;
@@ -53,6 +54,9 @@ class Session {
   // Seconds of the first event whose text is exactly `event` (-1 if none).
   double timeOf(const std::string& event, int occurrence = 1) const;
   int count(const std::string& event) const;
+  // The simulated motor's position in half steps after the last move (the
+  // last "motor" event); 0 when nothing moved.
+  long lastMotor() const;
   std::string stderrText() const { return stderr_; }
 
  private:
