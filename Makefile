@@ -8,7 +8,7 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config gzip libgtest-dev libgmock-dev \
   console-data xvfb xdotool x11-utils imagemagick tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench clean
+.PHONY: all deps build build-asan run test test-normal test-asan bench soak clean
 
 all: build
 
@@ -49,6 +49,11 @@ test: test-normal test-asan
 
 bench: build
 	./build/normal/talverno_bench
+
+# Random sessions checking the motor's position, for SECONDS (default 60).
+SECONDS ?= 60
+soak: build
+	./build/normal/position_soak $(SECONDS)
 
 clean:
 	rm -rf build
