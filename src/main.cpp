@@ -1,7 +1,10 @@
 // TALVERNO: options, the choice of front end and port, then the screens.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -88,6 +91,31 @@ std::optional<Options> parseOptions(int argc, char** argv, int& status) {
   return o;
 }
 
+// The key script's text; a missing, unreadable or non-regular file is an error.
+std::string readKeyScript(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw std::runtime_error("talverno: the key script " + path + " is not a readable file.");
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (!in || in.bad()) throw std::runtime_error("talverno: cannot read the key script " + path + ".");
+  return ss.str();
+}
+
+// Snapshots must be writable before the run starts, not fail half-way.
+void checkSnapDirectory(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // a missing folder is made, as the snapshots would
+  std::string probe = (std::filesystem::path(dir) / ".talverno-probe-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0)
+    throw std::runtime_error("talverno: cannot write snapshots in " + dir + ": " + std::strerror(errno) +
+                             ". Give --snap-dir a writable folder.");
+  close(fd);
+  unlink(probe.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,13 +150,8 @@ int main(int argc, char** argv) {
   try {
     if (frontendName == "headless") {
       std::string script;
-      if (!options->keys.empty()) {
-        std::ifstream in(options->keys, std::ios::binary);
-        if (!in) throw std::runtime_error("talverno: cannot read the key script " + options->keys);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        script = ss.str();
-      }
+      if (!options->keys.empty()) script = readKeyScript(options->keys);
+      checkSnapDirectory(options->snapDir);
       frontEnd = std::make_unique<platform::HeadlessFrontEnd>(platform::parseKeyScript(script), options->snapDir,
                                                               useVirtual ? &virtualClock : nullptr);
     } else {
@@ -158,5 +181,10 @@ int main(int argc, char** argv) {
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";
+  if (log && !log->failure().empty()) {
+    std::cerr << "talverno: the event log " << options->log << " could not be written (" << log->failure()
+              << "); its events are lost. Give --log a file on a disk with room.\n";
+    if (status == 0) status = 2;
+  }
   return status;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,8 @@ class ItemReader {
   double number(const char* what) {
     std::string raw = rawItem(false);
     auto v = console::parseNumberText(raw);
-    if (!v) throw RuntimeFailure(std::string("malformed number for ") + what);
+    // 1D400 reads as an infinity: no number a file can hold.
+    if (!v || !std::isfinite(*v)) throw RuntimeFailure(std::string("malformed number for ") + what);
     return *v;
   }
 
@@ -98,6 +100,40 @@ std::string withoutTrailer(std::string bytes) {
   return bytes;
 }
 
+// A configuration is a few hundred bytes: more than this is no such file.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+
+// The bytes of a regular file, opened without blocking (a FIFO would wait
+// for a writer for ever) and read up to the bound.
+std::string readBounded(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw RuntimeFailure("cannot open " + path.string() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw RuntimeFailure(path.string() + " is not a regular file");
+  }
+  std::string bytes;
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      close(fd);
+      throw RuntimeFailure("cannot read " + path.string() + ": " + std::strerror(err));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kMaxFileBytes) {
+      close(fd);
+      throw RuntimeFailure(path.string() + " is too large for a configuration");
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
 }  // namespace
 
 void ConfigFile::deriveLabels(MachineConfig& r) {
@@ -139,14 +175,17 @@ void ConfigFile::write(const std::filesystem::path& path, MachineConfig& record)
     unlink(tmpl.c_str());
     throw RuntimeFailure("cannot write " + path.string() + ": " + std::strerror(err));
   }
+  // The rename itself reaches the disk only with its directory: a save shown
+  // as done must survive a power cut.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = dirFd >= 0 && fsync(dirFd) == 0;
+  const int err = errno;
+  if (dirFd >= 0) close(dirFd);
+  if (!synced) throw RuntimeFailure("cannot make the save of " + path.string() + " durable: " + std::strerror(err));
 }
 
 void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RuntimeFailure("cannot open " + path.string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  ItemReader items(withoutTrailer(std::move(bytes)));
+  ItemReader items(withoutTrailer(readBounded(path)));
   if (items.atEnd()) throw RuntimeFailure("the file is empty");
   while (!items.atEnd()) {
     items.text();  // L1
@@ -161,6 +200,9 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
     r.stepModeLabel = items.text();
     items.text();  // L7
     r.timingSeconds = console::toSingle(items.number("the timing"));
+    // A step of no time would drive the motor as fast as the port goes: it
+    // stalls and loses its position. The calibration never makes one.
+    if (!(r.timingSeconds > 0)) throw RuntimeFailure("a timing of zero or less");
     items.text();  // L8
     items.text();  // L9
     r.ratioKindLabel = items.text();

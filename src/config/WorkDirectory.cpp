@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <system_error>
 
 #include "console/Cp437.hpp"
@@ -27,7 +28,7 @@ std::vector<std::string> listConfigFiles(const fs::path& dir) {
     std::error_code fileEc;
     if (!it->is_regular_file(fileEc)) continue;
     std::string name = it->path().filename().string();
-    if (name.size() > 4 && folded(name.substr(name.size() - 4)) == ".tav") names.push_back(console::cp437(name));
+    if (name.size() > 4 && folded(name.substr(name.size() - 4)) == ".tav") names.push_back(console::cp437FromFileName(name));
   }
   if (ec) throw console::RuntimeFailure("cannot list " + dir.string() + ": " + ec.message());
   std::sort(names.begin(), names.end());
@@ -43,7 +44,7 @@ double freeBytes(const fs::path& dir) {
 
 std::vector<std::string> listingLines(const fs::path& dir) {
   std::vector<std::string> lines;
-  lines.push_back(console::cp437(dir.string()));
+  lines.push_back(console::cp437FromFileName(dir.string()));
   // A folder that cannot be read is said in the listing rather than sending
   // the user from error screen to error screen.
   std::vector<std::string> names;
@@ -56,7 +57,7 @@ std::vector<std::string> listingLines(const fs::path& dir) {
   }
   std::string line;
   for (const std::string& name : names) {
-    std::size_t dot = name.rfind('.');
+    const std::size_t dot = std::min(name.rfind('.'), name.size());
     std::string base = name.substr(0, dot), ext = name.substr(dot);
     base.resize(std::max<std::size_t>(base.size(), 8), ' ');
     ext.resize(std::max<std::size_t>(ext.size(), 4), ' ');
@@ -80,6 +81,17 @@ bool acceptableName(const std::string& name) {
   });
 }
 
+void removeStaleSaves(const fs::path& dir) {
+  std::error_code ec;
+  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (it->path().filename().string().rfind(".talverno-save-", 0) != 0 || !it->is_regular_file(fileEc)) continue;
+    // A leftover that cannot be removed now is tried again at the next start.
+    if (it->last_write_time(fileEc) < cutoff && !fileEc) fs::remove(it->path(), fileEc);
+  }
+}
+
 fs::path configPath(const fs::path& dir, const std::string& cp437Name) {
   fs::path exact = dir / console::utf8FromCp437(cp437Name);
   std::error_code ec;
@@ -87,7 +99,7 @@ fs::path configPath(const fs::path& dir, const std::string& cp437Name) {
   const std::string want = folded(cp437Name);
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (folded(console::cp437(name)) == want) return it->path();
+    if (folded(console::cp437FromFileName(name)) == want) return it->path();
   }
   return exact;
 }

@@ -25,4 +25,8 @@ bool acceptableName(const std::string& name);
 // that a load of the same name would read.
 std::filesystem::path configPath(const std::filesystem::path& dir, const std::string& cp437Name);
 
+// Removes the temporary files of saves that were killed before their rename
+// (older than a minute, so that a save of another run is left alone).
+void removeStaleSaves(const std::filesystem::path& dir);
+
 }  // namespace talverno

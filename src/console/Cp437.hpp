@@ -16,6 +16,14 @@ int cp437OfUnicode(char32_t ch);
 // lacks become '?'.
 std::string cp437(std::string_view utf8);
 
+// Whether the bytes are well-formed UTF-8.
+bool validUtf8(std::string_view bytes);
+
+// A file name as CP437: UTF-8 names converted, other names (copied from an
+// old disk or a USB stick) read as Latin-1, so that every name can be shown
+// and chosen.
+std::string cp437FromFileName(std::string_view bytes);
+
 // CP437 bytes to UTF-8.
 std::string utf8FromCp437(std::string_view bytes);
 

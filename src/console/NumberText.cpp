@@ -47,6 +47,9 @@ Digits roundedDigits(double magnitude, int keep) {
 std::string numberText(double value, Precision precision) {
   const int p = precision == Precision::Single ? 7 : 15;
   if (precision == Precision::Single) value = static_cast<float>(value);
+  // An infinity or a NaN is no number to show or store: it was computed
+  // from values that cannot be used.
+  if (!std::isfinite(value)) throw RuntimeFailure("a value that is not a finite number");
   Digits g = roundedDigits(std::fabs(value), p);
   const int n = static_cast<int>(g.d.size());
   const int e = g.e;

@@ -1,6 +1,7 @@
 // The start-up sequence and the intro screen.
 #include <cstdint>
 
+#include "config/WorkDirectory.hpp"
 #include "flow/Screens.hpp"
 #include "flow/Session.hpp"
 
@@ -60,6 +61,7 @@ Screen startUp(Session& s) {
   s.port.portAddress = s.discoverPort();
   s.enable(TrapKey::F10);
   firstRunSetUp(s);
+  removeStaleSaves(s.workDir);
   drawIntro(s);
   return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(configurationMenu) : Screen(loadSequence);
 }

@@ -1,19 +1,39 @@
 #include "platform/EventLogFile.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 namespace talverno::platform {
 
-EventLogFile::EventLogFile(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
-  if (!file_) throw std::runtime_error("cannot create the event log " + path + ": " + std::strerror(errno));
+EventLogFile::EventLogFile(const std::string& path)
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+  if (fd_ < 0) throw std::runtime_error("cannot create the event log " + path + ": " + std::strerror(errno));
 }
 
-EventLogFile::~EventLogFile() { std::fclose(file_); }
+EventLogFile::~EventLogFile() { close(fd_); }
 
 void EventLogFile::record(double seconds, std::string_view event) {
-  std::fprintf(file_, "%.6f %.*s\n", seconds, static_cast<int>(event.size()), event.data());
+  char time[32];
+  const int n = std::snprintf(time, sizeof time, "%.6f ", seconds);
+  std::string line(time, static_cast<std::size_t>(n));
+  line.append(event);
+  line += '\n';
+  // One write a line: a reader never sees half a line, a kill loses nothing.
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t wrote = ::write(fd_, line.data() + done, line.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (failure_.empty()) failure_ = std::strerror(wrote < 0 ? errno : ENOSPC);
+      return;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
 }
 
 }  // namespace talverno::platform

@@ -1,6 +1,7 @@
 #pragma once
-// The event log: one line per event, "SECONDS EVENT [ARGS]".
-#include <cstdio>
+// The event log: one line per event, "SECONDS EVENT [ARGS]", each written to
+// the file as it happens so that the log survives a kill and can be followed
+// while the motor runs.
 #include <string>
 
 #include "console/Console.hpp"
@@ -15,9 +16,13 @@ class EventLogFile : public console::EventLog {
   EventLogFile(const EventLogFile&) = delete;
   EventLogFile& operator=(const EventLogFile&) = delete;
   void record(double seconds, std::string_view event) override;
+  // The first write error, "" while every line was written.
+  const std::string& failure() const { return failure_; }
 
  private:
-  std::FILE* file_;
+  std::string path_;
+  int fd_;
+  std::string failure_;
 };
 
 }  // namespace talverno::platform

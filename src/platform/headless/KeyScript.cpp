@@ -8,6 +8,11 @@
 
 namespace talverno::platform {
 
+namespace {
+constexpr double kLongestWait = 1e6;           // seconds
+constexpr std::size_t kLongestSnapName = 100;  // bytes, so that NAME.png fits a file name
+}  // namespace
+
 std::deque<ScriptItem> parseKeyScript(std::string_view text) {
   std::deque<ScriptItem> items;
   std::optional<double> pendingWait;
@@ -41,13 +46,17 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
     if (inner.rfind("wait ", 0) == 0) {
       char* end = nullptr;
       double s = std::strtod(inner.c_str() + 5, &end);
-      if (end == inner.c_str() + 5 || *end != '\0' || s < 0) throw std::runtime_error("key script: bad <" + inner + ">");
+      // Virtual time must go on advancing: no NaN, no infinity, nothing
+      // beyond a million seconds.
+      if (end == inner.c_str() + 5 || *end != '\0' || !(s >= 0) || s > kLongestWait)
+        throw std::runtime_error("key script: bad <" + inner + ">: a wait is 0 to 1000000 seconds");
       pendingWait = s;
     } else if (inner.rfind("snap ", 0) == 0) {
       ScriptItem item;
       item.kind = ScriptItem::Kind::Snap;
       item.snapName = inner.substr(5);
-      if (item.snapName.empty() || item.snapName.find('/') != std::string::npos || item.snapName == "." || item.snapName == "..")
+      if (item.snapName.empty() || item.snapName.size() > kLongestSnapName || item.snapName.find('/') != std::string::npos ||
+          item.snapName == "." || item.snapName == "..")
         throw std::runtime_error("key script: bad snapshot name in <" + inner + ">");
       items.push_back(std::move(item));
     } else if (auto key = console::keyFromName(inner)) {
