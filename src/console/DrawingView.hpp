@@ -32,11 +32,13 @@ class DrawingView {
   void resetViewport();
 
   std::uint8_t pixelAt(int x, int y) const { return frame_.pixel(x, y); }
-  Point lastPoint() const { return {static_cast<double>(frame_.lastX), static_cast<double>(frame_.lastY)}; }
+  Point lastPoint() const { return {frame_.lastX, frame_.lastY}; }
 
  private:
   void plot(int x, int y, int colour);
-  void segment(int x0, int y0, int x1, int y1, int colour, std::optional<std::uint16_t> style, int& patternBit);
+  void segment(double x0, double y0, double x1, double y1, int colour, std::optional<std::uint16_t> style, int& patternBit);
+  void bresenham(int x0, int y0, int x1, int y1, int colour, std::optional<std::uint16_t> style, int& patternBit);
+  void largeCircle(double cx, double cy, double r, int colour);
 
   Frame& frame_;
   TextScreen& text_;

@@ -29,7 +29,7 @@ struct Frame {
   std::uint64_t version = 0;            // bumped by every change, for the front ends
   // Drawing state, reset with the display: clipping rectangle and last point.
   int viewLeft = 0, viewTop = 0, viewRight = kPixelWidth - 1, viewBottom = kPixelHeight - 1;
-  int lastX = kPixelWidth / 2, lastY = kPixelHeight / 2;
+  double lastX = kPixelWidth / 2, lastY = kPixelHeight / 2;  // pixels; may lie far off screen
 
   int cellHeight() const { return rows == 25 || rows == 30 ? 16 : 8; }
   Cell& cell(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "support/FakeConsole.hpp"
@@ -68,6 +70,25 @@ TEST_F(Drawing, BoxesAndLinesFromTheLastPoint) {
   d.lineTo({120, 100}, 3);
   EXPECT_EQ(at(110, 100), 3);
   EXPECT_EQ(at(100, 100), 3);  // the line starts at the circle's centre
+}
+
+TEST_F(Drawing, ShapesOfAnySizeAreClippedBeforeTheyAreDrawn) {
+  const auto start = std::chrono::steady_clock::now();
+  d.line({320, 240}, {3e9, 240}, 15);  // longer than 2^31 pixels
+  EXPECT_EQ(at(639, 240), 15);
+  d.line({-1e30, -1e30}, {1e30, -1e30}, 2);  // entirely above the screen
+  d.line({-1e38, 100}, {1e38, 100}, 4, 0xFF00);
+  EXPECT_EQ(at(0, 100) + at(8, 100), 4);  // dashes: one of two cells 8 pixels apart
+  d.circle({320, 240 + 1e9}, 1e9, 13);  // a huge circle through the centre
+  EXPECT_EQ(at(320, 240), 13);
+  d.circle({320, 240}, 1e9, 12);  // round the whole screen: nothing
+  d.circle({1e30, 1e30}, 5, 12);
+  d.circle({320, 240}, std::nan(""), 12);
+  d.lineTo({320, 0}, 9);  // from a last point far off screen
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_NE(at(x, y), 12) << x << "," << y;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 100);  // the whole lot, sanitizers included
 }
 
 }  // namespace

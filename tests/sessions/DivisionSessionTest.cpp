@@ -226,6 +226,17 @@ TEST(DivisionSession, ATooFineConfigurationIsRefusedAtPositioning) {
   EXPECT_TRUE(coarse.portBytes().empty());
 }
 
+TEST(DivisionSession, DrawingsFarLargerThanTheScreenDoNotHang) {
+  Session s;
+  s.run("N prova <Enter> S x <Space> A 1 <Enter> 1 <Enter> 3000000 <Enter> S 4 <Enter> O N <Space> <Space> <Space> <snap last> "
+        "<F10> x");
+  EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+  Session m;
+  m.run("N prova <Enter> S x <Space> M 300000000 <Enter> 10 <Enter> 20 <Enter> N <Up> <Up> <Space> <snap manual> <F10> x");
+  EXPECT_AT(m, "manual", 58, 1, " C = Cancella");
+  EXPECT_EQ(m.log().back().event, "exit 0");
+}
+
 TEST(DivisionSession, ExactDivisionsOfCommonRatiosAreAccepted) {
   struct Case {
     double steps, ratio;
