@@ -5,15 +5,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "console/Key.hpp"
 #include "platform/headless/KeyScript.hpp"
 #include "platform/port/PortDiscovery.hpp"
 #include "platform/port/PpdevPort.hpp"
 #include "platform/port/SimPort.hpp"
+#include "platform/terminal/SignalWatch.hpp"
 #include "platform/terminal/TerminalCells.hpp"
 
 namespace talverno::platform {
@@ -142,6 +148,67 @@ TEST(GpioPort, ReadsTheChipAndTheFourLines) {
   for (const char* bad : {"gpiochip0", "gpiochip0:1,2,3", "gpiochip0:1,2,3,4,5", "gpiochip0:a,b,c,d", ":1,2,3,4"})
     EXPECT_THROW(parseGpioSpec(bad), std::runtime_error) << bad;
   EXPECT_THROW(GpioPort("/nonexistent/gpiochip9:1,2,3,4"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace talverno::platform
+
+namespace talverno::platform {
+namespace {
+
+// Runs `body` in a child; returns its exit status and the seconds it took.
+std::pair<int, double> inChild(const std::function<void(int)>& body, std::string& written) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    body(out[1]);
+    _exit(0);
+  }
+  close(out[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char buffer[64];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, took};
+}
+
+TEST(SignalWatch, ASignalEndsEvenAProgramThatNeverReachesACheckPoint) {
+  std::string written;
+  const auto [status, took] = inChild(
+      [](int fd) {
+        SignalWatch watch("restored", nullptr, fd);
+        kill(getpid(), SIGTERM);
+        std::atomic<unsigned long> spin{0};
+        while (true) spin.fetch_add(1, std::memory_order_relaxed);  // busy, no check point
+      },
+      written);
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(written, "restored");
+  EXPECT_GE(took, SignalWatch::kGraceSeconds * 0.9);
+  EXPECT_LT(took, SignalWatch::kGraceSeconds + 2);
+}
+
+TEST(SignalWatch, AProgramThatSeesTheSignalEndsByItsOwnWay) {
+  std::string written;
+  const auto [status, took] = inChild(
+      [](int fd) {
+        {
+          SignalWatch watch("restored", nullptr, fd);
+          kill(getpid(), SIGHUP);
+          while (watch.pending() == 0) usleep(1000);
+          if (watch.pending() != SIGHUP) _exit(5);
+        }
+        _exit(7);  // the watch stopped without ending the process
+      },
+      written);
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(written, "");
+  EXPECT_LT(took, SignalWatch::kGraceSeconds);
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <poll.h>
-#include <sys/signalfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <clocale>
 #include <stdexcept>
+#include <memory>
 #include <string>
 
 #include "console/Failure.hpp"
@@ -29,21 +30,19 @@ double seconds() {
 
 TerminalFrontEnd::TerminalFrontEnd() {
   std::setlocale(LC_ALL, "");
-  // Termination signals arrive through a descriptor, so that the terminal is
-  // restored by the normal way out.
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGHUP);
-  sigaddset(&mask, SIGINT);
-  sigaddset(&mask, SIGQUIT);
-  sigprocmask(SIG_BLOCK, &mask, &oldMask_);
-  signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+  termios shellModes{};
+  const bool haveModes = tcgetattr(0, &shellModes) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) {
-    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-    throw std::runtime_error("talverno: this terminal cannot be used (check TERM).");
+  if (!screen_) throw std::runtime_error("talverno: this terminal cannot be used (check TERM).");
+  // What puts the terminal back when a signal has to end a busy program.
+  std::string restore;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* seq = tigetstr(cap);
+    if (seq && seq != reinterpret_cast<const char*>(-1)) restore += seq;
   }
+  // Termination signals are read by a thread of their own, so that the
+  // terminal is restored by the normal way out, or by it within a second.
+  signals_ = std::make_unique<SignalWatch>(restore + "\r\n", haveModes ? &shellModes : nullptr, 1);
   raw();
   noecho();
   nonl();
@@ -60,8 +59,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   curs_set(1);
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
-  if (signalFd_ >= 0) close(signalFd_);
-  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+  signals_.reset();
 }
 
 void TerminalFrontEnd::beep() { ::beep(); }
@@ -83,11 +81,7 @@ short TerminalFrontEnd::pairFor(int fg, int bg) {
 }
 
 void TerminalFrontEnd::readInput(console::Console& console) {
-  if (signalFd_ >= 0) {
-    signalfd_siginfo info;
-    if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-      throw console::ProgramEnd{128 + static_cast<int>(info.ssi_signo)};
-  }
+  if (const int sig = signals_->pending()) throw console::ProgramEnd{128 + sig};
   wint_t ch;
   int status;
   while ((status = wget_wch(stdscr, &ch)) != ERR) {
@@ -150,8 +144,8 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
   if (kind == console::IdleKind::Key || remaining > 0.008) present(console, true);
   double wait = kind == console::IdleKind::Busy ? std::min(remaining - 0.001, 0.003) : std::min(remaining, 0.25);
-  pollfd fds[2] = {{0, POLLIN, 0}, {signalFd_, POLLIN, 0}};
-  poll(fds, signalFd_ >= 0 ? 2 : 1, static_cast<int>(std::max(1.0, wait * 1000)));
+  pollfd input = {0, POLLIN, 0};
+  poll(&input, 1, static_cast<int>(std::max(1.0, wait * 1000)));  // at most 0.25 s: signals are seen soon
   readInput(console);
   if (kind == console::IdleKind::Key) present(console, false);
 }

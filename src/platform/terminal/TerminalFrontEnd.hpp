@@ -1,12 +1,12 @@
 #pragma once
 // The program in a terminal through ncursesw.
-#include <signal.h>
-
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "console/Console.hpp"
+#include "platform/terminal/SignalWatch.hpp"
 
 namespace talverno::platform {
 
@@ -28,8 +28,7 @@ class TerminalFrontEnd : public console::FrontEnd {
   short pairFor(int fg, int bg);
 
   void* screen_ = nullptr;  // the curses SCREEN
-  int signalFd_ = -1;
-  sigset_t oldMask_{};
+  std::unique_ptr<SignalWatch> signals_;
   std::map<std::pair<int, int>, short> pairs_;
   short nextPair_ = 1;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};

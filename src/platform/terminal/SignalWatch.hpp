@@ -1,0 +1,46 @@
+#pragma once
+// Termination signals for the terminal front end. A thread of its own reads
+// them, so that they are seen whatever the screen code is doing: the front
+// end ends the program at its next check point, and when none comes within a
+// second (a long computation) the thread restores the terminal itself and
+// ends the process.
+#include <signal.h>
+#include <termios.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace talverno::platform {
+
+class SignalWatch {
+ public:
+  // Blocks SIGTERM, SIGHUP, SIGINT and SIGQUIT for the whole process (call
+  // it before other threads start). `restore` is written to the terminal
+  // and `terminalModes` set again on descriptor `terminal` before a forced end.
+  SignalWatch(std::string restore, const termios* terminalModes, int terminal);
+  ~SignalWatch();  // the signals unblocked again
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // The signal that arrived, 0 for none.
+  int pending() const { return pending_.load(); }
+
+  static constexpr double kGraceSeconds = 1.0;
+
+ private:
+  void watch();
+
+  std::string restore_;
+  termios modes_{};
+  bool haveModes_ = false;
+  int terminal_;
+  sigset_t oldMask_{};
+  int signalFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::atomic<int> pending_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace talverno::platform
