@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/Failure.hpp"
 #include "console/NumberText.hpp"
 
@@ -77,6 +79,12 @@ TEST(NumberText, ConvertsToIntegersHalvesToEven) {
   EXPECT_EQ(toInt16(-32768), -32768);
   EXPECT_THROW(toInt16(-32769), RuntimeFailure);
   EXPECT_THROW(toSingle(1e39), RuntimeFailure);
+  // Non-finite values are never written as numbers.
+  for (double v : {HUGE_VAL, -HUGE_VAL, std::nan(""), 1e39})
+    for (Precision p : {Precision::Single, Precision::Double})
+      if (!(p == Precision::Double && v == 1e39)) {
+        EXPECT_THROW(numberText(v, p), RuntimeFailure) << v;
+      }
 }
 
 }  // namespace

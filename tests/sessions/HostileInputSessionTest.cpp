@@ -1,0 +1,125 @@
+// What a user may copy, name or type that must neither hang, crash nor be
+// reported as a success.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string prova(double ratio = 1, double timing = 0.03125) {
+  return tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", timing, "riduzione ", ratio);
+}
+
+TEST(HostileInput, ANameThatIsNotUtf8IsListedAndLoads) {
+  Session s;
+  s.putFile("perch\xe9.tav", prova());  // Latin-1, from an old disk
+  EXPECT_EQ(s.run("N <snap listing> perché <Enter> S <snap summary> x <F10> x"), 0);
+  EXPECT_AT(s, "listing", 4, 1, "perché  .tav");
+  EXPECT_AT(s, "summary", 3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
+}
+
+TEST(HostileInput, SpecialFilesAndNonFiniteValuesFailTheLoad) {
+  struct Case {
+    const char* name;
+    std::string why;
+  } cases[] = {{"fifo", "a FIFO"}, {"zero", "a link to /dev/zero"}, {"dir", "a directory"},
+               {"big", "a ratio of 1D400"}, {"nought", "a timing of 0"}, {"minus", "a timing of -1"}};
+  for (const auto& c : cases) {
+    Session s;
+    s.putFile("prova.tav", prova());
+    const fs::path file = s.home() / (std::string(c.name) + ".tav");
+    if (c.why == "a FIFO") mkfifo(file.c_str(), 0644);
+    if (c.why == "a link to /dev/zero") fs::create_symlink("/dev/zero", file);
+    if (c.why == "a directory") fs::create_directory(file);
+    std::string bytes = prova();
+    if (c.why == "a ratio of 1D400") bytes.replace(bytes.rfind(",1\r\n"), 4, ",1D400\r\n");
+    if (c.why == "a timing of 0") bytes.replace(bytes.find(",.03125"), 7, ",0");
+    if (c.why == "a timing of -1") bytes.replace(bytes.find(",.03125"), 7, ",-1");
+    if (c.why.rfind("a ratio", 0) == 0 || c.why.rfind("a timing", 0) == 0) s.putFile(std::string(c.name) + ".tav", bytes);
+    s.run(std::string("N ") + c.name + " <Enter> S <snap error> x <snap listing>");
+    EXPECT_AT(s, "error", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ") << c.why;
+    EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE") << c.why;
+  }
+}
+
+TEST(HostileInput, ARatioWhoseInverseIsInfiniteIsARuntimeFailure) {
+  Session s;
+  std::string bytes = prova();
+  bytes.replace(bytes.rfind(",1\r\n"), 4, ",4.9D-324\r\n");
+  s.putFile("tiny.tav", bytes);
+  s.run("N tiny <Enter> S <snap error>");
+  EXPECT_AT(s, "error", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ");
+}
+
+TEST(HostileInput, StaleSaveTemporariesAreRemovedAtStart) {
+  Session s;
+  s.putFile("prova.tav", prova());
+  s.putFile(".talverno-save-AbC123", "half a save");
+  s.putFile(".talverno-save-New456", "a save of another run, now");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(s.home() / ".talverno-save-AbC123", old);
+  s.run("<F10> x");
+  EXPECT_FALSE(fs::exists(s.home() / ".talverno-save-AbC123"));
+  EXPECT_TRUE(fs::exists(s.home() / ".talverno-save-New456"));
+}
+
+TEST(HostileInput, TheEventLogIsWrittenAsItHappens) {
+  Session s;
+  s.putFile("prova.tav", prova());
+  std::ofstream(s.dir() / "keys.txt") << "x <wait 60> x";
+  const std::string log = (s.dir() / "live.txt").string();
+  const std::string cmd = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --clock=real --keys='" +
+                          (s.dir() / "keys.txt").string() + "' --snap-dir='" + s.dir().string() + "' --log='" + log +
+                          "' </dev/null >/dev/null 2>&1 & echo $!";
+  FILE* p = popen(cmd.c_str(), "r");
+  long pid = 0;
+  ASSERT_EQ(fscanf(p, "%ld", &pid), 1);
+  pclose(p);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the one-second start-up count
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  const std::string got = text.str();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), '\n');  // whole lines only
+  EXPECT_NE(got.find(" key x\n"), std::string::npos) << got;
+}
+
+TEST(HostileInput, BadCommandLinesAreRefusedBeforeTheRun) {
+  Session s;
+  s.putFile("prova.tav", prova());
+  fs::create_directory(s.dir() / "adir");
+  std::ofstream(s.dir() / "afile") << "x";
+  struct Case {
+    std::string script, options, says;
+  } cases[] = {
+      {"<wait nan> x", "", "bad <wait nan>"},
+      {"<wait inf> x", "", "bad <wait inf>"},
+      {"<wait 1e400> x", "", "bad <wait 1e400>"},
+      {"x", "--keys='" + (s.dir() / "adir").string() + "'", "is not a readable file"},
+      {"<F10> x", "--log=/dev/full", "could not be written"},
+      {"x", "--snap-dir='" + (s.dir() / "afile").string() + "'", "cannot write snapshots"},
+      {"<snap " + std::string(300, 'n') + "> x", "", "bad snapshot name"},
+  };
+  for (const auto& c : cases) {
+    const int status = s.run(c.script, c.options);
+    EXPECT_NE(status, 0) << c.says;
+    EXPECT_NE(s.stderrText().find(c.says), std::string::npos) << s.stderrText();
+  }
+}
+
+}  // namespace
+}  // namespace talverno::testing
