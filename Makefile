@@ -8,7 +8,7 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config gzip libgtest-dev libgmock-dev \
   console-data xvfb xdotool x11-utils imagemagick tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench soak clean
+.PHONY: all deps build build-asan run test test-normal test-asan bench soak fuzz clean
 
 all: build
 
@@ -54,6 +54,29 @@ bench: build
 SECONDS ?= 60
 soak: build
 	./build/normal/position_soak $(SECONDS)
+
+# libFuzzer targets (clang only; never part of the normal build or the tests):
+# `make fuzz SECONDS=N` runs each for N seconds on a copy of its seed corpus.
+FUZZ_CXX ?= clang++
+FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc
+FUZZ_TARGETS := config_file number_text key_script
+fuzz_config_file_SRC := fuzz/ConfigFileFuzz.cpp src/config/ConfigFile.cpp src/console/NumberText.cpp src/console/Cp437.cpp
+fuzz_number_text_SRC := fuzz/NumberTextFuzz.cpp src/console/NumberText.cpp
+fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/platform/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp
+
+fuzz:
+	@command -v $(FUZZ_CXX) >/dev/null || { echo "make fuzz needs clang: apt-get install clang libclang-rt-14-dev"; exit 1; }
+	mkdir -p build/fuzz
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  case $$t in config_file) src="$(fuzz_config_file_SRC)";; number_text) src="$(fuzz_number_text_SRC)";; key_script) src="$(fuzz_key_script_SRC)";; esac; \
+	  $(FUZZ_CXX) $(FUZZ_FLAGS) $$src -o build/fuzz/$$t; \
+	done
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  rm -rf build/fuzz/corpus-$$t && cp -r fuzz/corpus/$$t build/fuzz/corpus-$$t; \
+	  echo "== $$t"; \
+	  ASAN_OPTIONS=detect_leaks=1 ./build/fuzz/$$t -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=build/fuzz/$$t- build/fuzz/corpus-$$t 2>&1 | grep -E "stat::number_of_executed_units|ERROR|Done|BINGO|crash" ; \
+	done
 
 clean:
 	rm -rf build

@@ -73,6 +73,8 @@ class ItemReader {
     } else {
       while (pos_ < b_.size() && b_[pos_] != ',' && b_[pos_] != '\r' && b_[pos_] != '\n') item += b_[pos_++];
       while (!item.empty() && item.back() == ' ') item.pop_back();
+      // A quote inside an unquoted item: no text the file form can hold.
+      if (item.find('"') != std::string::npos) throw RuntimeFailure("a stray quote in an item");
     }
     endOfItem();
     return item;
