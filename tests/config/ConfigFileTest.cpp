@@ -183,6 +183,10 @@ TEST(ConfigFile, RefusesTruncatedMissingAndMalformedFiles) {
   EXPECT_THROW(ConfigFile::read(dir.path / "bad.tav", r), console::RuntimeFailure);
   dir.write("empty.tav", "");
   EXPECT_THROW(ConfigFile::read(dir.path / "empty.tav", r), console::RuntimeFailure);
+  std::string stray = full;  // an unquoted text holding a quote: no text the file can hold
+  stray.replace(stray.find("\" BIPOLARE \""), 12, "* BIPOLARE \"");
+  dir.write("stray.tav", stray);
+  EXPECT_THROW(ConfigFile::read(dir.path / "stray.tav", r), console::RuntimeFailure);
 }
 
 TEST(ConfigFile, AFailedSaveLeavesTheOldFileIntact) {
