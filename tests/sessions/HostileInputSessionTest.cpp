@@ -123,3 +123,49 @@ TEST(HostileInput, BadCommandLinesAreRefusedBeforeTheRun) {
 
 }  // namespace
 }  // namespace talverno::testing
+
+namespace talverno::testing {
+namespace {
+
+// Every prompt of the program, as the keys that lead to it.
+const char* const kPrompts[] = {
+    "N ",                                                         // the name to load
+    "S 3 S ",                                                     // a known ratio
+    "S 3 N 1 ",                                                   // the axis count
+    "S 3 N 1 2 <Enter> ",                                         // the motor's teeth
+    "S 3 N 1 3 <Enter> 10 <Enter> ",                              // an intermediate wheel
+    "S 3 S 2 <Enter> S S S ",                                     // the name to save
+    "N prova <Enter> S x <Space> A ",                             // the object's diameter
+    "N prova <Enter> S x <Space> A 100 <Enter> ",                 // the tool's
+    "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> ",       // the distance
+    "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> ",  // the count
+    "N prova <Enter> S x <Space> M ",                             // the manual inputs
+    "N prova <Enter> S x <Space> M 100 <Enter> ",
+    "N prova <Enter> S x <Space> M 100 <Enter> 6 <Enter> ",
+    "S 2 ",                                                       // the calibration screen's keys
+};
+
+class HostileValues : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileValues, EndTheSessionNormally) {
+  const std::string values[] = {"abc", "", "\"x\"", "1e40", "nan", "inf", "-3.4e38", "1D400", "4.9D-324",
+                                "<chr 1> <chr 7> <chr 27>", "<chr 200> <chr 130> <chr 248>"};
+  for (const std::string& value : values) {
+    Session s;
+    const int status = s.run(std::string(GetParam()) + value + " <Enter> S S <Enter> x <F10> x");
+    EXPECT_TRUE(status == 0 || status == 3) << GetParam() << value << ": status " << status;
+  }
+}
+
+TEST(HostileValues, TenThousandCharactersAtAPrompt) {
+  for (const char* prompt : {"N ", "N prova <Enter> S x <Space> A "}) {
+    Session s;
+    const int status = s.run(std::string(prompt) + std::string(10000, '7') + " <Enter> x <F10> x");
+    EXPECT_TRUE(status == 0 || status == 3) << prompt << ": status " << status;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPrompt, HostileValues, ::testing::ValuesIn(kPrompts));
+
+}  // namespace
+}  // namespace talverno::testing
