@@ -49,6 +49,7 @@ test: test-normal test-asan
 
 bench: build
 	./build/normal/talverno_bench
+	./build/normal/division_list_bench
 
 # Random sessions checking the motor's position, for SECONDS (default 60).
 SECONDS ?= 60

@@ -31,6 +31,7 @@ struct Options {
   std::string port = "auto";
   std::string keys, snapDir = ".", log, clock = "virtual";
   bool clockGiven = false;
+  talverno::DivisionMode divisions = talverno::DivisionMode::Whole;
 };
 
 const char* kUsage =
@@ -45,6 +46,9 @@ const char* kUsage =
     "  --snap-dir=DIR    headless: where snapshots go (default: .)\n"
     "  --log=FILE        write the event log\n"
     "  --clock=virtual|real   headless: virtual time (default) or the real clock\n"
+    "  --divisions=whole|nearest   automatic division: only counts of whole steps per\n"
+    "                        division (default), or any count, each point at the\n"
+    "                        step nearest its exact angle\n"
     "  --help, --version\n\n"
     "The work directory is $TALVERNO_HOME, else $XDG_DATA_HOME/talverno,\n"
     "else ~/.local/share/talverno.\n";
@@ -66,6 +70,14 @@ std::optional<Options> parseOptions(int argc, char** argv, int& status) {
     else if (auto d = value("--snap-dir")) o.snapDir = *d;
     else if (auto l = value("--log")) o.log = *l;
     else if (auto c = value("--clock")) { o.clock = *c; o.clockGiven = true; }
+    else if (auto dv = value("--divisions")) {
+      if (*dv != "whole" && *dv != "nearest") {
+        std::cerr << "talverno: --divisions must be whole or nearest.\n";
+        status = 2;
+        return std::nullopt;
+      }
+      o.divisions = *dv == "nearest" ? talverno::DivisionMode::Nearest : talverno::DivisionMode::Whole;
+    }
     else {
       std::cerr << "talverno: unknown option '" << a << "'. Try 'talverno --help'.\n";
       status = 2;
@@ -170,6 +182,7 @@ int main(int argc, char** argv) {
 
   console::Console console(clock, *frontEnd, log.get());
   Session session(console, *port->device, platform::workDirectoryPath(), port->discovery);
+  session.divisionMode = options->divisions;
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {

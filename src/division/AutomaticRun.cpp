@@ -16,12 +16,18 @@ const char* kPointRow = "  ###     ####.###  ####.###         ####.##           
 
 Screen automaticHelp(Session& s);
 
+// The steps from point i - 1 to point i.
+long moveToPoint(const Session& s, int i) {
+  const float n = s.job.divisionCount;
+  return pointSteps(s.divisionMode, s.scale.stepsPerTurn, n, i) - pointSteps(s.divisionMode, s.scale.stepsPerTurn, n, i - 1);
+}
+
 // F2: one more division in the run's sense, then the end screen. F1 and F2
 // are off first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F2);
-  s.port.move(stepsPerDivision(s.scale.stepsPerTurn, s.job.divisionCount), s.config, AfterMove::Idle);
+  s.port.move(moveToPoint(s, s.automaticPoint + 1), s.config, AfterMove::Idle);
   return Screen(endScreen);
 }
 
@@ -107,14 +113,13 @@ Screen automaticRun(Session& s) {
   s.drawing().circle({320, 240}, 200, 14);
 
   const int points = pointCount(job);
-  const long divisionSteps = stepsPerDivision(s.scale.stepsPerTurn, job.divisionCount);
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
   for (int i = 0; i < points; ++i) {
-    if (i >= 1)
-      s.port.move(divisionSteps, s.config, AfterMove::Hold, divisionStep);
-    const PointRecord r = pointRecord(job, s.scale, i);
+    s.automaticPoint = i;
+    if (i >= 1) s.port.move(moveToPoint(s, i), s.config, AfterMove::Hold, divisionStep);
+    const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     drawPoint(s, r);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
@@ -147,7 +152,10 @@ Screen automaticRun(Session& s) {
         return Screen(positioning);
       }
       if (key == "C" || key == "c") {
-        s.port.move(returnSteps(s.scale.stepsPerTurn, job.divisionCount, i), s.config, AfterMove::Idle);
+        const long back = s.divisionMode == DivisionMode::Whole
+                              ? returnSteps(s.scale.stepsPerTurn, job.divisionCount, i)
+                              : s.scale.stepsPerTurn - pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
+        s.port.move(back, s.config, AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);
       }

@@ -1,5 +1,6 @@
 #include "division/DivisionPlan.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talverno {
@@ -14,14 +15,21 @@ bool wholeStepsPerDivision(const DriveScale& scale, double divisionCount) {
   return std::isfinite(steps) && std::fabs(steps - std::nearbyint(steps)) <= 1e-6;
 }
 
+std::vector<int> possibleDivisionCounts(const DriveScale& scale) {
+  std::vector<int> counts;
+  for (int n = 2; n <= scale.stepsPerTurn; ++n)
+    if (wholeStepsPerDivision(scale, n)) counts.push_back(n);
+  return counts;
+}
+
 int pointCount(const DivisionJob& job) { return static_cast<int>(std::floor(job.divisionCount)); }
 
-long stepsPerDivision(std::int16_t stepsPerTurn, float divisionCount) {
+long stepsPerDivision(std::int32_t stepsPerTurn, float divisionCount) {
   if (isWhole(divisionCount)) return stepsPerTurn / static_cast<long>(divisionCount);
   return static_cast<long>(std::floor(stepsPerTurn / static_cast<double>(divisionCount)));
 }
 
-long returnSteps(std::int16_t stepsPerTurn, float divisionCount, int i) {
+long returnSteps(std::int32_t stepsPerTurn, float divisionCount, int i) {
   if (isWhole(divisionCount)) {
     const long n = static_cast<long>(divisionCount);
     // (stepsPerTurn * (n - i)) / n, in whole numbers.
@@ -31,7 +39,29 @@ long returnSteps(std::int16_t stepsPerTurn, float divisionCount, int i) {
   return static_cast<long>(std::floor(stepsPerTurn - i * (stepsPerTurn / static_cast<double>(divisionCount))));
 }
 
-PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int i) {
+long pointSteps(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int i) {
+  if (mode == DivisionMode::Whole) return i * stepsPerDivision(stepsPerTurn, divisionCount);
+  if (isWhole(divisionCount)) {
+    // i x T / N in whole numbers, the remainder deciding the rounding.
+    const long n = static_cast<long>(divisionCount), num = static_cast<long>(i) * stepsPerTurn;
+    const long q = num / n, twice = 2 * (num % n);
+    return twice > n || (twice == n && q % 2 != 0) ? q + 1 : q;
+  }
+  return static_cast<long>(std::nearbyint(i * static_cast<double>(stepsPerTurn) / divisionCount));
+}
+
+double largestNearestError(const DriveScale& scale, float divisionCount) {
+  double largest = 0;
+  const int points = static_cast<int>(std::floor(divisionCount));
+  for (int i = 0; i < points; ++i) {
+    const double placed = static_cast<double>(pointSteps(DivisionMode::Nearest, scale.stepsPerTurn, divisionCount, i));
+    const double error = std::fabs(placed * 360.0 / scale.exactStepsPerTurn - i * 360.0 / divisionCount);
+    largest = std::max(largest, error);
+  }
+  return largest;
+}
+
+PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int i, DivisionMode mode) {
   PointRecord r;
   r.pointNumber = i + 1;
   const float centreAngle = static_cast<float>(i) * job.divisionAngle;
@@ -40,7 +70,9 @@ PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int i) 
   r.x = static_cast<float>(job.centreDistance * std::cos(signedAngle));
   r.y = static_cast<float>(-job.centreDistance * std::sin(signedAngle));
   r.centreAngle = centreAngle;
-  r.stepsDone = i * static_cast<double>(scale.stepsPerTurn) / job.divisionCount;
+  r.stepsDone = mode == DivisionMode::Nearest
+                    ? static_cast<double>(pointSteps(mode, scale.stepsPerTurn, job.divisionCount, i))
+                    : i * static_cast<double>(scale.stepsPerTurn) / job.divisionCount;
   return r;
 }
 

@@ -2,6 +2,7 @@
 // The plan of a division: points, their geometry and the whole-step moves,
 // as pure functions of the job and the drive scale.
 #include <cstdint>
+#include <vector>
 
 #include "console/DrawingView.hpp"
 #include "division/DivisionJob.hpp"
@@ -23,15 +24,31 @@ struct PointRecord {
 // millionth of a step of a whole number. The possible-divisions list and the
 // count check both ask this.
 bool wholeStepsPerDivision(const DriveScale& scale, double divisionCount);
+// Every whole count from 2 to stepsPerTurn whose division is whole steps, in order.
+std::vector<int> possibleDivisionCounts(const DriveScale& scale);
 // The whole part of divisionCount.
 int pointCount(const DivisionJob& job);
 // The whole part of stepsPerTurn / divisionCount, exact for a whole count.
-long stepsPerDivision(std::int16_t stepsPerTurn, float divisionCount);
+long stepsPerDivision(std::int32_t stepsPerTurn, float divisionCount);
 // The whole part of (360 - centre angle of point i) / stepAngle: the steps
 // that complete the turn back to the reference.
-long returnSteps(std::int16_t stepsPerTurn, float divisionCount, int pointIndex);
+long returnSteps(std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
+
+// How the automatic run places its points.
+enum class DivisionMode {
+  Whole,    // only counts of whole steps per division, each move that many
+  Nearest,  // any count: each point at the step nearest its exact angle
+};
+// Steps from the reference to point i: i times the steps per division, or
+// in nearest mode round(i x stepsPerTurn / divisionCount), halves to even,
+// so that no error adds up.
+long pointSteps(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
+// The largest angle, in degrees at the workpiece, between a point placed in
+// nearest mode and its exact angle i x 360 / divisionCount.
+double largestNearestError(const DriveScale& scale, float divisionCount);
 // The table values of point i.
-PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int pointIndex);
+PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int pointIndex,
+                        DivisionMode mode = DivisionMode::Whole);
 // Pixels per millimetre: the object's diameter is 400 pixels.
 double drawingScale(const DivisionJob& job);
 // Where a point of table coordinates (mm) is drawn.

@@ -1,5 +1,6 @@
 // The automatic and manual input screens: the division request and its checks.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,14 +55,6 @@ bool materialAccepted(Session& s) {
                              {18, 34, "E' UGUALE A 0"},
                              {20, 31, "CONTINUARE ? ( S / N )"}});
   return s.keys.waitChoice({"S", "N"}) == "S";
-}
-
-// Every whole count from 2 to stepsPerTurn whose division is whole steps.
-std::vector<int> possibleCounts(const DriveScale& d) {
-  std::vector<int> counts;
-  for (int n = 2; n <= d.stepsPerTurn; ++n)
-    if (wholeStepsPerDivision(d, n)) counts.push_back(n);
-  return counts;
 }
 
 // Where each count goes in the screen number form, from (row, column) on: a
@@ -144,7 +137,7 @@ Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
 Screen automaticInput(Session& s) {
   DivisionJob& j = s.job;
   const DriveScale& d = s.scale;
-  const std::vector<int> counts = possibleCounts(d);
+  const std::vector<int> counts = possibleDivisionCounts(d);
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F10);
   fullListPage(s, counts);
@@ -170,20 +163,30 @@ Screen automaticInput(Session& s) {
       while (true) {
         s.text().moveTo(15, 21);
         j.divisionCount = s.keys.inputSingle(console::cp437("N° DI DIVISIONI ? "), console::EntryForm::Plain);
-        if (j.divisionCount >= 2 && j.divisionCount <= d.stepsPerTurn) break;
+        if (j.divisionCount >= 2 && static_cast<double>(j.divisionCount) <= d.stepsPerTurn) break;
         s.console.beep();
         s.at(15, 21, std::string(38, ' '));
       }
       j.divisionAngle = 360.0f / j.divisionCount;
       j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * d.workStepAngle));
       if (wholeStepsPerDivision(d, j.divisionCount)) break;
-      drawWarningBox(s, 13, 21, {{14, 36, "ATTENZIONE !!!"},
-                                 {15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per"},
-                                 {16, 22, "quello formato tra i passi del motore."},
-                                 {18, 16, "Per continuare si deve cambiare il numero di divisioni"},
-                                 {20, 25, "< Premere un tasto per continuare >"}});
-      s.keys.waitAnyKey();
+      const bool nearest = s.divisionMode == DivisionMode::Nearest;
+      std::vector<BoxLine> box = {{14, 36, "ATTENZIONE !!!"},
+                                     {15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per"},
+                                     {16, 22, "quello formato tra i passi del motore."},
+                                     {18, 16, "Per continuare si deve cambiare il numero di divisioni"},
+                                     {20, 25, "< Premere un tasto per continuare >"}};
+      // Divisions by the nearest step: the error each point may have, and
+      // the choice to go on with it.
+      if (nearest) {
+        char degrees[32];
+        std::snprintf(degrees, sizeof degrees, "%.4f", largestNearestError(d, j.divisionCount));
+        box.push_back({17, 4, std::string("Errore massimo con il passo più vicino: ") + degrees + " gradi  ESC = altro numero"});
+      }
+      drawWarningBox(s, 13, 21, box);
+      const std::string key = s.keys.waitKey();
       blankRows(s, 13, 21);
+      if (nearest && key != "\x1b") break;
     }
     const double half = j.divisionAngle / 2.0 * kPi / 180.0;
     if (std::fabs(j.centreDistance * std::sin(half)) > j.toolDiameter / 2.0) break;

@@ -17,12 +17,21 @@ float stepsPerRevInMode(const MachineConfig& config) {
   return halfStepMode(config) ? console::toSingle(static_cast<double>(config.stepsPerRev) * 2) : config.stepsPerRev;
 }
 
+namespace {
+
+// stepsPerRev / inverseRatio, rounded to the nearest whole number, halves to even.
+double roundedStepsPerTurn(const MachineConfig& config) {
+  const float inverse = static_cast<float>(1.0 / config.ratio);
+  return std::nearbyint(static_cast<double>(stepsPerRevInMode(config) / inverse));
+}
+
+}  // namespace
+
 ScaleFit stepsPerTurnFit(const MachineConfig& config) {
   if (config.ratio == 0 || !std::isfinite(config.ratio)) return ScaleFit::NoWholeStep;
-  const float inverse = static_cast<float>(1.0 / config.ratio);
-  const double steps = static_cast<double>(stepsPerRevInMode(config) / inverse);
-  if (!console::fitsInt16(steps)) return steps > 0 ? ScaleFit::TooManySteps : ScaleFit::NoWholeStep;
-  return console::toInt16(steps) >= 1 ? ScaleFit::Usable : ScaleFit::NoWholeStep;
+  const double steps = roundedStepsPerTurn(config);
+  if (!std::isfinite(steps) || steps > kMostStepsPerTurn) return ScaleFit::TooManySteps;
+  return steps >= 1 ? ScaleFit::Usable : ScaleFit::NoWholeStep;
 }
 
 DriveScale deriveDriveScale(const MachineConfig& config) {
@@ -30,7 +39,9 @@ DriveScale deriveDriveScale(const MachineConfig& config) {
   if (config.ratio == 0) throw console::RuntimeFailure("division by zero: the ratio is 0");
   const float steps = stepsPerRevInMode(config);
   s.inverseRatio = console::toSingle(1.0 / config.ratio);
-  s.stepsPerTurn = console::toInt16(static_cast<double>(steps / s.inverseRatio));
+  const double turn = roundedStepsPerTurn(config);
+  if (!(turn <= kMostStepsPerTurn)) throw console::RuntimeFailure("too many steps for one workpiece turn");
+  s.stepsPerTurn = static_cast<std::int32_t>(turn);
   if (steps == 0) throw console::RuntimeFailure("division by zero: no steps per revolution");
   s.motorStepAngle = 360.0f / steps;
   s.workStepAngle = static_cast<double>(s.motorStepAngle) * static_cast<double>(s.inverseRatio);

@@ -9,12 +9,16 @@ namespace talverno {
 
 struct DriveScale {
   float inverseRatio = 0;      // workpiece turns per motor turn
-  std::int16_t stepsPerTurn = 0;  // steps for one workpiece turn
+  std::int32_t stepsPerTurn = 0;  // steps for one workpiece turn, 1 to kMostStepsPerTurn
   float motorStepAngle = 0;    // degrees per step at the motor shaft
   double workStepAngle = 0;    // degrees per step at the workpiece, from the real ratio
   float stepAngle = 0;         // degrees per step at the workpiece, from stepsPerTurn
   double exactStepsPerTurn = 0;  // steps in the configured mode times the real ratio
 };
+
+// The most steps per workpiece turn a configuration may make: a 90:1 worm
+// under a half-stepped 200-step motor makes 36000.
+inline constexpr std::int32_t kMostStepsPerTurn = 2'000'000;
 
 // Whether the motor steps in half steps: the stored mode, else the port's
 // half-step bit as the positioning screen leaves it.
@@ -25,18 +29,24 @@ float stepsPerRevInMode(const MachineConfig& config);
 
 // The first four values, in order and precision; stepAngle is left 0 (the
 // positioning screen sets it after drawing). Throws RuntimeFailure when the
-// step count does not fit 16 bits.
+// step count is above kMostStepsPerTurn.
 DriveScale deriveDriveScale(const MachineConfig& config);
+
+// Whether `steps` from the zero reach 359 degrees either way, decided on the
+// whole count (steps x 360 >= 359 x stepsPerTurn), so at the same step for
+// any turn: the positioning screen's angle then falls back to 0.
+inline bool reaches359(long steps, std::int32_t stepsPerTurn) {
+  return (steps < 0 ? -steps : steps) * 360 >= 359L * stepsPerTurn;
+}
 
 // Why a configuration cannot be used for positioning and division.
 enum class ScaleFit {
   Usable,
-  TooManySteps,  // more steps per workpiece turn than 16 bits hold
+  TooManySteps,  // more than kMostStepsPerTurn steps per workpiece turn
   NoWholeStep,   // less than one step per workpiece turn
 };
 ScaleFit stepsPerTurnFit(const MachineConfig& config);
-// Whether the configuration's steps per workpiece turn fit 16 bits and make
-// at least one step.
+// Whether the configuration's steps per workpiece turn are 1 to kMostStepsPerTurn.
 inline bool stepsPerTurnFits(const MachineConfig& config) { return stepsPerTurnFit(config) == ScaleFit::Usable; }
 
 }  // namespace talverno

@@ -1,5 +1,6 @@
 // The workpiece positioning screen, its help and the mode choice.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "console/NumberText.hpp"
@@ -43,7 +44,7 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
   s.text().clear();
   s.at(10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
   if (fit == ScaleFit::TooManySteps) {
-    s.at(12, 8, "Il numero di passi per un giro del pezzo supera il massimo di 32767:");
+    s.at(12, 8, "Il numero di passi per un giro del pezzo supera il massimo di 2000000:");
     s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
   } else {
     s.at(12, 8, "Un giro del pezzo richiede meno di un passo del motore:");
@@ -121,6 +122,7 @@ Screen positioning(Session& s) {
   p.clockValue = 8;
   s.modeChoiceShown = 0;
   float positionAngle = 0;
+  long steps = 0;  // from the zero, counted whole: the angle never drifts from the motor
 
   s.text().setWindow();
   s.drawing().enter(30);
@@ -147,13 +149,17 @@ Screen positioning(Session& s) {
   writeValues(s, positionAngle);
 
   while (true) {
-    if (positionAngle >= 359 || positionAngle <= -359) positionAngle = 0;
+    if (reaches359(steps, s.scale.stepsPerTurn)) {
+      steps = 0;
+      positionAngle = 0;
+    }
     const std::string key = s.keys.waitKey();
     if (key == "\x1b") return Screen(configurationMenu);
     if (key == console::keys::kUp || key == console::keys::kDown) {
       const bool up = key == console::keys::kUp;
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
-      positionAngle += up ? s.scale.stepAngle : -s.scale.stepAngle;
+      steps += up ? 1 : -1;
+      positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
       const Point next = markerPoint(positionAngle);
       p.directionValue = up ? 0 : 2;
       StepDrawing marker;

@@ -13,6 +13,7 @@
 #include "console/Key.hpp"
 #include "console/KeyInput.hpp"
 #include "division/DivisionJob.hpp"
+#include "division/DivisionPlan.hpp"
 #include "drive/DriveScale.hpp"
 #include "drive/StepperPort.hpp"
 #include "flow/Screen.hpp"
@@ -38,6 +39,8 @@ struct Session {
   GearTrain train;
   ManualRunState manual;
   std::int16_t modeChoiceShown = 0;
+  DivisionMode divisionMode = DivisionMode::Whole;  // --divisions, for the whole run
+  int automaticPoint = 0;                           // the automatic run's point reached, for F2
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
   std::string fatalMessage;  // printed on standard error once the front end is gone

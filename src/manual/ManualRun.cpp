@@ -55,7 +55,7 @@ void moveOneStep(Session& s, bool up) {
   const double toolRadius = toolRadiusPixels(s.job);
   s.drawing().circle(present(s).at, toolRadius, 0);
   s.manual.stepsFromReference += up ? 1 : -1;
-  s.manual.positionAngle = static_cast<float>(s.manual.stepsFromReference) * s.scale.stepAngle;
+  s.manual.positionAngle = static_cast<float>(static_cast<double>(s.manual.stepsFromReference) * 360.0 / s.scale.stepsPerTurn);
   const Point next = present(s).at;
   s.port.directionValue = up ? 0 : 2;
   StepDrawing tool;

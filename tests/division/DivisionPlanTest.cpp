@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "division/DivisionPlan.hpp"
 
 namespace talverno {
@@ -111,6 +114,36 @@ TEST(DivisionPlan, TheWholeStepsTestAgreesWithTheMotorOnEveryCount) {
     for (int n = 2; n <= d.stepsPerTurn; ++n)
       ASSERT_EQ(wholeStepsPerDivision(d, n), d.stepsPerTurn % n == 0) << steps << " x " << ratio << ", " << n << " divisions";
   }
+}
+
+}  // namespace
+}  // namespace talverno
+
+namespace talverno {
+namespace {
+
+TEST(DivisionPlan, NearestStepsPlaceEveryPointAtItsRoundedExactPosition) {
+  MachineConfig m;
+  m.stepsPerRev = 200;
+  m.stepModeLabel = "mezzo passo";
+  m.ratio = 90;
+  const DriveScale d = deriveDriveScale(m);
+  ASSERT_EQ(d.stepsPerTurn, 36000);
+  for (float n : {7.0f, 37.0f, 127.0f}) {
+    double largest = 0;
+    for (int i = 0; i <= static_cast<int>(n); ++i) {
+      const long expected = std::llround(i * 36000.0 / n);  // no halves: n is odd
+      EXPECT_EQ(pointSteps(DivisionMode::Nearest, 36000, n, i), expected) << n << " divisions, point " << i;
+      if (static_cast<float>(i) < n)
+        largest = std::max(largest, std::fabs(static_cast<double>(expected) * 0.01 - i * 360.0 / n));
+    }
+    EXPECT_EQ(pointSteps(DivisionMode::Nearest, 36000, n, static_cast<int>(n)), 36000);  // the completion ends a turn
+    EXPECT_NEAR(largestNearestError(d, n), largest, 1e-12) << n;
+    EXPECT_LE(largest, 0.005);
+  }
+  // The whole mode is the steps per division, point after point.
+  EXPECT_EQ(pointSteps(DivisionMode::Whole, 48, 16, 5), 15);
+  EXPECT_EQ(pointSteps(DivisionMode::Nearest, 48, 16, 5), 15);
 }
 
 }  // namespace

@@ -100,9 +100,11 @@ TEST(DriveScale, DerivesStepsAndAngles) {
   struct Case {
     float stepsPerRev;
     double ratio;
-    std::int16_t stepsPerTurn;
+    std::int32_t stepsPerTurn;
     float motorStepAngle;
-  } cases[] = {{200, 1, 200, 1.8f}, {200, 3, 600, 1.8f}, {400, 1, 400, 0.9f}, {200, 0.5, 100, 1.8f}, {48, 1, 48, 7.5f}};
+  } cases[] = {{200, 1, 200, 1.8f},     {200, 3, 600, 1.8f},       {400, 1, 400, 0.9f},         {200, 0.5, 100, 1.8f},
+               {48, 1, 48, 7.5f},       {32767, 1, 32767, 360.0f / 32767}, {32768, 1, 32768, 360.0f / 32768},
+               {400, 90, 36000, 0.9f}, {400, 720, 288000, 0.9f}, {2000000, 1, 2000000, 360.0f / 2000000}};
   for (const auto& c : cases) {
     MachineConfig m;
     m.stepsPerRev = c.stepsPerRev;
@@ -114,10 +116,21 @@ TEST(DriveScale, DerivesStepsAndAngles) {
     EXPECT_NEAR(s.workStepAngle, c.motorStepAngle / c.ratio, 1e-5);
   }
   MachineConfig big;
-  big.stepsPerRev = 400;
-  big.ratio = 82;
+  big.stepsPerRev = 2000001;
+  big.ratio = 1;
   EXPECT_FALSE(stepsPerTurnFits(big));
   EXPECT_THROW(deriveDriveScale(big), console::RuntimeFailure);
+}
+
+TEST(DriveScale, TheAngleFallsBackAtTheStepThatReaches359Degrees) {
+  struct Case {
+    long steps;
+    std::int32_t stepsPerTurn;
+    bool back;
+  } cases[] = {{199, 200, false}, {200, 200, true},      {398, 400, false},       {399, 400, true},
+               {-399, 400, true}, {35899, 36000, false}, {35900, 36000, true},    {287199, 288000, false},
+               {287200, 288000, true}, {-287200, 288000, true}, {1999, 2000000, false}};
+  for (const auto& c : cases) EXPECT_EQ(reaches359(c.steps, c.stepsPerTurn), c.back) << c.steps << " of " << c.stepsPerTurn;
 }
 
 }  // namespace

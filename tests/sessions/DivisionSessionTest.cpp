@@ -212,7 +212,7 @@ TEST(DivisionSession, TheEndScreenLeadsBackToPositioningOrLoading) {
 
 TEST(DivisionSession, ATooFineConfigurationIsRefusedAtPositioning) {
   Session s;
-  putConfig(s, 400, 100);
+  putConfig(s, 2000001, 1);
   s.run(loadM() + "<snap refused> x <snap menu>");
   EXPECT_AT(s, "refused", 10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
   EXPECT_AT(s, "menu", 15, 33, "Seleziona 1 - 3");
@@ -287,6 +287,66 @@ TEST(DivisionSession, EveryPossibleDivisionIsShown) {
   EXPECT_AT(s, "inputs", 7, 1, "              divisioni -  2  3  4  5  6  8  9  10 ");
   EXPECT_EQ(s.row("inputs", 9).substr(77), "...");
   EXPECT_AT(s, "inputs", 10, 21, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+}
+
+TEST(DivisionSession, RotaryTablesUpTo2000000StepsATurn) {
+  struct Case {
+    double steps;
+    const char* mode;
+    double ratio;
+    const char* up;  // the positioning values after one Up
+  } cases[] = {
+      {32767, "passo intero", 1, "            0.01                                                 1 "},
+      {32768, "passo intero", 1, "            0.01                                                 1 "},
+      {200, "mezzo passo", 90, "            0.01                                                 1 "},   // 36000
+      {400, "mezzo passo", 360, "            0.00                                                 1 "},  // 288000
+  };
+  for (const auto& c : cases) {
+    Session s;
+    putConfig(s, c.steps, c.ratio, c.mode);
+    s.run(loadM() + "<Up> <snap up> <Space> M <snap manual>");
+    EXPECT_AT(s, "up", 2, 1, c.up) << c.steps << " x " << c.ratio;
+  }
+  Session table;
+  putConfig(table, 200, 90, "mezzo passo");
+  table.run(loadM() + "<Space> M <snap manual>");
+  EXPECT_AT(table, "manual", 6, 14, " tra il motore e il riduttore è uguale a  36000 ");
+}
+
+// A 90:1 worm under a 200-step motor at half step: 36000 steps a turn.
+void putWormTable(Session& s) { putConfig(s, 200, 90, "mezzo passo"); }
+std::string thirtySevenDivisions() { return loadM() + "<Space> A x 100 <Enter> 1 <Enter> 40 <Enter> 37 <Enter> "; }  // x: past the list page
+
+TEST(DivisionSession, AWormTableDividesAndEndsAtItsReference) {
+  for (int count : {48, 360, 3600}) {
+    Session s;
+    putWormTable(s);
+    s.run(loadM() + "<Space> A x 100 <Enter> .05 <Enter> 40 <Enter> " + std::to_string(count) + " <Enter> O N " +
+          repeat("<Space>", count - 1) + "<snap last> <F2> <snap end>");
+    EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ") << count;
+    EXPECT_AT(s, "end", 11, 33, "TERMINE PROGRAMMA !") << count;
+    EXPECT_EQ(s.lastMotor(), -36000) << count;  // one whole turn clockwise
+    EXPECT_EQ(s.count("beep"), 2) << count;     // the position taken and the last point: no refusal
+  }
+}
+
+TEST(DivisionSession, ThirtySevenDivisionsByTheNearestStep) {
+  Session whole;
+  putWormTable(whole);
+  whole.run(thirtySevenDivisions() + "<snap refused> x <snap again>");
+  EXPECT_AT(whole, "refused", 15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per");
+  EXPECT_AT(whole, "again", 15, 21, "N° DI DIVISIONI ? ");  // the default mode asks the count again
+  Session s;
+  putWormTable(s);
+  s.run(thirtySevenDivisions() + "<snap warning> x O N <snap first> " + repeat("<Space>", 36) + "<snap last> <F2> <snap end>",
+        "--divisions=nearest");
+  // 36000 / 37 = 972.97...: the farthest point is 18/37 of a step off, 0.0049 degrees.
+  EXPECT_AT(s, "warning", 17, 4, "Errore massimo con il passo più vicino: 0.0049 gradi  ESC = altro numero");
+  EXPECT_AT(s, "last", 4, 1, "    2       39.425    -6.760            9.73                          973 ");
+  EXPECT_AT(s, "last", 5, 1, "    3       37.715   -13.326           19.46                         1946 ");
+  EXPECT_AT(s, "last", 39, 1, "   37       39.425     6.760          350.27                         %35027");
+  EXPECT_AT(s, "end", 11, 33, "TERMINE PROGRAMMA !");
+  EXPECT_EQ(s.lastMotor(), -36000);  // one whole turn clockwise, 36000 half steps: back at the reference
 }
 
 }  // namespace

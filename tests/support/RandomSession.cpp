@@ -356,6 +356,8 @@ const std::vector<PositionCase>& positionCases() {
         out.push_back({name.str(), tavFile("m.tav", " BIPOLARE ", 48, mode, 0.03125,
                                            ratio >= 1 ? "riduzione " : "moltiplicazione ", ratio)});
       }
+    // A 90:1 worm under a 200-step motor at half step: 36000 steps a turn.
+    out.push_back({"200 steps, mezzo passo, ratio 90", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90)});
     return out;
   }();
   return cases;

@@ -14,7 +14,8 @@ struct PositionCase {
   std::string tavBytes;  // the configuration loaded as m.tav
 };
 
-// Full and half step; ratios 1, 2.5, 30, 90, 0.5; a gear train of 49:24.
+// Full and half step; ratios 1, 2.5, 30, 90, 0.5; a gear train of 49:24;
+// a 90:1 worm table of 36000 steps a turn.
 const std::vector<PositionCase>& positionCases();
 
 struct RandomSessionOutcome {
