@@ -181,7 +181,8 @@ Screen automaticInput(Session& s) {
       if (nearest) {
         char degrees[32];
         std::snprintf(degrees, sizeof degrees, "%.4f", largestNearestError(d, j.divisionCount));
-        box.push_back({17, 4, std::string("Errore massimo con il passo più vicino: ") + degrees + " gradi  ESC = altro numero"});
+        box.push_back({17, 12, std::string("Errore massimo con il passo più vicino: ") + degrees + " gradi"});
+        box[3] = {18, 10, "Un tasto prosegue con il passo più vicino, ESC cambia il numero"};
       }
       drawWarningBox(s, 13, 21, box);
       const std::string key = s.keys.waitKey();

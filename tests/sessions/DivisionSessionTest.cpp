@@ -338,13 +338,15 @@ TEST(DivisionSession, ThirtySevenDivisionsByTheNearestStep) {
   EXPECT_AT(whole, "again", 15, 21, "N° DI DIVISIONI ? ");  // the default mode asks the count again
   Session s;
   putWormTable(s);
-  s.run(thirtySevenDivisions() + "<snap warning> x O N <snap first> " + repeat("<Space>", 36) + "<snap last> <F2> <snap end>",
+  s.run(thirtySevenDivisions() + "<snap warning> <Esc> <snap count> 37 <Enter> x O N <snap first> " + repeat("<Space>", 36) + "<snap last> <F2> <snap end>",
         "--divisions=nearest");
   // 36000 / 37 = 972.97...: the farthest point is 18/37 of a step off, 0.0049 degrees.
-  EXPECT_AT(s, "warning", 17, 4, "Errore massimo con il passo più vicino: 0.0049 gradi  ESC = altro numero");
+  EXPECT_AT(s, "warning", 17, 12, "Errore massimo con il passo più vicino: 0.0049 gradi");
+  EXPECT_AT(s, "warning", 18, 10, "Un tasto prosegue con il passo più vicino, ESC cambia il numero");
   EXPECT_AT(s, "last", 4, 1, "    2       39.425    -6.760            9.73                          973 ");
   EXPECT_AT(s, "last", 5, 1, "    3       37.715   -13.326           19.46                         1946 ");
   EXPECT_AT(s, "last", 39, 1, "   37       39.425     6.760          350.27                         %35027");
+  EXPECT_AT(s, "count", 15, 21, "N° DI DIVISIONI ? ");  // Esc: the count again
   EXPECT_AT(s, "end", 11, 33, "TERMINE PROGRAMMA !");
   EXPECT_EQ(s.lastMotor(), -36000);  // one whole turn clockwise, 36000 half steps: back at the reference
 }
