@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/Console.hpp"
-#include "drive/TestRevolution.hpp"
-#include "flow/Session.hpp"
+#include "drive/screens/TestRevolution.hpp"
+#include "session/Session.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
 #include "platform/window/WindowFrontEnd.hpp"
@@ -22,7 +22,7 @@ namespace {
 using namespace talverno;
 
 // Keeps the time of every byte written.
-struct TimedPort : console::PortDevice {
+struct TimedPort : PortDevice {
   std::vector<std::uint8_t> bytes;
   std::vector<double> times;
   const console::Clock* clock = nullptr;

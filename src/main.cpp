@@ -15,8 +15,8 @@
 
 #include "console/Console.hpp"
 #include "flow/FlowLoop.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/NumberText.hpp"
-#include "drive/TestRevolution.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "drive/screens/TestRevolution.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

@@ -1,14 +1,14 @@
 #include "console/Font.hpp"
 
-// The 8x8 font of SDL2_gfx: a plain CP437-ordered data table.
-#include TALVERNO_FONT8_HEADER
-
 namespace talverno::console {
 
+// Both tables are embedded by the build: console-data's 8x16 font and the
+// CP437-ordered 8x8 table of SDL2_gfx.
 extern const std::uint8_t kFont8x16[4096];
+extern const std::uint8_t kFont8x8[2048];
 
 const std::uint8_t* glyphRows(std::uint8_t ch, int height) {
-  if (height == 8) return &gfxPrimitivesFontdata[ch * 8];
+  if (height == 8) return &kFont8x8[ch * 8];
   return &kFont8x16[ch * 16];
 }
 

@@ -6,7 +6,7 @@
 
 #include "config/MachineConfig.hpp"
 #include "console/Console.hpp"
-#include "console/PortDevice.hpp"
+#include "drive/PortDevice.hpp"
 
 namespace talverno {
 
@@ -40,7 +40,7 @@ class StepperPort {
     StepperPort& port_;
   };
 
-  StepperPort(console::Console& console, console::PortDevice& device) : console_(console), device_(device) {}
+  StepperPort(console::Console& console, PortDevice& device) : console_(console), device_(device) {}
 
   std::int16_t portAddress = 0;  // the data register's I/O address, 0 for none
   double loopsPerSecond = 0;     // rounds of the empty loop in one second (start-up count)
@@ -69,7 +69,7 @@ class StepperPort {
   void write(std::uint8_t byte);
 
   console::Console& console_;
-  console::PortDevice& device_;
+  PortDevice& device_;
   std::uint8_t lastByte_ = 0;
 };
 

@@ -1,7 +1,7 @@
 // The calibration help. Its second page has 34 lines: it is shown on the
 // 43-row display so that every line can be read.
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 namespace {

@@ -1,8 +1,8 @@
 // The end screen of a division run, the error screen and the exit.
 #include <string>
 
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "flow/Screen.hpp"
+#include "session/Screen.hpp"
 
 namespace talverno {
 

@@ -1,7 +1,7 @@
 // The screens that tie the subsystems together: the configuration menu, the
 // unipolar notice, the save question and the configuration-aborted notice.
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "config/WorkDirectory.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 namespace {

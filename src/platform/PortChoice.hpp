@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "console/PortDevice.hpp"
+#include "drive/PortDevice.hpp"
 
 namespace talverno::platform {
 
 struct PortChoice {
-  std::unique_ptr<console::PortDevice> device;
+  std::unique_ptr<PortDevice> device;
   std::function<std::int16_t()> discovery;  // the address shown on the calibration screen
 };
 

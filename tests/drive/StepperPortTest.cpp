@@ -9,7 +9,7 @@
 namespace talverno {
 namespace {
 
-struct RecordingPort : console::PortDevice {
+struct RecordingPort : PortDevice {
   std::vector<int> bytes;
   std::vector<double> times;
   const console::Console* console = nullptr;

@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "console/PortDevice.hpp"
+#include "drive/PortDevice.hpp"
 
 namespace talverno::platform {
 
-class GpioPort : public console::PortDevice {
+class GpioPort : public PortDevice {
  public:
   // `spec` is "CHIP:EN,DIR,HALF,CLK", the chip as gpiochipN or a path and the
   // four line offsets in the order of the port bits. Throws std::runtime_error

@@ -2,11 +2,11 @@
 // Direct port I/O at a given address (needs the I/O privilege; never 0).
 #include <cstdint>
 
-#include "console/PortDevice.hpp"
+#include "drive/PortDevice.hpp"
 
 namespace talverno::platform {
 
-class IoPort : public console::PortDevice {
+class IoPort : public PortDevice {
  public:
   // Throws std::runtime_error when the address is 0 or access is refused.
   explicit IoPort(unsigned address);

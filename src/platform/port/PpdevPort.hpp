@@ -2,11 +2,11 @@
 // A Linux parallel port through ppdev (/dev/parportN).
 #include <string>
 
-#include "console/PortDevice.hpp"
+#include "drive/PortDevice.hpp"
 
 namespace talverno::platform {
 
-class PpdevPort : public console::PortDevice {
+class PpdevPort : public PortDevice {
  public:
   // Opens, takes exclusive use, claims the port and sets the data lines to
   // output. Throws std::runtime_error with a message that says what to do.

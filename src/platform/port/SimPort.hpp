@@ -3,11 +3,11 @@
 // edges of the clock, and keeps the motor position in half steps.
 #include <cstdint>
 
-#include "console/PortDevice.hpp"
+#include "drive/PortDevice.hpp"
 
 namespace talverno::platform {
 
-class SimPort : public console::PortDevice {
+class SimPort : public PortDevice {
  public:
   void write(std::uint8_t byte) override;
   bool simulated() const override { return true; }

@@ -1,4 +1,4 @@
-#include "config/ListingScreen.hpp"
+#include "config/screens/ListingScreen.hpp"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace talverno::console {
+namespace talverno {
 
 class PortDevice {
  public:
@@ -17,4 +17,4 @@ class PortDevice {
   virtual std::optional<long> motorHalfSteps() const { return std::nullopt; }
 };
 
-}  // namespace talverno::console
+}  // namespace talverno

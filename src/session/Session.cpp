@@ -1,4 +1,4 @@
-#include "flow/Session.hpp"
+#include "session/Session.hpp"
 
 #include "console/Cp437.hpp"
 

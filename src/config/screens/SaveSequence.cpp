@@ -3,11 +3,11 @@
 #include <string>
 
 #include "config/ConfigFile.hpp"
-#include "config/ListingScreen.hpp"
+#include "config/screens/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 namespace {

@@ -16,8 +16,8 @@
 #include "division/DivisionPlan.hpp"
 #include "drive/DriveScale.hpp"
 #include "drive/StepperPort.hpp"
-#include "flow/Screen.hpp"
-#include "manual/ManualRun.hpp"
+#include "session/Screen.hpp"
+#include "manual/ManualRunState.hpp"
 #include "reducer/GearTrain.hpp"
 
 namespace talverno {
@@ -26,7 +26,7 @@ namespace talverno {
 using PortDiscovery = std::function<std::int16_t()>;
 
 struct Session {
-  Session(console::Console& c, console::PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery)
+  Session(console::Console& c, PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery)
       : console(c), keys(c), pager(c, keys), port(c, device), workDir(std::move(workDirectory)), discoverPort(discovery) {}
 
   console::Console& console;

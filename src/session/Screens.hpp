@@ -1,7 +1,7 @@
 #pragma once
 // The entry points of every screen, so that each subsystem can name the
 // screens it leads to.
-#include "flow/Screen.hpp"
+#include "session/Screen.hpp"
 
 namespace talverno {
 

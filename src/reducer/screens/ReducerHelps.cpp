@@ -1,7 +1,7 @@
 // The ratio notes help and the parallel-axes help with its drawing.
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
-#include "reducer/ReducerScreens.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
+#include "reducer/screens/ReducerScreens.hpp"
 
 namespace talverno {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "division/DivisionPlan.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

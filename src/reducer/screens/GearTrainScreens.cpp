@@ -6,9 +6,9 @@
 
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
-#include "reducer/ReducerScreens.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
+#include "reducer/screens/ReducerScreens.hpp"
 
 namespace talverno {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "flow/Session.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

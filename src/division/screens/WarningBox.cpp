@@ -1,4 +1,4 @@
-#include "division/WarningBox.hpp"
+#include "division/screens/WarningBox.hpp"
 
 #include "console/Cp437.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/Session.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

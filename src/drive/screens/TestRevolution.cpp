@@ -1,4 +1,4 @@
-#include "drive/TestRevolution.hpp"
+#include "drive/screens/TestRevolution.hpp"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 
 #include "config/ConfigFile.hpp"
 #include "console/Failure.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

@@ -2,13 +2,13 @@
 #include <string>
 
 #include "config/ConfigFile.hpp"
-#include "config/ListingScreen.hpp"
+#include "config/screens/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
 #include "console/NumberText.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 

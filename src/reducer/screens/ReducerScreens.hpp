@@ -1,6 +1,6 @@
 #pragma once
 // Screens of the reducer set-up that lead to one another.
-#include "flow/Screen.hpp"
+#include "session/Screen.hpp"
 
 namespace talverno {
 

@@ -7,9 +7,9 @@
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
-#include "division/WarningBox.hpp"
-#include "flow/Screens.hpp"
-#include "flow/Session.hpp"
+#include "division/screens/WarningBox.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
 
 namespace talverno {
 
