@@ -210,6 +210,10 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
     r.ratioKindLabel = items.text();
     r.ratio = items.number("the ratio");
   }
+  // The half-step value follows the mode read, so that a later save keeps it
+  // (the positioning screen used to set it on its first entry).
+  if (r.stepModeLabel == "mezzo passo") r.halfStepValue = 4;
+  else if (r.stepModeLabel == "passo intero") r.halfStepValue = 0;
 }
 
 MachineConfig ConfigFile::defaultRecord() {

@@ -46,6 +46,7 @@ DriveScale deriveDriveScale(const MachineConfig& config) {
   s.motorStepAngle = 360.0f / steps;
   s.workStepAngle = static_cast<double>(s.motorStepAngle) * static_cast<double>(s.inverseRatio);
   s.exactStepsPerTurn = static_cast<double>(steps) * config.ratio;
+  s.stepMode = halfStepMode(config) ? StepMode::Half : StepMode::Full;
   return s;
 }
 

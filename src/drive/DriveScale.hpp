@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "config/MachineConfig.hpp"
+#include "drive/Motion.hpp"
 
 namespace talverno {
 
@@ -14,6 +15,7 @@ struct DriveScale {
   double workStepAngle = 0;    // degrees per step at the workpiece, from the real ratio
   float stepAngle = 0;         // degrees per step at the workpiece, from stepsPerTurn
   double exactStepsPerTurn = 0;  // steps in the configured mode times the real ratio
+  StepMode stepMode = StepMode::Full;  // the port's half-step line during the run's moves
 };
 
 // The most steps per workpiece turn a configuration may make: a 90:1 worm

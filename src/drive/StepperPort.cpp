@@ -28,30 +28,31 @@ void StepperPort::halfPeriodWait(float timingSeconds, double since) {
   console_.waitUntil(since + static_cast<double>(timingSeconds) / 2.0);
 }
 
-void StepperPort::step(const MachineConfig& config, const StepDrawing& drawing) {
+void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing) {
   const Move move(*this);
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
   const double high = console_.now();
-  write(port_bits::portByte(enableValue, directionValue, config.halfStepValue, clockValue));
+  write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), kClockValue));
   if (drawing.afterClockHigh) drawing.afterClockHigh();
-  halfPeriodWait(config.timingSeconds, high);
+  halfPeriodWait(timingSeconds, high);
   if (drawing.beforeClockLow) drawing.beforeClockLow();
   const double low = console_.now();
-  write(port_bits::portByte(enableValue, directionValue, config.halfStepValue, 0));
+  write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), 0));
   for (int i = 0; i < drawing.roundsAfterClockLow; ++i) console_.checkPoint();
-  halfPeriodWait(config.timingSeconds, low);
+  halfPeriodWait(timingSeconds, low);
 }
 
-void StepperPort::run(float count, const MachineConfig& config) {
+void StepperPort::run(float count, Direction direction, StepMode mode, float timingSeconds) {
   const Move move(*this);
-  for (float k = 1; k <= count; ++k) step(config);
+  for (float k = 1; k <= count; ++k) step(direction, mode, timingSeconds);
 }
 
-void StepperPort::move(long count, const MachineConfig& config, AfterMove after, const StepDrawing& drawing) {
+void StepperPort::move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
+                       const StepDrawing& drawing) {
   const Move move(*this);
-  for (long k = 0; k < count; ++k) step(config, drawing);
+  for (long k = 0; k < count; ++k) step(direction, mode, timingSeconds, drawing);
   if (after == AfterMove::Idle) idle();
 }
 

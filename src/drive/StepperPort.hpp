@@ -6,6 +6,7 @@
 
 #include "config/MachineConfig.hpp"
 #include "console/Console.hpp"
+#include "drive/Motion.hpp"
 #include "drive/PortDevice.hpp"
 
 namespace talverno {
@@ -44,29 +45,33 @@ class StepperPort {
 
   std::int16_t portAddress = 0;  // the data register's I/O address, 0 for none
   double loopsPerSecond = 0;     // rounds of the empty loop in one second (start-up count)
-  std::int16_t enableValue = 1;
-  std::int16_t directionValue = 0;  // 2 clockwise, 0 counter-clockwise
-  std::int16_t clockValue = 8;
 
   // Every line low.
   void idle();
   // Waits until half of timingSeconds has passed since `since` (console seconds).
   void halfPeriodWait(float timingSeconds, double since);
-  // One step in the present direction and the configuration's step mode:
+  // One step of timingSeconds (seconds) in the direction and mode given:
   //
   //   clock  ‾‾‾‾‾‾‾‾‾‾|__________      one step = timingSeconds
   //          <- half ->  <- half ->     (deadlines from each write)
   //   byte   E+D+H+8     E+D+H
-  void step(const MachineConfig& config, const StepDrawing& drawing = {});
+  void step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing = {});
   // Steps for k = 1, 2, ... while k is not greater than count.
-  void run(float count, const MachineConfig& config);
+  void run(float count, Direction direction, StepMode mode, float timingSeconds);
   // `count` steps as one move, then what `after` says, still inside it.
-  void move(long count, const MachineConfig& config, AfterMove after, const StepDrawing& drawing = {});
+  void move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
+            const StepDrawing& drawing = {});
 
   bool simulated() const { return device_.simulated(); }
 
  private:
   void write(std::uint8_t byte);
+
+  // The line contributions; the byte is built from them by port_bits::portByte alone.
+  static constexpr int kEnableValue = 1;
+  static constexpr int kClockValue = 8;
+  static int directionValue(Direction d) { return d == Direction::Clockwise ? 2 : 0; }
+  static int halfStepValue(StepMode m) { return m == StepMode::Half ? 4 : 0; }
 
   console::Console& console_;
   PortDevice& device_;

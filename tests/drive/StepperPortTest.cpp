@@ -24,23 +24,22 @@ struct Port : ::testing::Test {
   testing::FakeConsole f;
   RecordingPort device;
   StepperPort port{f.console, device};
-  MachineConfig config;
-  void SetUp() override {
-    device.console = &f.console;
-    config.timingSeconds = 0.03125f;
-  }
+  float timing = 0.03125f;
+  void SetUp() override { device.console = &f.console; }
 };
 
 TEST_F(Port, BuildsTheBytesFromTheFourLines) {
   struct Case {
-    std::int16_t direction, halfStep;
+    Direction direction;
+    StepMode mode;
     std::vector<int> bytes;
-  } cases[] = {{2, 4, {15, 7}}, {0, 0, {9, 1}}, {2, 0, {11, 3}}, {0, 4, {13, 5}}};
+  } cases[] = {{Direction::Clockwise, StepMode::Half, {15, 7}},
+               {Direction::CounterClockwise, StepMode::Full, {9, 1}},
+               {Direction::Clockwise, StepMode::Full, {11, 3}},
+               {Direction::CounterClockwise, StepMode::Half, {13, 5}}};
   for (const auto& c : cases) {
     device.bytes.clear();
-    port.directionValue = c.direction;
-    config.halfStepValue = c.halfStep;
-    port.step(config);
+    port.step(c.direction, c.mode, timing);
     EXPECT_EQ(device.bytes, c.bytes);
   }
   device.bytes.clear();
@@ -49,18 +48,18 @@ TEST_F(Port, BuildsTheBytesFromTheFourLines) {
 }
 
 TEST_F(Port, RunMakesTheCountRoundedDown) {
-  port.run(28.57f, config);
+  port.run(28.57f, Direction::CounterClockwise, StepMode::Full, timing);
   EXPECT_EQ(device.bytes.size(), 56u);
   device.bytes.clear();
-  port.run(0.9f, config);
+  port.run(0.9f, Direction::CounterClockwise, StepMode::Full, timing);
   EXPECT_TRUE(device.bytes.empty());
 }
 
 TEST_F(Port, HalfPeriodsAreCountedFromEachWrite) {
   StepDrawing slowDrawing;
   slowDrawing.afterClockHigh = [this] { f.clock.jumpTo(f.clock.now() + 0.01); };  // drawing takes 10 ms
-  port.step(config, slowDrawing);
-  port.step(config);
+  port.step(Direction::CounterClockwise, StepMode::Full, timing, slowDrawing);
+  port.step(Direction::CounterClockwise, StepMode::Full, timing);
   ASSERT_EQ(device.times.size(), 4u);
   EXPECT_NEAR(device.times[1] - device.times[0], 0.015625, 1e-4);  // not lengthened by the drawing
   EXPECT_NEAR(device.times[2] - device.times[0], 0.03125, 1e-4);
@@ -73,7 +72,7 @@ TEST_F(Port, TrapsOtherThanTheExitWaitForTheEndOfAMove) {
     StepDrawing press;
     press.afterClockHigh = [this, key] { f.console.feedKey(key == console::TrapKey::F1 ? console::keys::kF1 : console::keys::kF2); };
     device.bytes.clear();
-    port.move(3, config, AfterMove::Idle, press);
+    port.move(3, Direction::CounterClockwise, StepMode::Full, timing, AfterMove::Idle, press);
     EXPECT_EQ(device.bytes, (std::vector<int>{9, 1, 9, 1, 9, 1, 0}));  // the whole move, uncut
     try {
       f.console.checkPoint();
@@ -89,10 +88,9 @@ TEST_F(Port, TheExitCutsAMoveAndTheNextStepMakesItsRisingEdge) {
   f.console.traps.enable(console::TrapKey::F10);
   StepDrawing cut;
   cut.afterClockHigh = [this] { f.console.feedKey(console::keys::kF10); };
-  port.directionValue = 2;
-  EXPECT_THROW(port.move(5, config, AfterMove::Hold, cut), console::TrapFired);
+  EXPECT_THROW(port.move(5, Direction::Clockwise, StepMode::Full, timing, AfterMove::Hold, cut), console::TrapFired);
   EXPECT_EQ(device.bytes, (std::vector<int>{11}));
-  port.step(config);
+  port.step(Direction::Clockwise, StepMode::Full, timing);
   EXPECT_EQ(device.bytes, (std::vector<int>{11, 3, 11, 3}));
 }
 

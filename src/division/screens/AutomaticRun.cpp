@@ -16,6 +16,8 @@ const char* kPointRow = "  ###     ####.###  ####.###         ####.##           
 
 Screen automaticHelp(Session& s);
 
+Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::Clockwise : Direction::CounterClockwise; }
+
 // The steps from point i - 1 to point i.
 long moveToPoint(const Session& s, int i) {
   const float n = s.job.divisionCount;
@@ -27,7 +29,8 @@ long moveToPoint(const Session& s, int i) {
 Screen completion(Session& s) {
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F2);
-  s.port.move(moveToPoint(s, s.automaticPoint + 1), s.config, AfterMove::Idle);
+  s.port.move(moveToPoint(s, s.automaticPoint + 1), runDirection(s), s.scale.stepMode, s.config.timingSeconds,
+              AfterMove::Idle);
   return Screen(endScreen);
 }
 
@@ -100,9 +103,6 @@ Screen automaticRun(Session& s) {
   s.enable(TrapKey::F1);
   s.enable(TrapKey::F2);
   s.enable(TrapKey::F10);
-  s.port.enableValue = 1;
-  s.port.clockValue = 8;
-  s.port.directionValue = job.clockwise ? 2 : 0;
   s.text().setWindow();
   s.drawing().enter(60);
   s.at(1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
@@ -118,7 +118,9 @@ Screen automaticRun(Session& s) {
   divisionStep.roundsAfterClockLow = 5;
   for (int i = 0; i < points; ++i) {
     s.automaticPoint = i;
-    if (i >= 1) s.port.move(moveToPoint(s, i), s.config, AfterMove::Hold, divisionStep);
+    if (i >= 1)
+      s.port.move(moveToPoint(s, i), runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold,
+                  divisionStep);
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     drawPoint(s, r);
     s.text().moveTo(tableRow, 1);
@@ -155,7 +157,7 @@ Screen automaticRun(Session& s) {
         const long back = s.divisionMode == DivisionMode::Whole
                               ? returnSteps(s.scale.stepsPerTurn, job.divisionCount, i)
                               : s.scale.stepsPerTurn - pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
-        s.port.move(back, s.config, AfterMove::Idle);
+        s.port.move(back, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);
       }

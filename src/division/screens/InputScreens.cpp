@@ -204,7 +204,6 @@ Screen automaticInput(Session& s) {
   }
   s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
-  s.port.directionValue = j.clockwise ? 2 : 0;
   return modifyQuestion(s, 20, Screen(automaticInput), Screen(automaticRun));
 }
 

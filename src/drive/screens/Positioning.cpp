@@ -118,8 +118,6 @@ Screen positioning(Session& s) {
   s.enable(TrapKey::F1);
   s.enable(TrapKey::F10);
   p.idle();
-  p.enableValue = 1;
-  p.clockValue = 8;
   s.modeChoiceShown = 0;
   float positionAngle = 0;
   long steps = 0;  // from the zero, counted whole: the angle never drifts from the motor
@@ -128,10 +126,8 @@ Screen positioning(Session& s) {
   s.drawing().enter(30);
   s.drawing().setViewport({1, 50}, {638, 425}, 14);
   if (c.stepModeLabel == "mezzo passo") {
-    c.halfStepValue = 4;
     s.at(1, 1, "      Angolo al centro   Funzionamento a mezzo passo   N° di passi eseguiti    ");
   } else if (c.stepModeLabel == "passo intero") {
-    c.halfStepValue = 0;
     s.at(1, 1, "      Angolo al centro                                 N° di passi eseguiti    ");
   }
   s.text().setWindow(26, 30);
@@ -161,10 +157,9 @@ Screen positioning(Session& s) {
       steps += up ? 1 : -1;
       positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
       const Point next = markerPoint(positionAngle);
-      p.directionValue = up ? 0 : 2;
       StepDrawing marker;
       marker.beforeClockLow = [&s, next] { s.drawing().circle(next, kMarkerRadius, 15); };
-      p.step(c, marker);
+      p.step(up ? Direction::CounterClockwise : Direction::Clockwise, s.scale.stepMode, c.timingSeconds, marker);
       writeValues(s, positionAngle);
       p.idle();
     } else if (key == " ") {

@@ -15,10 +15,7 @@ void testRevolution(Session& s) {
   p.idle();
   if (c.stepModeChoice == 1) c.halfStepValue = 0;
   else if (c.stepModeChoice == 2) c.halfStepValue = 4;
-  p.enableValue = 1;
-  if (c.directionChoice == 1) p.directionValue = 2;
-  else if (c.directionChoice == 2) p.directionValue = 0;
-  p.clockValue = 8;
+  const Direction direction = c.directionChoice == 2 ? Direction::CounterClockwise : Direction::Clockwise;
   const char* modeText = c.halfStepValue == 4 ? "MEZZO PASSO" : c.halfStepValue == 0 ? "PASSO INTERO" : "";
   if (c.menuChoice == "1") c.motorLabel = " UNIPOLARE ";
   else if (c.menuChoice == "2") c.motorLabel = " BIPOLARE ";
@@ -39,8 +36,9 @@ void testRevolution(Session& s) {
   s.write(" SECONDI");
 
   const std::int16_t n = console::toInt16(static_cast<double>(c.halfStepValue == 4 ? c.stepsPerRev * 2 : c.stepsPerRev));
-  const float sign = p.directionValue == 2 ? 1.0f : -1.0f;
+  const float sign = direction == Direction::Clockwise ? 1.0f : -1.0f;
   const bool half = c.halfStepValue == 4;
+  const StepMode mode = half ? StepMode::Half : StepMode::Full;
   const StepperPort::Move move(p);
   for (int i = 1; i <= n; ++i) {
     const float angle = sign * (6.2831855f / static_cast<float>(n)) * static_cast<float>(i);
@@ -50,7 +48,7 @@ void testRevolution(Session& s) {
       s.drawing().circle(at, 4, 13);
       if (half) s.drawing().circle(at, 1, 15);
     };
-    p.step(c, ring);
+    p.step(direction, mode, c.timingSeconds, ring);
   }
   p.idle();
 }

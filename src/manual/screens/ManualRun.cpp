@@ -57,11 +57,10 @@ void moveOneStep(Session& s, bool up) {
   s.manual.stepsFromReference += up ? 1 : -1;
   s.manual.positionAngle = static_cast<float>(static_cast<double>(s.manual.stepsFromReference) * 360.0 / s.scale.stepsPerTurn);
   const Point next = present(s).at;
-  s.port.directionValue = up ? 0 : 2;
   StepDrawing tool;
   tool.beforeClockLow = [&s, next, toolRadius] { s.drawing().circle(next, toolRadius, 13); };
   const StepperPort::Move move(s.port);
-  s.port.step(s.config, tool);
+  s.port.step(up ? Direction::CounterClockwise : Direction::Clockwise, s.scale.stepMode, s.config.timingSeconds, tool);
   writePositionLine(s);
   s.port.idle();
 }
@@ -196,8 +195,6 @@ Screen manualRun(Session& s) {
   s.disable(TrapKey::F2);
   s.enable(TrapKey::F1);
   s.enable(TrapKey::F10);
-  s.port.enableValue = 1;
-  s.port.clockValue = 8;
   s.port.idle();
   return manualScreen(s);
 }

@@ -1,5 +1,7 @@
 #include "platform/port/GpioPort.hpp"
 
+#include "console/Failure.hpp"
+
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
@@ -68,7 +70,8 @@ void GpioPort::write(std::uint8_t byte) {
   gpio_v2_line_values values;
   values.bits = byte & 0x0F;  // line i carries bit i of the port byte
   values.mask = 0x0F;
-  ioctl(lineFd_, GPIO_V2_LINE_SET_VALUES_IOCTL, &values);
+  if (ioctl(lineFd_, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) != 0)
+    throw console::RuntimeFailure(std::string("cannot set the GPIO lines: ") + std::strerror(errno));
 }
 
 }  // namespace talverno::platform

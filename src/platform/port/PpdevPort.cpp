@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/Failure.hpp"
+
 namespace talverno::platform {
 
 std::string ppdevFailureMessage(const std::string& device, int error, const char* step) {
@@ -49,7 +51,10 @@ PpdevPort::~PpdevPort() {
 
 void PpdevPort::write(std::uint8_t byte) {
   unsigned char b = byte;
-  ioctl(fd_, PPWDATA, &b);
+  // A port that went away (a card removed, the driver unloaded) can no
+  // longer move the motor: the run must not go on as if it did.
+  if (ioctl(fd_, PPWDATA, &b) != 0)
+    throw console::RuntimeFailure(std::string("cannot write to the parallel port: ") + std::strerror(errno));
 }
 
 }  // namespace talverno::platform
