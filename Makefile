@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # TALVERNO — build, run and test.
 # `make run` builds and starts the program; `make test` builds and runs every
 # test twice: once normally and once under AddressSanitizer and
@@ -5,10 +6,11 @@
 
 DEBIAN_PACKAGES := cmake g++ make pkg-config gzip libgtest-dev libgmock-dev \
   libsdl2-dev libsdl2-gfx-dev libncurses-dev libpng-dev zlib1g-dev \
-  console-data xvfb xdotool x11-utils imagemagick tmux
+  console-data xvfb xdotool x11-utils imagemagick tmux \
+  desktop-file-utils groff-base bash-completion dpkg-dev lintian file
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench soak fuzz clean
+.PHONY: all deps build build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean
 
 all: build
 
@@ -28,11 +30,11 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERNO_WERROR=ON >/dev/null
 	cmake --build build/normal -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTALVERNO_SANITIZE=ON >/dev/null
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTALVERNO_SANITIZE=ON -DTALVERNO_WERROR=ON >/dev/null
 	cmake --build build/asan -j $(JOBS)
 
 run: build
@@ -78,6 +80,20 @@ fuzz:
 	  ASAN_OPTIONS=detect_leaks=1 ./build/fuzz/$$t -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 -artifact_prefix=build/fuzz/$$t- build/fuzz/corpus-$$t 2>&1 | grep -E "stat::number_of_executed_units|ERROR|Done|BINGO|crash" ; \
 	done
+
+# The Debian package, built as a packager would: Release, Debian's flags, no tests.
+deb: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build build/release -j $(JOBS)
+	cd build/release && cpack -G DEB -B "$(CURDIR)/build" >/dev/null
+	@ls build/talverno_*.deb
+
+# The package's contents and lintian's verdict (errors fail).
+deb-check: deb
+	dpkg-deb --contents build/talverno_*.deb
+	lintian --fail-on error build/talverno_*.deb
 
 clean:
 	rm -rf build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The possible-divisions list of rotary tables with many steps a turn: how
 // long it takes to compute (it is computed each time the automatic input
 // screen opens).

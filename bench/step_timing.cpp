@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Step timing on the real clock with the simulated port: for three step
 // durations, the error of every half period and the mean step period, once
 // headless and once with the window drawing the test revolution.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Copies the 8x8 CP437 glyph table out of SDL2_gfx's font header into a C++
 # array of our own, so that the screen model compiles no SDL header.
 get_filename_component(out_dir "${OUT}" DIRECTORY)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration reader on any bytes: never a crash, a hang or a leak;
 // and what it reads is written back and read again to the same values.
 #include <unistd.h>

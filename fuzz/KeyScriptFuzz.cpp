@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key-script parser on any text: a script or a clear error, nothing else.
 #include <cmath>
 #include <cstdint>

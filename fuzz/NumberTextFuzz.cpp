@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The number reader and the number text form: any text either is no number
 // or reads to a value whose text form reads back to the same text form.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random sessions for as long as asked (seconds, default 60), new seeds each
 // time; prints the seed and machine of any session whose position was lost,
 // so that it replays: position_soak --replay SEED CASE.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TALVERNO: options, the choice of front end and port, then the screens.
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "CommandLine.hpp"
 #include "console/Console.hpp"
 #include "flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
@@ -26,81 +28,9 @@
 
 namespace {
 
-struct Options {
-  std::string frontend;  // "" = choose
-  std::string port = "auto";
-  std::string keys, snapDir = ".", log, clock = "virtual";
-  bool clockGiven = false;
-  talverno::DivisionMode divisions = talverno::DivisionMode::Whole;
-};
-
-const char* kUsage =
-    "Usage: talverno [OPTION]...\n"
-    "Computer-controlled dividing head for a stepper motor on an L297/L298 board.\n\n"
-    "  --frontend=window|terminal|headless   force a front end (default: window when\n"
-    "                                        a display is available, else terminal)\n"
-    "  --port=auto|sim|ppdev[:DEVICE]|io:ADDRESS|gpio:CHIP:EN,DIR,HALF,CLK\n"
-    "                                        the port device (default auto: the first\n"
-    "                                        parallel port that opens, else simulated)\n"
-    "  --keys=FILE       headless: the key script\n"
-    "  --snap-dir=DIR    headless: where snapshots go (default: .)\n"
-    "  --log=FILE        write the event log\n"
-    "  --clock=virtual|real   headless: virtual time (default) or the real clock\n"
-    "  --divisions=whole|nearest   automatic division: only counts of whole steps per\n"
-    "                        division (default), or any count, each point at the\n"
-    "                        step nearest its exact angle\n"
-    "  --help, --version\n\n"
-    "The work directory is $TALVERNO_HOME, else $XDG_DATA_HOME/talverno,\n"
-    "else ~/.local/share/talverno.\n";
-
-std::optional<Options> parseOptions(int argc, char** argv, int& status) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> std::optional<std::string> {
-      std::string prefix = std::string(name) + "=";
-      if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
-      return std::nullopt;
-    };
-    if (a == "--help") { std::cout << kUsage; status = 0; return std::nullopt; }
-    if (a == "--version") { std::cout << "talverno " TALVERNO_VERSION "\n"; status = 0; return std::nullopt; }
-    if (auto v = value("--frontend")) o.frontend = *v;
-    else if (auto p = value("--port")) o.port = *p;
-    else if (auto k = value("--keys")) o.keys = *k;
-    else if (auto d = value("--snap-dir")) o.snapDir = *d;
-    else if (auto l = value("--log")) o.log = *l;
-    else if (auto c = value("--clock")) { o.clock = *c; o.clockGiven = true; }
-    else if (auto dv = value("--divisions")) {
-      if (*dv != "whole" && *dv != "nearest") {
-        std::cerr << "talverno: --divisions must be whole or nearest.\n";
-        status = 2;
-        return std::nullopt;
-      }
-      o.divisions = *dv == "nearest" ? talverno::DivisionMode::Nearest : talverno::DivisionMode::Whole;
-    }
-    else {
-      std::cerr << "talverno: unknown option '" << a << "'. Try 'talverno --help'.\n";
-      status = 2;
-      return std::nullopt;
-    }
-  }
-  if (!o.frontend.empty() && o.frontend != "window" && o.frontend != "terminal" && o.frontend != "headless") {
-    std::cerr << "talverno: --frontend must be window, terminal or headless.\n";
-    status = 2;
-    return std::nullopt;
-  }
-  if (o.clock != "virtual" && o.clock != "real") {
-    std::cerr << "talverno: --clock must be virtual or real.\n";
-    status = 2;
-    return std::nullopt;
-  }
-  if (o.frontend.empty() && !o.keys.empty()) o.frontend = "headless";
-  if (o.frontend != "headless" && (!o.keys.empty() || o.clockGiven)) {
-    std::cerr << "talverno: --keys and --clock are for the headless front end (--frontend=headless).\n";
-    status = 2;
-    return std::nullopt;
-  }
-  return o;
+// Every message on standard error starts with the program's name.
+std::string plainMessage(const std::string& what) {
+  return what.rfind("talverno:", 0) == 0 ? what : "talverno: " + what;
 }
 
 // The key script's text; a missing, unreadable or non-regular file is an error.
@@ -133,7 +63,7 @@ void checkSnapDirectory(const std::string& dir) {
 int main(int argc, char** argv) {
   using namespace talverno;
   int status = 0;
-  auto options = parseOptions(argc, argv, status);
+  auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;
 
   std::unique_ptr<platform::EventLogFile> log;
@@ -142,7 +72,7 @@ int main(int argc, char** argv) {
     if (!options->log.empty()) log = std::make_unique<platform::EventLogFile>(options->log);
     port = std::make_unique<platform::PortChoice>(platform::choosePort(options->port));
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << plainMessage(e.what()) << "\n";
     return 2;
   }
 
@@ -176,7 +106,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << plainMessage(e.what()) << "\n";
     return 2;
   }
 

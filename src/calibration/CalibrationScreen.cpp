@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The motor calibration screen: step mode, direction, delay and steps per
 // revolution, tried with the test revolution.
 #include <cstdio>

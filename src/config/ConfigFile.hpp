@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The nine-line CP437 text form of a MachineConfig (".tav" files).
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one machine configuration of the run: motor and reducer.
 #include <cstdint>

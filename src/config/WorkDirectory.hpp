@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The work directory of the configuration files: its listing, the free
 // space, and the file a typed name stands for.

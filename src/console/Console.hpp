@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The console: the screen model, the type-ahead buffer, the traps, the time
 // and the check points. It knows its front end and clock only through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Code page 437: the byte set of every text on screen and in files.
 #include <cstdint>

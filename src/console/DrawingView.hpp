@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The 640x480 16-colour picture under the text grid of the graphics display.
 #include <cstdint>

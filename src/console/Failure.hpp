@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The two exceptions of the system, and the end of the program.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // CP437 bitmap glyphs: 8x16 for the 25- and 30-row grids, 8x8 for 43 and 60.
 #include <cstdint>

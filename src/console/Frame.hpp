@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The whole screen as data: the text grid over the 640x480 pixel layer.
 #include <array>

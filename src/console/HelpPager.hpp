@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Two-page help texts: each page is written on a cleared screen, then any key
 // turns the page. F1 stays a trap during the help (its handler restarts it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A key as the polls deliver it: "" none, one character (1-255), or the
 // character 0 followed by the scan code of an extended key.

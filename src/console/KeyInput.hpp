@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reading keys: polls, waits for a key or a choice, pauses, and prompted line
 // entry of numbers and texts. Every wait is made of check points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The four trapped function keys (F1, F2, F5, F10): a handler each, enabled
 // or disabled. A press of an enabled one never reaches the polls: it is held

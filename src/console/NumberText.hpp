@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The number text form: how every number becomes text on screen and in files,
 // how typed and stored numbers are read, and the checked conversions between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Turns the screen model into an RGB picture, as a VGA monitor shows it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Row templates: "#" runs (with at most one ".") are number fields, "\  \"
 // are text fields of their full width; every other character is copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The text console: text placed by row and column, line ends, a scrolling
 // text window, 25/30/43/60 rows, colours. On the graphics display every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The plan of a division: points, their geometry and the whole-step moves,
 // as pure functions of the job and the drive scale.

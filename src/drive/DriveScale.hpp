@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The motor-to-workpiece scale, derived from the configuration at every
 // entry of the positioning screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The data lines of the printer port as the L297 board reads them.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A device that puts a byte on the data lines wired to the stepper board.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one piece that talks to the stepper board: builds the port bytes from
 // the four line contributions and times the steps.

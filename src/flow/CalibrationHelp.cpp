@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The calibration help. Its second page has 34 lines: it is shown on the
 // 43-row display so that every line can be read.
 #include "session/Screens.hpp"

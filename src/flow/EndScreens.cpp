@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The end screen of a division run, the error screen and the exit.
 #include <string>
 

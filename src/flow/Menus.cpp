@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screens that tie the subsystems together: the configuration menu, the
 // unipolar notice, the save question and the configuration-aborted notice.
 #include "session/Screens.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up sequence and the intro screen.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The real monotonic clock and the virtual clock of headless runs.
 #include <chrono>

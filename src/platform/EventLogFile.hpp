@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The event log: one line per event, "SECONDS EVENT [ARGS]", each written to
 // the file as it happens so that the log survives a kill and can be followed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The port device named by --port, and how its address is found.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A gear or belt train on parallel axes, from the motor (axis 1) to the output.
 #include <cstdint>

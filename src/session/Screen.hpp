@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A screen is entered from its beginning, does its work and names the next
 // screen. An empty screen ends the program.

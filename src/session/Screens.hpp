@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The entry points of every screen, so that each subsystem can name the
 // screens it leads to.

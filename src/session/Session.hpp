@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Everything that lives across screens. There are no globals: the screens
 // receive the session and nothing else.

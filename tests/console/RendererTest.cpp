@@ -1,4 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+
+// GCC 12 at -O3 sees a memcmp of unbounded size inside std::set<std::vector>'s
+// comparison, which cannot happen (GCC bug 105705).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 
 #include <set>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real window under Xvfb and the real terminal under tmux, driven with
 // real key events and compared with the headless snapshots.
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@
 
 namespace talverno::testing {
 namespace {
+
+// Runs a shell command for the test's set-up; its status where it matters.
+int shell(const std::string& command) { return std::system(command.c_str()); }
+
 
 namespace fs = std::filesystem;
 
@@ -65,7 +70,7 @@ class Xvfb {
     kill(pid_, SIGTERM);
     sleepMs(100);
   }
-  bool ready() const { return std::system(("xdpyinfo -display " + display_ + " >/dev/null 2>&1").c_str()) == 0; }
+  bool ready() const { return shell("xdpyinfo -display " + display_ + " >/dev/null 2>&1") == 0; }
   const std::string& display() const { return display_; }
 
  private:
@@ -83,9 +88,8 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   Session s;
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
-  std::system((env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
-               (s.dir() / "pid").string() + "'")
-                  .c_str());
+  shell(env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
+        (s.dir() / "pid").string() + "'");
   const std::string id = capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "no window titled TALVERNO";
   const std::string window = id.substr(0, id.find('\n'));
@@ -95,7 +99,7 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
     for (int attempt = 0; attempt < 40 && best > 0.002; ++attempt) {
       sleepMs(150);
       const std::string file = (s.dir() / ("shot-" + snap + ".png")).string();
-      std::system((env + "import -window " + window + " -depth 8 PNG24:'" + file + "' 2>/dev/null").c_str());
+      shell(env + "import -window " + window + " -depth 8 PNG24:'" + file + "' 2>/dev/null");
       try {
         best = std::min(best, mismatch(readPng(file), want));
       } catch (const std::exception&) {
@@ -104,7 +108,7 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
     return best;
   };
   auto key = [&](const std::string& keys) {
-    std::system((env + "xdotool key --window " + window + " " + keys).c_str());
+    shell(env + "xdotool key --window " + window + " " + keys);
   };
   EXPECT_LT(shotMatches("intro"), 0.002);
   key("s");
@@ -152,7 +156,7 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   Session s;
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
-  std::system((env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 &").c_str());
+  shell(env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 &");
   ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO$' 2>/dev/null").empty());
   sleepMs(300);
   const pid_t pid = programWith(log);
@@ -167,9 +171,9 @@ class Tmux {
  public:
   explicit Tmux(const std::string& command, int rows = 25) {
     name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    std::system(("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" + command + "\"").c_str());
+    shell("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" + command + "\"");
   }
-  ~Tmux() { std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str()); }
+  ~Tmux() { shell("tmux kill-session -t " + name_ + " 2>/dev/null"); }
   std::string pane() const { return capture("tmux capture-pane -p -t " + name_); }
   std::string line(int row) const {
     std::istringstream in(pane());
@@ -177,7 +181,7 @@ class Tmux {
     for (int r = 0; r < row && std::getline(in, l);) ++r;
     return l;
   }
-  void keys(const std::string& k) const { std::system(("tmux send-keys -t " + name_ + " " + k).c_str()); }
+  void keys(const std::string& k) const { shell("tmux send-keys -t " + name_ + " " + k); }
   bool waitFor(const std::string& text, int ms = 8000) const {
     for (int t = 0; t < ms; t += 100) {
       if (pane().find(text) != std::string::npos) return true;
@@ -233,7 +237,7 @@ TEST(TerminalFrontEnd, ASmallTerminalGetsANoticeAndTheGraphicsDisplayShowsBraill
   t.keys("N");
   t.keys("prova Enter S x");
   ASSERT_TRUE(t.waitFor("servono 80 x 30")) << t.pane();  // the positioning screen needs 30 rows
-  std::system(("tmux resize-window -t " + t.name() + " -y 30").c_str());
+  shell("tmux resize-window -t " + t.name() + " -y 30");
   ASSERT_TRUE(t.waitFor("Angolo al centro")) << t.pane();
   // The dashed cross and the yellow border drawn with braille cells.
   const std::string pane = t.pane();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The calibration screen, the test revolution and the calibration help.
 #include <gtest/gtest.h>
 

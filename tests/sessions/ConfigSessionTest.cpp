@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saving and loading configurations, and the first run.
 #include <gtest/gtest.h>
 

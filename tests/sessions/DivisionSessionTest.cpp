@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Positioning, the mode choice, the division inputs and the automatic run.
 #include <gtest/gtest.h>
 

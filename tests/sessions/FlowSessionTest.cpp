@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program run headless: start-up, menus, exit, error and end screens.
 #include <gtest/gtest.h>
 
@@ -76,6 +77,24 @@ TEST(FlowSession, BadOptionsExitWith2) {
   EXPECT_EQ(s.run("", "--bogus"), 2);
   EXPECT_NE(s.stderrText().find("unknown option"), std::string::npos);
   EXPECT_EQ(s.run("", "--port=nonsense"), 2);
+  EXPECT_EQ(s.run("", "--port"), 2);
+  EXPECT_NE(s.stderrText().find("talverno: option '--port' needs a value."), std::string::npos);
+  EXPECT_EQ(s.run("", "-- stray"), 2);
+  EXPECT_NE(s.stderrText().find("unexpected argument 'stray'"), std::string::npos);
+}
+
+TEST(FlowSession, OptionsAreReadTheGnuWay) {
+  Session s;
+  // A value as the next word, a shortened option name, and "--" ending the options.
+  EXPECT_EQ(s.run("<F10> x", "--port sim --div=nearest --"), 0);
+  EXPECT_EQ(s.log().back().event, "exit 0");
+  const std::string version = "'" TALVERNO_BINARY "' -V";
+  FILE* p = popen(version.c_str(), "r");
+  char line[200] = {};
+  ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+  pclose(p);
+  EXPECT_EQ(std::string(line).rfind("talverno 2.0", 0), 0u) << line;
+  EXPECT_EQ(s.run("", "-h"), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a user may copy, name or type that must neither hang, crash nor be
 // reported as a success.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The manual division run.
 #include <gtest/gtest.h>
 

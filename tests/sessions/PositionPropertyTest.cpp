@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random sessions through positioning, both division runs, their helps and
 // traps, for every machine of the table: the position shown is always the
 // motor's. Fixed seeds here; `make soak` runs new ones for as long as asked.

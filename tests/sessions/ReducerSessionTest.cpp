@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reducer set-up: known ratios, gear trains, the table and the helps.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The transition table of the whole program: from each screen, each key the
 // screen defines leads to the screen named, recognised by a text it shows.
 #include <gtest/gtest.h>

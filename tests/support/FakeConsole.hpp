@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A console with a virtual clock and keys typed from a list: the keys are
 // pressed one at a time whenever the program waits for a key.

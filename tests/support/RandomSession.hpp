@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Seeded random sessions of the real screens, headless on the virtual clock
 // with the simulated board: keys pressed at random, also at random moments

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs the real program headless with a key script in a fresh work
 // directory, and reads back its snapshots and event log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The first-run set-up: the work directory and the default prova.tav.
 #include <filesystem>
 #include <system_error>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saving a configuration: defaults for what was not configured, the listing,
 // the name, the confirmation and the writing.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic division run: one division per space bar press, the points
 // table and the drawing to scale; its help.
 #include <string>

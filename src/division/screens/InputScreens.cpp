@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic and manual input screens: the division request and its checks.
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "division/screens/WarningBox.hpp"
 
 #include "console/Cp437.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Framed warnings: full 80-column rows, asterisks round the texts.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The workpiece positioning screen, its help and the mode choice.
 #include <cmath>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The manual division run: the workpiece turned with the arrows, positions
 // stored with the space bar and tested against the one stored before; its help.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The headless front end: keys from a script, snapshots to files, and (by
 // default) the virtual clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The headless key script: plain text, every non-blank character outside
 // angle brackets one key press; <Name>, <chr N>, <wait S>, <snap NAME>.

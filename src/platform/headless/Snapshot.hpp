@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Snapshots of the screen: NAME.txt (the grid as UTF-8) and NAME.png.
 #include <filesystem>

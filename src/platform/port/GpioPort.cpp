@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/port/GpioPort.hpp"
 
 #include "console/Failure.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The four board lines on GPIO lines of a single-board computer, through the
 // Linux GPIO character device (/dev/gpiochipN).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Direct port I/O at a given address (needs the I/O privilege; never 0).
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A Linux parallel port through ppdev (/dev/parportN).
 #include <string>

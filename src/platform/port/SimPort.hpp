@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A simulated L297: follows enable, direction, half/full and the rising
 // edges of the clock, and keeps the motor position in half steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Termination signals for the terminal front end. A thread of its own reads
 // them, so that they are seen whatever the screen code is doing: the front

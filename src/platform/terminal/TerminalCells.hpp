@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the terminal shows in one character cell: the text, or on the
 // graphics display a braille pattern of the picture where no text stands.

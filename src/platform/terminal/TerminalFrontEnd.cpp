@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/TerminalFrontEnd.hpp"
 
 #define NCURSES_WIDECHAR 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The program in an SDL2 window, shown as a VGA monitor shows the screen:
 // the picture stretched to 4:3, blinking text, a blinking cursor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The axis count, the tooth counts, the composition table and the ratio
 // confirmation of a gear or belt train.
 #include <cmath>

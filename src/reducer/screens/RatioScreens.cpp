@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ratio question, the known-ratio entry, the reducer type and the
 // epicyclic notice.
 #include <cmath>

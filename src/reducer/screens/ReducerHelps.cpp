@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ratio notes help and the parallel-axes help with its drawing.
 #include "session/Screens.hpp"
 #include "session/Session.hpp"

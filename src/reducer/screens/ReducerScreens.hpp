@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Screens of the reducer set-up that lead to one another.
 #include "session/Screen.hpp"

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "CommandLine.hpp"
+
+#include <getopt.h>
+
+#include <iostream>
+
+namespace talverno {
+namespace {
+
+const char* kUsage =
+    "Usage: talverno [OPTION]...\n"
+    "Computer-controlled dividing head for a stepper motor on an L297/L298 board.\n\n"
+    "  --frontend=window|terminal|headless   force a front end (default: window when\n"
+    "                                        a display is available, else terminal)\n"
+    "  --port=auto|sim|ppdev[:DEVICE]|io:ADDRESS|gpio:CHIP:EN,DIR,HALF,CLK\n"
+    "                                        the port device (default auto: the first\n"
+    "                                        parallel port that opens, else simulated)\n"
+    "  --keys=FILE       headless: the key script\n"
+    "  --snap-dir=DIR    headless: where snapshots go (default: .)\n"
+    "  --log=FILE        write the event log\n"
+    "  --clock=virtual|real   headless: virtual time (default) or the real clock\n"
+    "  --divisions=whole|nearest   automatic division: only counts of whole steps per\n"
+    "                        division (default), or any count, each point at the\n"
+    "                        step nearest its exact angle\n"
+    "  -h, --help        this help\n"
+    "  -V, --version     the version and the licence\n\n"
+    "The work directory is $TALVERNO_HOME, else $XDG_DATA_HOME/talverno,\n"
+    "else ~/.local/share/talverno.\n\n"
+    "Exit status: 0 after the closing title; 1 when the first-run set-up fails;\n"
+    "2 for a bad option or a bad key script, snapshot folder or event log;\n"
+    "3 when a headless key script ran out while the program waited for a key;\n"
+    "128 + N after signal N.\n\n"
+    "The manual page, 'man talverno', tells more: the key scripts, the port\n"
+    "devices and how to set up a parallel port.\n";
+
+const char* kVersion =
+    "talverno " TALVERNO_VERSION "%s\n"
+    "Copyright (C) 2026 the TALVERNO developers.\n"
+    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+int refuse(int& status, const std::string& why) {
+  std::cerr << "talverno: " << why << "\nTry 'talverno --help'.\n";
+  status = 2;
+  return 2;
+}
+
+}  // namespace
+
+std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
+  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions };
+  static const option longOptions[] = {
+      {"frontend", required_argument, nullptr, kFrontend}, {"port", required_argument, nullptr, kPort},
+      {"keys", required_argument, nullptr, kKeys},         {"snap-dir", required_argument, nullptr, kSnapDir},
+      {"log", required_argument, nullptr, kLog},           {"clock", required_argument, nullptr, kClock},
+      {"divisions", required_argument, nullptr, kDivisions}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},              {nullptr, 0, nullptr, 0},
+  };
+  Options o;
+  opterr = 0;  // the messages are ours
+  optind = 1;
+  while (true) {
+    int longIndex = -1;
+    const int c = getopt_long(argc, argv, ":hV", longOptions, &longIndex);
+    if (c == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case 'h': std::cout << kUsage; status = 0; return std::nullopt;
+      case 'V': std::printf(kVersion, TALVERNO_REVISION[0] ? " (" TALVERNO_REVISION ")" : ""); status = 0; return std::nullopt;
+      case kFrontend: o.frontend = value; break;
+      case kPort: o.port = value; break;
+      case kKeys: o.keys = value; break;
+      case kSnapDir: o.snapDir = value; break;
+      case kLog: o.log = value; break;
+      case kClock: o.clock = value; o.clockGiven = true; break;
+      case kDivisions:
+        if (value != "whole" && value != "nearest") return refuse(status, "--divisions must be whole or nearest."), std::nullopt;
+        o.divisions = value == "nearest" ? DivisionMode::Nearest : DivisionMode::Whole;
+        break;
+      case ':': return refuse(status, std::string("option '") + argv[optind - 1] + "' needs a value."), std::nullopt;
+      default: return refuse(status, std::string("unknown option '") + argv[optind - 1] + "', or a shortened one that fits several."), std::nullopt;
+    }
+  }
+  if (optind < argc) return refuse(status, std::string("unexpected argument '") + argv[optind] + "'."), std::nullopt;
+  if (!o.frontend.empty() && o.frontend != "window" && o.frontend != "terminal" && o.frontend != "headless")
+    return refuse(status, "--frontend must be window, terminal or headless."), std::nullopt;
+  if (o.clock != "virtual" && o.clock != "real") return refuse(status, "--clock must be virtual or real."), std::nullopt;
+  if (o.frontend.empty() && !o.keys.empty()) o.frontend = "headless";
+  if (o.frontend != "headless" && (!o.keys.empty() || o.clockGiven))
+    return refuse(status, "--keys and --clock are for the headless front end (--frontend=headless)."), std::nullopt;
+  return o;
+}
+
+}  // namespace talverno

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The command line, read the way GNU programs read theirs.
+#include <optional>
+#include <string>
+
+#include "division/DivisionPlan.hpp"
+
+namespace talverno {
+
+struct Options {
+  std::string frontend;  // "" = choose
+  std::string port = "auto";
+  std::string keys, snapDir = ".", log, clock = "virtual";
+  bool clockGiven = false;
+  DivisionMode divisions = DivisionMode::Whole;
+};
+
+// The options, or nothing when the program ends here: after --help or
+// --version (status 0), or a bad option (status 2, said on standard error).
+std::optional<Options> parseCommandLine(int argc, char** argv, int& status);
+
+}  // namespace talverno

@@ -1,0 +1,29 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Installs the build into a temporary prefix and checks what a user finds
+# there: the files, a program that runs, a clean manual page and menu entry.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail=0
+for f in bin/talverno share/man/man1/talverno.1.gz share/applications/talverno.desktop \
+         share/icons/hicolor/scalable/apps/talverno.svg share/icons/hicolor/48x48/apps/talverno.png \
+         share/doc/talverno/README.md share/doc/talverno/LICENSE share/doc/talverno/copyright \
+         share/bash-completion/completions/talverno; do
+  [ -f "$prefix/$f" ] || { echo "missing: $f"; fail=1; }
+done
+"$prefix/bin/talverno" --version | grep -q '^talverno ' || { echo "--version does not name the program"; fail=1; }
+"$prefix/bin/talverno" --version | grep -q 'GPL-2.0-or-later' || { echo "--version does not name the licence"; fail=1; }
+warnings=$(gzip -dc "$prefix/share/man/man1/talverno.1.gz" | groff -man -ww -z 2>&1)
+[ -z "$warnings" ] || { echo "manual page: $warnings"; fail=1; }
+if command -v desktop-file-validate >/dev/null; then
+  # Hints are advice, errors and warnings are not.
+  out=$(desktop-file-validate "$prefix/share/applications/talverno.desktop" 2>&1 | grep -v ' hint: ' || true)
+  [ -z "$out" ] || { echo "desktop entry: $out"; fail=1; }
+else
+  echo "desktop-file-validate is missing: run make deps"; fail=1
+fi
+bash -n "$prefix/share/bash-completion/completions/talverno" || fail=1
+exit $fail
