@@ -30,6 +30,8 @@ const char* kUsage =
     "Exit status: 0 after the closing title; 1 when the first-run set-up fails;\n"
     "2 for a bad option or a bad key script, snapshot folder or event log;\n"
     "3 when a headless key script ran out while the program waited for a key;\n"
+    "4 when a parallel port exists but cannot be used (the message says why and\n"
+    "how to fix it; --port=sim runs without it);\n"
     "128 + N after signal N.\n\n"
     "The manual page, 'man talverno', tells more: the key scripts, the port\n"
     "devices and how to set up a parallel port.\n";

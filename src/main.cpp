@@ -71,10 +71,16 @@ int main(int argc, char** argv) {
   try {
     if (!options->log.empty()) log = std::make_unique<platform::EventLogFile>(options->log);
     port = std::make_unique<platform::PortChoice>(platform::choosePort(options->port));
+  } catch (const platform::PortUnavailable& e) {
+    std::cerr << plainMessage(e.what()) << "\n";
+    return 4;
   } catch (const std::exception& e) {
     std::cerr << plainMessage(e.what()) << "\n";
     return 2;
   }
+
+  if (!port->notice.empty()) std::cerr << port->notice << "\n";
+  const std::string title = "TALVERNO \u2014 " + port->name;  // the device in use, always in sight
 
   std::string frontendName = options->frontend.empty() ? platform::defaultFrontEnd() : options->frontend;
   if (frontendName.empty()) {
@@ -98,11 +104,11 @@ int main(int argc, char** argv) {
                                                               useVirtual ? &virtualClock : nullptr);
     } else {
       try {
-        frontEnd = platform::makeInteractiveFrontEnd(frontendName);
+        frontEnd = platform::makeInteractiveFrontEnd(frontendName, title);
       } catch (const std::exception&) {
         // A display that cannot be opened: the terminal, unless the window was asked for.
         if (!options->frontend.empty() || frontendName != "window" || !isatty(0) || !isatty(1)) throw;
-        frontEnd = platform::makeInteractiveFrontEnd("terminal");
+        frontEnd = platform::makeInteractiveFrontEnd("terminal", title);
       }
     }
   } catch (const std::exception& e) {

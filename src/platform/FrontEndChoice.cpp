@@ -21,11 +21,11 @@ std::string defaultFrontEnd() {
   return "";
 }
 
-std::unique_ptr<console::FrontEnd> makeInteractiveFrontEnd(const std::string& name) {
-  if (name == "window") return std::make_unique<WindowFrontEnd>();
+std::unique_ptr<console::FrontEnd> makeInteractiveFrontEnd(const std::string& name, const std::string& title) {
+  if (name == "window") return std::make_unique<WindowFrontEnd>(title);
   if (!isatty(0) || !isatty(1))
     throw std::runtime_error("talverno: the terminal front end needs a terminal on standard input and output.");
-  return std::make_unique<TerminalFrontEnd>();
+  return std::make_unique<TerminalFrontEnd>(title);
 }
 
 }  // namespace talverno::platform

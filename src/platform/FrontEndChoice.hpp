@@ -12,6 +12,7 @@ namespace talverno::platform {
 std::string defaultFrontEnd();
 // The window or the terminal front end; throws std::runtime_error when it
 // cannot start.
-std::unique_ptr<console::FrontEnd> makeInteractiveFrontEnd(const std::string& name);
+// `title` names the program and the port device in use.
+std::unique_ptr<console::FrontEnd> makeInteractiveFrontEnd(const std::string& name, const std::string& title);
 
 }  // namespace talverno::platform

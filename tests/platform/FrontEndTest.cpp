@@ -88,10 +88,12 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   Session s;
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
-  shell(env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
+  shell(env + "'" TALVERNO_BINARY "' --frontend=window --port=sim --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
         (s.dir() / "pid").string() + "'");
-  const std::string id = capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO$' 2>/dev/null | head -1");
+  const std::string id = capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "no window titled TALVERNO";
+  // The title names the device in use.
+  EXPECT_EQ(capture(env + "xdotool getwindowname " + id), "TALVERNO \u2014 motore simulato\n");
   const std::string window = id.substr(0, id.find('\n'));
   auto shotMatches = [&](const std::string& snap) {
     const Png want = headless.png(snap);
@@ -156,8 +158,8 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   Session s;
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
-  shell(env + "'" TALVERNO_BINARY "' --frontend=window --log='" + log + "' >/dev/null 2>&1 &");
-  ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO$' 2>/dev/null").empty());
+  shell(env + "'" TALVERNO_BINARY "' --frontend=window --port=sim --log='" + log + "' >/dev/null 2>&1 &");
+  ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
   sleepMs(300);
   const pid_t pid = programWith(log);
   ASSERT_GT(pid, 0);
@@ -198,7 +200,7 @@ class Tmux {
 
 std::string terminalCommand(const Session& s) {
   return "env LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-         "' --frontend=terminal --log='" + (s.dir() / "term.log").string() + "'; echo EXITED \\$?; sleep 30";
+         "' --frontend=terminal --port=sim --log='" + (s.dir() / "term.log").string() + "'; echo EXITED \\$?; sleep 30";
 }
 
 TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
@@ -217,6 +219,17 @@ TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
   t.keys("x");
   ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
   EXPECT_EQ(t.alternateOn(), "0\n");  // the terminal is back as it was
+}
+
+TEST(TerminalFrontEnd, TheTitleAndALineUnderTheGridNameThePortDevice) {
+  Session s;
+  Tmux t(terminalCommand(s), 26);
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  EXPECT_EQ(t.line(26).substr(0, 28), "TALVERNO \u2014 motore simulato");
+  EXPECT_EQ(capture("tmux display -p -t " + t.name() + " '#{pane_title}'"), "TALVERNO \u2014 motore simulato\n");
+  t.keys("F10");
+  t.keys("x");
+  ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
 }
 
 TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {

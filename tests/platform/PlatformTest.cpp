@@ -12,11 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "console/Key.hpp"
 #include "platform/headless/KeyScript.hpp"
+#include "platform/PortChoice.hpp"
 #include "platform/port/PortDiscovery.hpp"
 #include "platform/port/PpdevPort.hpp"
 #include "platform/port/SimPort.hpp"
@@ -210,6 +214,91 @@ TEST(SignalWatch, AProgramThatSeesTheSignalEndsByItsOwnWay) {
   EXPECT_EQ(status, 7);
   EXPECT_EQ(written, "");
   EXPECT_LT(took, SignalWatch::kGraceSeconds);
+}
+
+}  // namespace
+}  // namespace talverno::platform
+
+namespace talverno::platform {
+namespace {
+
+// A fake machine: device nodes and kernel port folders under a temporary
+// folder, and an opener that fails with the error given for each node.
+struct FakePorts {
+  std::filesystem::path root;
+  std::map<std::string, int> errors;  // device -> errno; absent: it opens
+  FakePorts() {
+    std::string t = (std::filesystem::temp_directory_path() / "talverno-ports-XXXXXX").string();
+    root = mkdtemp(t.data());
+    std::filesystem::create_directories(root / "dev");
+    std::filesystem::create_directories(root / "proc");
+  }
+  ~FakePorts() { std::filesystem::remove_all(root); }
+  void port(int n, bool node, const std::string& baseAddr = "") {
+    const std::string name = "parport" + std::to_string(n);
+    if (node) std::ofstream(root / "dev" / name) << "";
+    std::filesystem::create_directories(root / "proc" / name);
+    if (!baseAddr.empty()) std::ofstream(root / "proc" / name / "base-addr") << baseAddr;
+  }
+  PortSystem system() const {
+    PortSystem s;
+    s.devices = root / "dev";
+    s.procPorts = root / "proc";
+    s.openPpdev = [this](const std::string& device) -> std::unique_ptr<PortDevice> {
+      const auto it = errors.find(device);
+      if (it != errors.end()) throw std::runtime_error(ppdevFailureMessage(device, it->second, "open"));
+      return std::make_unique<SimPort>();  // stands for an opened port
+    };
+    return s;
+  }
+};
+
+TEST(PortChoice, AutoUsesTheSimulatedBoardOnlyWithoutAnyPort) {
+  struct Case {
+    const char* machine;
+    int error;           // 0: the port opens
+    bool node = true;    // /dev/parport0 exists
+    const char* result;  // the device used, or the fix said
+  } cases[] = {
+      {"a port that opens", 0, true, "/dev/parport0"},
+      {"not in group lp", EACCES, true, "group lp"},
+      {"the port busy", EBUSY, true, "Another program"},
+      {"the printer driver holds it", ENXIO, true, "rmmod lp"},
+      {"ppdev not loaded", 0, false, "modprobe ppdev"},
+  };
+  for (const auto& c : cases) {
+    FakePorts fake;
+    fake.port(0, c.node);
+    if (c.error) fake.errors[(fake.root / "dev" / "parport0").string()] = c.error;
+    if (c.error == 0 && c.node) {
+      const PortChoice choice = choosePort("auto", fake.system());
+      EXPECT_EQ(choice.name, (fake.root / "dev" / "parport0").string()) << c.machine;
+      EXPECT_EQ(choice.notice, "") << c.machine;
+      continue;
+    }
+    try {
+      choosePort("auto", fake.system());
+      ADD_FAILURE() << c.machine << ": the program would start";
+    } catch (const PortUnavailable& e) {
+      EXPECT_NE(std::string(e.what()).find(c.result), std::string::npos) << c.machine << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("--port=sim"), std::string::npos) << c.machine;
+    }
+  }
+  FakePorts none;
+  const PortChoice simulated = choosePort("auto", none.system());
+  EXPECT_EQ(simulated.name, "motore simulato");
+  EXPECT_NE(simulated.notice.find("no parallel port"), std::string::npos);
+  EXPECT_EQ(choosePort("sim", none.system()).notice, "");
+}
+
+TEST(PortChoice, TheAddressIsThatOfThePortInUse) {
+  FakePorts fake;
+  fake.port(0, true, "888\t1912\n");
+  fake.port(1, true, "53264\t53272\n");  // a PCIe card above 0x7FFF
+  const PortChoice second = choosePort("ppdev:" + (fake.root / "dev" / "parport1").string(), fake.system());
+  EXPECT_EQ(static_cast<std::uint16_t>(second.discovery()), 0xD010);
+  const PortChoice first = choosePort("auto", fake.system());
+  EXPECT_EQ(first.discovery(), 0x378);
 }
 
 }  // namespace

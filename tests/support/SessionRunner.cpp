@@ -68,7 +68,7 @@ void Session::putFile(const std::string& name, const std::string& bytes) const {
 
 int Session::run(const std::string& script, const std::string& extraOptions, const std::string& shellPrefix) {
   std::ofstream(dir_ / "keys.txt", std::ios::binary) << script;
-  const std::string cmd = shellPrefix + "TALVERNO_HOME='" + home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --keys='" +
+  const std::string cmd = shellPrefix + "TALVERNO_HOME='" + home().string() + "' '" TALVERNO_BINARY "' --frontend=headless " + (extraOptions.find("--port") == std::string::npos ? "--port=sim " : "") + "--keys='" +
                           (dir_ / "keys.txt").string() + "' --snap-dir='" + snapDir().string() + "' --log='" +
                           (dir_ / "log.txt").string() + "' " + extraOptions + " 2>'" + (dir_ / "stderr.txt").string() +
                           "' </dev/null >/dev/null";

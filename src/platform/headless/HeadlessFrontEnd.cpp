@@ -30,6 +30,7 @@ void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) 
 }
 
 void HeadlessFrontEnd::pump(console::Console& console) {
+  if (const int sig = signals_.pending()) throw console::ProgramEnd{128 + sig};
   // A timed key is pressed when its time comes, whatever the program does.
   if (!script_.empty() && script_.front().kind == Kind::Key && script_.front().waitSeconds &&
       console.now() >= timeOfFront())

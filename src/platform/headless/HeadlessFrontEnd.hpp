@@ -7,6 +7,7 @@
 
 #include "console/Console.hpp"
 #include "platform/Clocks.hpp"
+#include "platform/terminal/SignalWatch.hpp"
 #include "platform/headless/KeyScript.hpp"
 
 namespace talverno::platform {
@@ -28,6 +29,7 @@ class HeadlessFrontEnd : public console::FrontEnd {
   std::filesystem::path snapDir_;
   VirtualClock* virtual_;
   double lastPress_ = 0;
+  SignalWatch signals_{"", nullptr, 2};  // SIGTERM and friends end a run as in the terminal
 };
 
 }  // namespace talverno::platform

@@ -12,6 +12,4 @@ std::int16_t baseAddressFrom(const std::filesystem::path& file) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(address));  // the 16-bit word, as signed
 }
 
-std::int16_t parport0BaseAddress() { return baseAddressFrom("/proc/sys/dev/parport/parport0/base-addr"); }
-
 }  // namespace talverno::platform

@@ -5,9 +5,9 @@
 
 namespace talverno::platform {
 
-// The base address of the first parallel port, from
-// /proc/sys/dev/parport/parport0/base-addr; 0 when there is none.
-std::int16_t parport0BaseAddress();
+// The base address in a port's base-addr file (the kernel's
+// /proc/sys/dev/parport/parportN/base-addr, its first number), as the
+// 16-bit word; 0 when there is none.
 std::int16_t baseAddressFrom(const std::filesystem::path& file);
 
 }  // namespace talverno::platform

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <clocale>
 #include <stdexcept>
 #include <memory>
@@ -29,7 +31,7 @@ double seconds() {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd() {
+TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title)) {
   std::setlocale(LC_ALL, "");
   termios shellModes{};
   const bool haveModes = tcgetattr(0, &shellModes) == 0;
@@ -44,6 +46,13 @@ TerminalFrontEnd::TerminalFrontEnd() {
   // Termination signals are read by a thread of their own, so that the
   // terminal is restored by the normal way out, or by it within a second.
   signals_ = std::make_unique<SignalWatch>(restore + "\r\n", haveModes ? &shellModes : nullptr, 1);
+  // The window title of terminals that have one (xterm's sequence).
+  const char* term = std::getenv("TERM");
+  const std::string t = term ? term : "";
+  if (t.rfind("xterm", 0) == 0 || t.rfind("screen", 0) == 0 || t.rfind("tmux", 0) == 0 || t.rfind("rxvt", 0) == 0) {
+    std::printf("\033]2;%s\007", title_.c_str());
+    std::fflush(stdout);
+  }
   raw();
   noecho();
   nonl();
@@ -120,6 +129,7 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
         setcchar(&cc, text, attr, pairFor(cell.fg & 15, cell.bg & 15), nullptr);
         mvadd_wch(r - 1, c - 1, &cc);
       }
+    if (lines > f.rows) mvaddnstr(f.rows, 0, title_.c_str(), -1);  // under the grid: the device in use
     if (f.cursorShown) {
       move(f.cursorRow - 1, f.cursorColumn - 1);
       curs_set(1);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "console/Console.hpp"
@@ -14,7 +15,9 @@ namespace talverno::platform {
 class TerminalFrontEnd : public console::FrontEnd {
  public:
   // Throws std::runtime_error when the terminal cannot be used.
-  TerminalFrontEnd();
+  // `title` names the program and the port device: the terminal's title
+  // where it has one, and a line under the grid when there is room.
+  explicit TerminalFrontEnd(std::string title = "TALVERNO");
   ~TerminalFrontEnd() override;  // the terminal as it was
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -30,6 +33,7 @@ class TerminalFrontEnd : public console::FrontEnd {
 
   void* screen_ = nullptr;  // the curses SCREEN
   std::unique_ptr<SignalWatch> signals_;
+  std::string title_;
   std::map<std::pair<int, int>, short> pairs_;
   short nextPair_ = 1;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};

@@ -37,14 +37,14 @@ bool soundAvailable() {
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd() {
+WindowFrontEnd::WindowFrontEnd(const std::string& title) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("talverno: cannot open a window: ") + SDL_GetError());
   SDL_Rect bounds{0, 0, 640, 480};
   SDL_GetDisplayUsableBounds(0, &bounds);
   int scale = 1;
   while (640 * (scale + 1) <= bounds.w * 9 / 10 && 480 * (scale + 1) <= bounds.h * 9 / 10) ++scale;
-  window_ = SDL_CreateWindow("TALVERNO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                              SDL_WINDOW_RESIZABLE);
   if (!window_) {
     std::string e = SDL_GetError();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <string>
 // The program in an SDL2 window, shown as a VGA monitor shows the screen:
 // the picture stretched to 4:3, blinking text, a blinking cursor.
 #include <SDL.h>
@@ -13,7 +14,8 @@ namespace talverno::platform {
 class WindowFrontEnd : public console::FrontEnd {
  public:
   // Throws std::runtime_error when no window can be opened.
-  WindowFrontEnd();
+  // The window's title names the program and the port device in use.
+  explicit WindowFrontEnd(const std::string& title = "TALVERNO");
   ~WindowFrontEnd() override;
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
