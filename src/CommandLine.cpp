@@ -23,6 +23,8 @@ const char* kUsage =
     "  --divisions=whole|nearest   automatic division: only counts of whole steps per\n"
     "                        division (default), or any count, each point at the\n"
     "                        step nearest its exact angle\n"
+    "  --port-test[=DEVICE]  check the board: each of its four lines alone, then one\n"
+    "                        slow revolution each way (DEVICE as for --port)\n"
     "  -h, --help        this help\n"
     "  -V, --version     the version and the licence\n\n"
     "The work directory is $TALVERNO_HOME, else $XDG_DATA_HOME/talverno,\n"
@@ -52,13 +54,13 @@ int refuse(int& status, const std::string& why) {
 }  // namespace
 
 std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
-  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions };
+  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest };
   static const option longOptions[] = {
       {"frontend", required_argument, nullptr, kFrontend}, {"port", required_argument, nullptr, kPort},
       {"keys", required_argument, nullptr, kKeys},         {"snap-dir", required_argument, nullptr, kSnapDir},
       {"log", required_argument, nullptr, kLog},           {"clock", required_argument, nullptr, kClock},
       {"divisions", required_argument, nullptr, kDivisions}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},              {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},              {"port-test", optional_argument, nullptr, kPortTest},              {nullptr, 0, nullptr, 0},
   };
   Options o;
   opterr = 0;  // the messages are ours
@@ -77,6 +79,10 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
       case kSnapDir: o.snapDir = value; break;
       case kLog: o.log = value; break;
       case kClock: o.clock = value; o.clockGiven = true; break;
+      case kPortTest:
+        o.portTest = true;
+        if (!value.empty()) o.port = value;
+        break;
       case kDivisions:
         if (value != "whole" && value != "nearest") return refuse(status, "--divisions must be whole or nearest."), std::nullopt;
         o.divisions = value == "nearest" ? DivisionMode::Nearest : DivisionMode::Whole;

@@ -14,6 +14,7 @@ struct Options {
   std::string keys, snapDir = ".", log, clock = "virtual";
   bool clockGiven = false;
   DivisionMode divisions = DivisionMode::Whole;
+  bool portTest = false;  // --port-test: check the board and end
 };
 
 // The options, or nothing when the program ends here: after --help or

@@ -22,6 +22,7 @@
 #include "platform/Clocks.hpp"
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
+#include "platform/PortCheck.hpp"
 #include "platform/PortChoice.hpp"
 #include "platform/WorkDirectoryPath.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   }
 
   if (!port->notice.empty()) std::cerr << port->notice << "\n";
+  if (options->portTest) return platform::checkBoard(*port->device, port->name, port->device->simulated(), std::cout);
   const std::string title = "TALVERNO \u2014 " + port->name;  // the device in use, always in sight
 
   std::string frontendName = options->frontend.empty() ? platform::defaultFrontEnd() : options->frontend;

@@ -99,3 +99,25 @@ TEST(FlowSession, OptionsAreReadTheGnuWay) {
 
 }  // namespace
 }  // namespace talverno::testing
+
+namespace talverno::testing {
+namespace {
+
+TEST(FlowSession, ThePortTestWalksTheFourLinesThenTurnsEachWay) {
+  FILE* p = popen("'" TALVERNO_BINARY "' --port-test=sim 2>&1; echo status $?", "r");
+  std::string out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, p)) out += buffer;
+  pclose(p);
+  std::size_t at = 0;
+  for (const char* line : {"Line 1 of 4: enable (data bit 0, pin 2)", "Line 2 of 4: direction (data bit 1, pin 3)",
+                           "Line 3 of 4: half step (data bit 2, pin 4)", "Line 4 of 4: step clock (data bit 3, pin 5)",
+                           "One slow revolution clockwise", "One slow revolution counter-clockwise",
+                           "The simulated motor is back at 0 half steps", "status 0"}) {
+    at = out.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace talverno::testing
