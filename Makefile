@@ -7,7 +7,8 @@
 DEBIAN_PACKAGES := cmake g++ make pkg-config gzip libgtest-dev libgmock-dev \
   libsdl2-dev libsdl2-gfx-dev libncurses-dev libpng-dev zlib1g-dev \
   console-data xvfb xdotool x11-utils imagemagick tmux \
-  desktop-file-utils groff-base bash-completion dpkg-dev lintian file
+  desktop-file-utils groff-base bash-completion dpkg-dev lintian file \
+  libcairo2-dev poppler-utils
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean

@@ -25,6 +25,9 @@ const char* kUsage =
     "                        step nearest its exact angle\n"
     "  --port-test[=DEVICE]  check the board: each of its four lines alone, then one\n"
     "                        slow revolution each way (DEVICE as for --port)\n"
+    "  --jobs            list the recorded jobs (lavori/ in the work directory)\n"
+    "  --job-sheet=JOB   write a job's printable sheet.pdf and print its path\n"
+    "  --no-job-log      record no job this run\n"
     "  -h, --help        this help\n"
     "  -V, --version     the version and the licence\n\n"
     "The work directory is $TALVERNO_HOME, else $XDG_DATA_HOME/talverno,\n"
@@ -54,13 +57,15 @@ int refuse(int& status, const std::string& why) {
 }  // namespace
 
 std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
-  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest };
+  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest, kJobs, kJobSheet, kNoJobLog };
   static const option longOptions[] = {
       {"frontend", required_argument, nullptr, kFrontend}, {"port", required_argument, nullptr, kPort},
       {"keys", required_argument, nullptr, kKeys},         {"snap-dir", required_argument, nullptr, kSnapDir},
       {"log", required_argument, nullptr, kLog},           {"clock", required_argument, nullptr, kClock},
       {"divisions", required_argument, nullptr, kDivisions}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},              {"port-test", optional_argument, nullptr, kPortTest},              {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},              {"port-test", optional_argument, nullptr, kPortTest},
+      {"jobs", no_argument, nullptr, kJobs},               {"job-sheet", required_argument, nullptr, kJobSheet},
+      {"no-job-log", no_argument, nullptr, kNoJobLog},              {nullptr, 0, nullptr, 0},
   };
   Options o;
   opterr = 0;  // the messages are ours
@@ -79,6 +84,9 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
       case kSnapDir: o.snapDir = value; break;
       case kLog: o.log = value; break;
       case kClock: o.clock = value; o.clockGiven = true; break;
+      case kJobs: o.listJobs = true; break;
+      case kJobSheet: o.jobSheet = value; break;
+      case kNoJobLog: o.jobLog = false; break;
       case kPortTest:
         o.portTest = true;
         if (!value.empty()) o.port = value;

@@ -15,6 +15,9 @@ struct Options {
   bool clockGiven = false;
   DivisionMode divisions = DivisionMode::Whole;
   bool portTest = false;  // --port-test: check the board and end
+  bool listJobs = false;  // --jobs
+  std::string jobSheet;   // --job-sheet=JOB
+  bool jobLog = true;     // off with --no-job-log
 };
 
 // The options, or nothing when the program ends here: after --help or

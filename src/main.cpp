@@ -23,6 +23,7 @@
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
 #include "platform/PortCheck.hpp"
+#include "platform/jobs/JobRecord.hpp"
 #include "platform/PortChoice.hpp"
 #include "platform/WorkDirectoryPath.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
   int status = 0;
   auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;
+
+  const std::filesystem::path workDirectory = platform::workDirectoryPath();
+  if (options->listJobs) return platform::listJobs(workDirectory, std::cout, std::cerr);
+  if (!options->jobSheet.empty()) return platform::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);
 
   std::unique_ptr<platform::EventLogFile> log;
   std::unique_ptr<platform::PortChoice> port;
@@ -119,8 +124,13 @@ int main(int argc, char** argv) {
   }
 
   console::Console console(clock, *frontEnd, log.get());
-  Session session(console, *port->device, platform::workDirectoryPath(), port->discovery);
+  // A job cut by a crash or a power cut is named before anything else.
+  platform::reportCutJobs(workDirectory, std::cerr);
+  std::unique_ptr<platform::JobRecord> jobs;
+  if (options->jobLog) jobs = std::make_unique<platform::JobRecord>(workDirectory);
+  Session session(console, *port->device, workDirectory, port->discovery);
   session.divisionMode = options->divisions;
+  session.jobs = jobs.get();
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {
@@ -132,6 +142,10 @@ int main(int argc, char** argv) {
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";
+  if (jobs) {
+    jobs->end("exit");  // a run still open when the program ends
+    if (!jobs->warning().empty()) std::cerr << jobs->warning() << "\n";
+  }
   if (log && !log->failure().empty()) {
     std::cerr << "talverno: the event log " << options->log << " could not be written (" << log->failure()
               << "); its events are lost. Give --log a file on a disk with room.\n";

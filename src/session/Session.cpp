@@ -20,6 +20,27 @@ void Session::showHelp(Screen self, const console::Help& help) {
   pager.show(help);
 }
 
+void Session::startJobRecord(bool automatic) {
+  if (!jobToStart) return;  // a run started again (C, a help) goes on with its job
+  jobToStart = false;
+  manualPointsStored = 0;
+  if (!jobs) return;
+  JobStart j;
+  j.configFile = config.fileName;
+  j.motorSteps = config.stepsPerRev;
+  j.stepMode = config.stepModeLabel;
+  j.timingSeconds = config.timingSeconds;
+  j.ratio = config.ratio;
+  j.stepsPerTurn = scale.stepsPerTurn;
+  j.objectDiameter = job.objectDiameter;
+  j.toolDiameter = job.toolDiameter;
+  j.centreDistance = job.centreDistance;
+  j.divisionCount = automatic ? job.divisionCount : 0;
+  j.clockwise = job.clockwise;
+  j.automatic = automatic;
+  jobs->start(j);
+}
+
 void Session::bindTrap(console::TrapKey key, Screen handler) { console.traps.bind(key, std::move(handler)); }
 
 }  // namespace talverno

@@ -17,6 +17,7 @@
 #include "division/DivisionPlan.hpp"
 #include "drive/DriveScale.hpp"
 #include "drive/StepperPort.hpp"
+#include "division/JobLog.hpp"
 #include "session/Screen.hpp"
 #include "manual/ManualRunState.hpp"
 #include "reducer/GearTrain.hpp"
@@ -42,6 +43,9 @@ struct Session {
   std::int16_t modeChoiceShown = 0;
   DivisionMode divisionMode = DivisionMode::Whole;  // --divisions, for the whole run
   int automaticPoint = 0;                           // the automatic run's point reached, for F2
+  JobLog* jobs = nullptr;                           // the job record, or none (--no-job-log)
+  bool jobToStart = false;                          // set by the input screens: the next run is a new job
+  int manualPointsStored = 0;                       // the manual run's points recorded so far
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
   std::string fatalMessage;  // printed on standard error once the front end is gone
@@ -58,6 +62,14 @@ struct Session {
   // that F1 on a page starts it again.
   void showHelp(Screen self, const console::Help& help);
   void enable(console::TrapKey key) { console.traps.enable(key); }
+  // The job record's start, from the configuration and the job (once per run).
+  void startJobRecord(bool automatic);
+  void recordPoint(const JobPoint& point) {
+    if (jobs) jobs->point(point);
+  }
+  void endJobRecord(const std::string& how) {
+    if (jobs) jobs->end(how);
+  }
   void disable(console::TrapKey key) { console.traps.disable(key); }
 };
 

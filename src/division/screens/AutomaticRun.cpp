@@ -32,12 +32,14 @@ Screen completion(Session& s) {
   s.disable(TrapKey::F2);
   s.port.move(moveToPoint(s, s.automaticPoint + 1), runDirection(s), s.scale.stepMode, s.config.timingSeconds,
               AfterMove::Idle);
+  s.endJobRecord("F2");
   return Screen(endScreen);
 }
 
-void leaveRun(Session& s) {
+void leaveRun(Session& s, const char* how) {
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F2);
+  s.endJobRecord(how);
 }
 
 void drawPoint(Session& s, const PointRecord& r) {
@@ -114,6 +116,7 @@ Screen automaticRun(Session& s) {
   s.drawing().circle({320, 240}, 200, 14);
 
   const int points = pointCount(job);
+  s.startJobRecord(true);
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
@@ -123,6 +126,9 @@ Screen automaticRun(Session& s) {
       s.port.move(moveToPoint(s, i), runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold,
                   divisionStep);
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
+    // On the disk as soon as the point is reached: after a crash the last row
+    // is the last division made.
+    s.recordPoint({r.pointNumber, r.x, r.y, r.centreAngle, pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i)});
     drawPoint(s, r);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
@@ -146,11 +152,11 @@ Screen automaticRun(Session& s) {
         break;
       }
       if (key == "\x1b") {
-        leaveRun(s);
+        leaveRun(s, "Esc");
         return Screen(configurationMenu);
       }
       if (key == "P" || key == "p") {
-        leaveRun(s);
+        leaveRun(s, "P");
         s.text().clear();
         return Screen(positioning);
       }

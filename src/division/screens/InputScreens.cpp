@@ -130,6 +130,7 @@ Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
   s.at(row, 22, "Vuoi modificare i parametri (S / N) ? ");
   const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
   if (key == "\x1b") return Screen(positioning);
+  if (key == "N") s.jobToStart = true;  // the run that follows is a new job
   return key == "S" ? again : run;
 }
 

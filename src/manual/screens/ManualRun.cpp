@@ -73,14 +73,20 @@ void storePosition(Session& s) {
   s.drawing().pixel(at, 13);
   s.drawing().circle(at, ring, 15);
   const float candidate = static_cast<float>(m.positionAngle * kDivisionPi / 180.0);
+  const Position pos = present(s);
+  const JobPoint point{s.manualPointsStored + 1, pos.x, pos.y, std::fabs(m.positionAngle), m.stepsFromReference};
   if (m.storedSlot == 1) {
     m.lastStoredAngle = candidate;
     m.storedSlot = 2;
+    s.recordPoint(point);
+    ++s.manualPointsStored;
     return;
   }
   const double apart = std::fabs(s.job.centreDistance * std::sin(std::fabs(candidate - m.lastStoredAngle) / 2.0));
   if (apart > s.job.toolDiameter / 2.0) {
     m.lastStoredAngle = candidate;
+    s.recordPoint(point);
+    ++s.manualPointsStored;
     return;
   }
   s.text().setWindow(39, 43);
@@ -180,9 +186,11 @@ Screen manualScreen(Session& s) {
       return Screen(manualScreen);
     } else if (key == console::keys::kF2) {
       s.disable(TrapKey::F1);
+      s.endJobRecord("F2");
       return Screen(endScreen);
     } else if (key == "\x1b") {
       s.disable(TrapKey::F1);
+      s.endJobRecord("Esc");
       return Screen(configurationMenu);
     }
   }
@@ -192,6 +200,7 @@ Screen manualScreen(Session& s) {
 
 Screen manualRun(Session& s) {
   s.manual = ManualRunState{};
+  s.startJobRecord(false);
   s.bindTrap(TrapKey::F1, Screen(manualHelp));
   s.disable(TrapKey::F2);
   s.enable(TrapKey::F1);

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The record of the division runs, kept outside the screens: a run tells it
+// when it starts, each point as it is reached, and when it ends.
+#include <cstdint>
+#include <string>
+
+namespace talverno {
+
+struct JobStart {
+  std::string configFile;  // as in the record, with ".tav"
+  float motorSteps = 0;    // full steps per motor turn, as stored
+  std::string stepMode;
+  float timingSeconds = 0;
+  double ratio = 0;
+  std::int32_t stepsPerTurn = 0;
+  float objectDiameter = 0, toolDiameter = 0, centreDistance = 0;  // mm
+  float divisionCount = 0;  // 0 for a manual run
+  bool clockwise = true;
+  bool automatic = true;
+};
+
+struct JobPoint {
+  int number = 0;
+  double x = 0, y = 0;  // mm from the object's centre
+  double angle = 0;     // degrees at the centre
+  long steps = 0;       // motor steps from the run's reference
+};
+
+class JobLog {
+ public:
+  virtual ~JobLog() = default;
+  virtual void start(const JobStart& job) = 0;
+  // Written to the disk before it returns: the next move starts after it.
+  virtual void point(const JobPoint& point) = 0;
+  // `how` says how the run ended ("F2", "Esc", "P", ...).
+  virtual void end(const std::string& how) = 0;
+};
+
+}  // namespace talverno

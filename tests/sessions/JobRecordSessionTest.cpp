@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The job record: every run in lavori/, its rows as the screen shows them,
+// its drawing to scale, what is left after a kill, and the sheet.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::stringstream ss;
+  ss << std::ifstream(p, std::ios::binary).rdbuf();
+  return ss.str();
+}
+
+// The one job folder of a session's work directory.
+fs::path onlyJob(const Session& s) {
+  std::vector<fs::path> jobs;
+  for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
+  EXPECT_EQ(jobs.size(), 1u);
+  return jobs.empty() ? fs::path() : jobs.front();
+}
+
+// The point rows of a job.csv: number, x, y, angle, steps.
+std::vector<std::vector<double>> pointRows(const fs::path& csv) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(slurp(csv));
+  bool table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("\"point\"", 0) == 0) { table = true; continue; }
+    if (!table || line.rfind("\"end\"", 0) == 0 || line.size() < 3) continue;
+    std::vector<double> v;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',') && v.size() < 5;) v.push_back(std::stod(f));
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+const char* kTypicalRun = "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N ";
+
+TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
+  Session s;
+  EXPECT_EQ(s.run(std::string(kTypicalRun) + repeat("<Space>", 15) + "<snap last> <F2> <F10> x"), 0);
+  const fs::path job = onlyJob(s);
+  EXPECT_NE(job.filename().string().find("-prova"), std::string::npos);
+  const std::string csv = slurp(job / "job.csv");
+  EXPECT_NE(csv.find("\"steps per turn\",48\r\n"), std::string::npos);
+  EXPECT_NE(csv.find("\"sense\",\"clockwise\"\r\n"), std::string::npos);
+  EXPECT_NE(csv.find("\"end\","), std::string::npos);
+  const auto rows = pointRows(job / "job.csv");
+  ASSERT_EQ(rows.size(), 16u);
+  // Each row, rounded as the table rounds it, is the table's row.
+  std::vector<std::string> motor;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind("motor ", 0) == 0) motor.push_back(e.event);
+  ASSERT_EQ(motor.size(), 16u);  // fifteen divisions and the completion
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // The table's fields, read back: the record's values rounded as the table rounds them.
+    std::istringstream shown(s.row("last", 3 + static_cast<int>(i)));
+    double number = 0, x = 0, y = 0, angle = 0, steps = 0;
+    shown >> number >> x >> y >> angle >> steps;
+    EXPECT_EQ(number, rows[i][0]);
+    EXPECT_NEAR(x, rows[i][1], 0.0005 + 1e-9) << "point " << i + 1;
+    EXPECT_NEAR(y, rows[i][2], 0.0005 + 1e-9) << "point " << i + 1;
+    EXPECT_NEAR(angle, rows[i][3], 0.005 + 1e-9) << "point " << i + 1;
+    EXPECT_EQ(steps, rows[i][4]) << "point " << i + 1;
+    // The steps are the board's, clockwise: two half steps a full step.
+    if (i >= 1) {
+      EXPECT_EQ(motor[i - 1], "motor " + std::to_string(-2 * static_cast<long>(rows[i][4])));
+    }
+  }
+  // The drawing: every tool circle at its point, in millimetres.
+  const std::string svg = slurp(job / "drawing.svg");
+  const std::size_t vb = svg.find("viewBox=\"0 0 ");
+  const double centre = std::stod(svg.substr(vb + 13)) / 2;
+  std::size_t at = 0;
+  int circles = 0;
+  while ((at = svg.find("class=\"tool\"", at)) != std::string::npos) {
+    const int n = std::stoi(svg.substr(svg.find("data-point=\"", at) + 12));
+    const double cx = std::stod(svg.substr(svg.find("cx=\"", at) + 4)), cy = std::stod(svg.substr(svg.find("cy=\"", at) + 4));
+    EXPECT_NEAR(cx - centre, rows[static_cast<std::size_t>(n - 1)][1], 1e-6) << n;
+    EXPECT_NEAR(centre - cy, rows[static_cast<std::size_t>(n - 1)][2], 1e-6) << n;
+    ++circles;
+    ++at;
+  }
+  EXPECT_EQ(circles, 16);
+  EXPECT_NE(svg.find("width=\""), std::string::npos);
+  EXPECT_NE(svg.find("mm\" height="), std::string::npos);  // to print at 1:1
+  EXPECT_TRUE(fs::file_size(job / "drawing.png") > 0);
+}
+
+TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 3; ++round) {
+    Session s;
+    s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+    std::string script = kTypicalRun;
+    for (int i = 0; i < 15; ++i) script += "<wait 0.05> <Space> ";
+    std::ofstream(s.dir() / "keys.txt") << script + "<wait 60> x";
+    const std::string cmd = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
+                            "' --frontend=headless --port=sim --clock=real --keys='" + (s.dir() / "keys.txt").string() +
+                            "' --snap-dir='" + s.dir().string() + "' --log='" + (s.dir() / "log.txt").string() +
+                            "' </dev/null >/dev/null 2>&1 & echo $!";
+    FILE* p = popen(cmd.c_str(), "r");
+    long pid = 0;
+    ASSERT_EQ(fscanf(p, "%ld", &pid), 1);
+    pclose(p);
+    // Somewhere in the divisions: the start-up second, then about 2.2 s of moves and waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200 + std::uniform_int_distribution<int>(0, 2000)(random)));
+    kill(static_cast<pid_t>(pid), SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The board's position after the last move that ended, from the live log.
+    long lastMotor = 0;
+    std::istringstream log(slurp(s.dir() / "log.txt"));
+    for (std::string line; std::getline(log, line);)
+      if (line.find(" motor ") != std::string::npos) lastMotor = std::stol(line.substr(line.find(" motor ") + 7));
+    const auto rows = pointRows(onlyJob(s) / "job.csv");
+    ASSERT_FALSE(rows.empty()) << "round " << round;
+    EXPECT_EQ(-2 * static_cast<long>(rows.back()[4]), lastMotor) << "round " << round;
+    s.run("<F10> x");
+    const std::string said = "was cut after point " + std::to_string(static_cast<int>(rows.back()[0])) + ", " +
+                             std::to_string(static_cast<long>(rows.back()[4])) + " steps from the reference";
+    EXPECT_NE(s.stderrText().find(said), std::string::npos) << s.stderrText();
+    s.run("<F10> x");  // said once
+    EXPECT_EQ(s.stderrText().find("was cut"), std::string::npos) << s.stderrText();
+  }
+}
+
+TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
+  Session s;
+  s.run(std::string(kTypicalRun) + repeat("<Space>", 3) + "<Esc> <F10> x");
+  const fs::path job = onlyJob(s);
+  FILE* p = popen(("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs").c_str(), "r");
+  std::string list;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, p)) list += buffer;
+  pclose(p);
+  EXPECT_NE(list.find(job.filename().string()), std::string::npos) << list;
+  EXPECT_NE(list.find("prova.tav"), std::string::npos) << list;
+  EXPECT_NE(list.find(" 4  complete"), std::string::npos) << list;  // 16 asked, 4 points made, ended by Esc
+  p = popen(("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --job-sheet=" + job.filename().string()).c_str(), "r");
+  std::string path;
+  while (fgets(buffer, sizeof buffer, p)) path += buffer;
+  pclose(p);
+  EXPECT_EQ(path, (job / "sheet.pdf").string() + "\n");
+  p = popen(("pdftotext -layout '" + (job / "sheet.pdf").string() + "' -").c_str(), "r");
+  std::string text;
+  while (fgets(buffer, sizeof buffer, p)) text += buffer;
+  pclose(p);
+  EXPECT_NE(text.find("TALVERNO - " + job.filename().string()), std::string::npos) << text;
+  EXPECT_NE(text.find("18.478"), std::string::npos) << text;  // point 2's X
+  EXPECT_NE(text.find("ended by Esc"), std::string::npos) << text;
+}
+
+TEST(JobRecord, AnUnwritableFolderWarnsOnceAndTheRunGoesOn) {
+  Session s;
+  s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  std::ofstream(s.home() / "lavori") << "a file where the folder should be";
+  EXPECT_EQ(s.run(std::string(kTypicalRun) + repeat("<Space>", 15) + "<F2> R <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 "
+                  "<Enter> O N <F2> <F10> x"), 0);
+  const std::string err = s.stderrText();
+  const std::size_t first = err.find("without their job record");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find("without their job record", first + 1), std::string::npos) << err;
+  Session off;
+  EXPECT_EQ(off.run(std::string(kTypicalRun) + "<F2> <F10> x", "--no-job-log"), 0);
+  EXPECT_FALSE(fs::exists(off.home() / "lavori"));
+}
+
+}  // namespace
+}  // namespace talverno::testing
