@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 // GCC 12 at -O3 sees a memcmp of unbounded size inside std::set<std::vector>'s
 // comparison, which cannot happen (GCC bug 105705).
@@ -45,6 +46,43 @@ void checkAllGlyphs(int rows) {
         ASSERT_TRUE(p[0] == want[0] && p[1] == want[1] && p[2] == want[2]) << "char " << ch << " rows " << rows;
       }
   }
+}
+
+// The 8x16 glyphs as the console font file holds them, read here on their
+// own: a gzip'd PSF1 file, a 4-byte header, then 256 glyphs of 16 rows.
+std::vector<std::uint8_t> psfGlyphs() {
+  gzFile f = gzopen(TALVERNO_PSF16_PATH, "rb");
+  EXPECT_NE(f, nullptr) << TALVERNO_PSF16_PATH;
+  std::vector<std::uint8_t> bytes(4 + 256 * 16);
+  const int got = f ? gzread(f, bytes.data(), static_cast<unsigned>(bytes.size())) : 0;
+  if (f) gzclose(f);
+  EXPECT_EQ(got, static_cast<int>(bytes.size()));
+  EXPECT_EQ(bytes[0], 0x36);  // the PSF1 magic
+  EXPECT_EQ(bytes[1], 0x04);
+  return std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end());
+}
+
+TEST(Renderer, TheGlyphsAreTheFontFilesOwn) {
+  const std::vector<std::uint8_t> font = psfGlyphs();
+  for (int ch = 0; ch < 256; ++ch)
+    for (int row = 0; row < 16; ++row)
+      ASSERT_EQ(glyphRows(static_cast<std::uint8_t>(ch), 16)[row], font[static_cast<std::size_t>(ch * 16 + row)])
+          << "8x16 character " << ch << ", row " << row;
+  // A few 8x8 glyphs, written out by hand.
+  struct Glyph {
+    std::uint8_t ch;
+    std::uint8_t rows[8];
+  } glyphs[] = {
+      {0x41, {0x38, 0x6c, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6, 0x00}},  // A
+      {0x8a, {0x30, 0x18, 0x7c, 0xc6, 0xfe, 0xc0, 0x7c, 0x00}},  // è
+      {0xf8, {0x38, 0x6c, 0x6c, 0x38, 0x00, 0x00, 0x00, 0x00}},  // °
+      {0x18, {0x18, 0x3c, 0x7e, 0x18, 0x18, 0x18, 0x18, 0x00}},  // up arrow
+      {0x19, {0x18, 0x18, 0x18, 0x18, 0x7e, 0x3c, 0x18, 0x00}},  // down arrow
+      {0xda, {0x00, 0x00, 0x00, 0x00, 0x1f, 0x18, 0x18, 0x18}},  // box corner
+  };
+  for (const Glyph& g : glyphs)
+    for (int row = 0; row < 8; ++row)
+      EXPECT_EQ(glyphRows(g.ch, 8)[row], g.rows[row]) << "8x8 character " << int{g.ch} << ", row " << row;
 }
 
 TEST(Renderer, DrawsAll256CharactersOfBothSizes) {

@@ -13,7 +13,6 @@
 
 #include "console/Cp437.hpp"
 #include "console/Frame.hpp"
-#include "console/NumberText.hpp"
 
 namespace talverno::testing {
 namespace fs = std::filesystem;
@@ -85,6 +84,9 @@ int Session::run(const std::string& script, const std::string& extraOptions, con
   // A sanitizer's report in the program fails the test that ran it.
   if (stderr_.find("runtime error:") != std::string::npos || stderr_.find("Sanitizer") != std::string::npos)
     ADD_FAILURE() << "the program reported:\n" << stderr_;
+  // No session may end in an internal error or die of a signal.
+  if (!WIFEXITED(raw)) ADD_FAILURE() << "the program did not exit: " << raw;
+  else if (WEXITSTATUS(raw) == 70) ADD_FAILURE() << "the program ended with an internal error:\n" << stderr_;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -141,22 +143,37 @@ std::string repeat(const std::string& key, int n) {
   return s;
 }
 
+namespace {
+
+// The file's number form for the plain values of the tests, written here on
+// its own: the digits (7 for a single, 15 for a double), no zero before the
+// point. Values that would need the exponent form are not for this helper.
+std::string fileNumber(double value, int digits) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+  std::string t = buffer;
+  if (t.find('e') != std::string::npos) throw std::logic_error("tavFile takes no value in exponent form: " + t);
+  if (t.rfind("0.", 0) == 0) t.erase(0, 1);
+  if (t.rfind("-0.", 0) == 0) t.erase(1, 1);
+  return t;
+}
+
+}  // namespace
+
 std::string tavFile(const std::string& name, const std::string& motor, double steps, const std::string& mode,
                     double timing, const std::string& kind, double ratio) {
   using console::cp437;
-  using console::numberText;
-  using console::Precision;
   auto q = [](const std::string& s) { return "\"" + s + "\""; };
   std::string t;
   t += q(cp437("****************************** ATTENZIONE ***********************************")) + "\r\n";
   t += q(cp437("------ NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE -----")) + "\r\n";
   t += q(cp437("********  Nome del file di configurazione ----- ")) + "," + q(name) + "\r\n";
   t += q(cp437("--------  Tipo di motore ------ ")) + "," + q(motor) + "\r\n";
-  t += q(cp437("------------------------------- Passi per giro n° ")) + "," + numberText(steps, Precision::Single) + "\r\n";
+  t += q(cp437("------------------------------- Passi per giro n° ")) + "," + fileNumber(steps, 7) + "\r\n";
   t += q(cp437("------------------------------- Movimento del motore a ")) + "," + q(mode) + "\r\n";
-  t += q(cp437("------------------------------- Timing in sec. ")) + "," + numberText(timing, Precision::Single) + "\r\n";
+  t += q(cp437("------------------------------- Timing in sec. ")) + "," + fileNumber(static_cast<float>(timing), 7) + "\r\n";
   t += q(cp437("********  Configurazione del riduttore ----------")) + "\r\n";
-  t += q(cp437("-------------- Rapporto di ")) + "," + q(kind) + "," + numberText(ratio, Precision::Double) + "\r\n";
+  t += q(cp437("-------------- Rapporto di ")) + "," + q(kind) + "," + fileNumber(ratio, 15) + "\r\n";
   return t;
 }
 
@@ -176,18 +193,27 @@ bool portBytesLegal(const std::vector<int>& bytes, std::string& why) {
 }
 
 bool pulsesLast(const std::vector<LogEvent>& log, double seconds, double tolerance, std::string& why) {
-  double high = -1;
+  double high = -1, low = -1;  // when the clock last went high, and low after a high
   for (const LogEvent& e : log) {
     if (e.event.rfind("port ", 0) != 0) continue;
     const int b = std::stoi(e.event.substr(5));
     if (b & 8) {
+      // The low half before it, when it follows a step of the same move.
+      if (low >= 0 && std::fabs(e.seconds - low - seconds) > tolerance) {
+        why = "a clock low of " + std::to_string(e.seconds - low) + " s at " + std::to_string(low);
+        return false;
+      }
       high = e.seconds;
+      low = -1;
     } else if (high >= 0) {
       if (std::fabs(e.seconds - high - seconds) > tolerance) {
         why = "a pulse of " + std::to_string(e.seconds - high) + " s at " + std::to_string(high);
         return false;
       }
       high = -1;
+      low = b == 0 ? -1 : e.seconds;  // the idle byte ends the move
+    } else {
+      low = -1;
     }
   }
   return true;
