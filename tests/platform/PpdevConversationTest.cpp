@@ -93,15 +93,8 @@ TEST(PpdevConversation, ATypicalRunAndEveryWayOut) {
 
 TEST(PpdevConversation, ASignalEndsTheRunWithThePortReleased) {
   Session s;
-  std::ofstream(s.dir() / "keys.txt") << "N prova <Enter> S x <Up> <wait 60> x";
-  const std::string cmd = shimEnvironment(s) + "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-                          "' --frontend=headless --clock=real --port=ppdev:/dev/parport0 --keys='" + (s.dir() / "keys.txt").string() +
-                          "' --snap-dir='" + s.dir().string() + "' --log='" + (s.dir() / "log.txt").string() +
-                          "' >/dev/null 2>&1 & echo $!";
-  FILE* p = popen(cmd.c_str(), "r");
-  long pid = 0;
-  ASSERT_EQ(fscanf(p, "%ld", &pid), 1);
-  pclose(p);
+  const long pid = s.startInBackground("N prova <Enter> S x <Up> <wait 60> x", "--port=ppdev:/dev/parport0", shimEnvironment(s));
+  ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   kill(static_cast<pid_t>(pid), SIGTERM);
   for (int i = 0; i < 40 && kill(static_cast<pid_t>(pid), 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -88,12 +88,8 @@ TEST(FlowSession, OptionsAreReadTheGnuWay) {
   // A value as the next word, a shortened option name, and "--" ending the options.
   EXPECT_EQ(s.run("<F10> x", "--port sim --div=nearest --"), 0);
   EXPECT_EQ(s.log().back().event, "exit 0");
-  const std::string version = "'" TALVERNO_BINARY "' -V";
-  FILE* p = popen(version.c_str(), "r");
-  char line[200] = {};
-  ASSERT_NE(fgets(line, sizeof line, p), nullptr);
-  pclose(p);
-  EXPECT_EQ(std::string(line).rfind("talverno 2.0", 0), 0u) << line;
+  const std::string version = commandOutput("'" TALVERNO_BINARY "' -V");
+  EXPECT_EQ(version.rfind("talverno 2.0", 0), 0u) << version;
   EXPECT_EQ(s.run("", "-h"), 0);
 }
 
@@ -104,11 +100,7 @@ namespace talverno::testing {
 namespace {
 
 TEST(FlowSession, ThePortTestWalksTheFourLinesThenTurnsEachWay) {
-  FILE* p = popen("'" TALVERNO_BINARY "' --port-test=sim 2>&1; echo status $?", "r");
-  std::string out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, p)) out += buffer;
-  pclose(p);
+  const std::string out = commandOutput("'" TALVERNO_BINARY "' --port-test=sim 2>&1; echo status $?");
   std::size_t at = 0;
   for (const char* line : {"Line 1 of 4: enable (data bit 0, pin 2)", "Line 2 of 4: direction (data bit 1, pin 3)",
                            "Line 3 of 4: half step (data bit 2, pin 4)", "Line 4 of 4: step clock (data bit 3, pin 5)",

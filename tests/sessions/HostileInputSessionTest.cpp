@@ -80,15 +80,9 @@ TEST(HostileInput, StaleSaveTemporariesAreRemovedAtStart) {
 TEST(HostileInput, TheEventLogIsWrittenAsItHappens) {
   Session s;
   s.putFile("prova.tav", prova());
-  std::ofstream(s.dir() / "keys.txt") << "x <wait 60> x";
-  const std::string log = (s.dir() / "live.txt").string();
-  const std::string cmd = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --clock=real --keys='" +
-                          (s.dir() / "keys.txt").string() + "' --snap-dir='" + s.dir().string() + "' --log='" + log +
-                          "' </dev/null >/dev/null 2>&1 & echo $!";
-  FILE* p = popen(cmd.c_str(), "r");
-  long pid = 0;
-  ASSERT_EQ(fscanf(p, "%ld", &pid), 1);
-  pclose(p);
+  const long pid = s.startInBackground("x <wait 60> x");
+  ASSERT_GT(pid, 0);
+  const std::string log = (s.dir() / "log.txt").string();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the one-second start-up count
   kill(static_cast<pid_t>(pid), SIGKILL);
   std::stringstream text;

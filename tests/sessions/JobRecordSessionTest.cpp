@@ -111,15 +111,8 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
     std::string script = kTypicalRun;
     for (int i = 0; i < 15; ++i) script += "<wait 0.05> <Space> ";
-    std::ofstream(s.dir() / "keys.txt") << script + "<wait 60> x";
-    const std::string cmd = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-                            "' --frontend=headless --port=sim --clock=real --keys='" + (s.dir() / "keys.txt").string() +
-                            "' --snap-dir='" + s.dir().string() + "' --log='" + (s.dir() / "log.txt").string() +
-                            "' </dev/null >/dev/null 2>&1 & echo $!";
-    FILE* p = popen(cmd.c_str(), "r");
-    long pid = 0;
-    ASSERT_EQ(fscanf(p, "%ld", &pid), 1);
-    pclose(p);
+    const long pid = s.startInBackground(script + "<wait 60> x");
+    ASSERT_GT(pid, 0);
     // Somewhere in the divisions: the start-up second, then about 2.2 s of moves and waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200 + std::uniform_int_distribution<int>(0, 2000)(random)));
     kill(static_cast<pid_t>(pid), SIGKILL);
@@ -145,23 +138,14 @@ TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   Session s;
   s.run(std::string(kTypicalRun) + repeat("<Space>", 3) + "<Esc> <F10> x");
   const fs::path job = onlyJob(s);
-  FILE* p = popen(("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs").c_str(), "r");
-  std::string list;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, p)) list += buffer;
-  pclose(p);
+  const std::string list = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
   EXPECT_NE(list.find(job.filename().string()), std::string::npos) << list;
   EXPECT_NE(list.find("prova.tav"), std::string::npos) << list;
   EXPECT_NE(list.find(" 4  complete"), std::string::npos) << list;  // 16 asked, 4 points made, ended by Esc
-  p = popen(("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --job-sheet=" + job.filename().string()).c_str(), "r");
-  std::string path;
-  while (fgets(buffer, sizeof buffer, p)) path += buffer;
-  pclose(p);
+  const std::string path =
+      commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --job-sheet=" + job.filename().string());
   EXPECT_EQ(path, (job / "sheet.pdf").string() + "\n");
-  p = popen(("pdftotext -layout '" + (job / "sheet.pdf").string() + "' -").c_str(), "r");
-  std::string text;
-  while (fgets(buffer, sizeof buffer, p)) text += buffer;
-  pclose(p);
+  const std::string text = commandOutput("pdftotext -layout '" + (job / "sheet.pdf").string() + "' -");
   EXPECT_NE(text.find("TALVERNO - " + job.filename().string()), std::string::npos) << text;
   EXPECT_NE(text.find("18.478"), std::string::npos) << text;  // point 2's X
   EXPECT_NE(text.find("ended by Esc"), std::string::npos) << text;

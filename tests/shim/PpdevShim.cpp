@@ -77,18 +77,8 @@ int open(const char* path, int flags, ...) {
   return openPort(path, flags, mode, realOpen);
 }
 
-int open64(const char* path, int flags, ...) {
-  using OpenFn = int (*)(const char*, int, ...);
-  static OpenFn realOpen = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open64"));
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  return openPort(path, flags, mode, realOpen);
-}
+// The same call under its large-file name.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int ioctl(int fd, unsigned long request, ...) {
   va_list args;

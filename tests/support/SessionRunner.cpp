@@ -65,13 +65,44 @@ void Session::putFile(const std::string& name, const std::string& bytes) const {
   std::ofstream(home() / name, std::ios::binary) << bytes;
 }
 
+namespace {
+
+std::string programCommand(const Session& s, const std::string& extraOptions, const std::string& shellPrefix) {
+  return shellPrefix + "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --frontend=headless " +
+         (extraOptions.find("--port") == std::string::npos ? "--port=sim " : "") + "--keys='" +
+         (s.dir() / "keys.txt").string() + "' --snap-dir='" + s.snapDir().string() + "' --log='" +
+         (s.dir() / "log.txt").string() + "' " + extraOptions + " 2>'" + (s.dir() / "stderr.txt").string() +
+         "' </dev/null >/dev/null";
+}
+
+}  // namespace
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+long Session::startInBackground(const std::string& script, const std::string& extraOptions, const std::string& shellPrefix) {
+  std::ofstream(dir_ / "keys.txt", std::ios::binary) << script;
+  return std::atol(commandOutput(programCommand(*this, "--clock=real " + extraOptions, shellPrefix) + " & echo $!").c_str());
+}
+
 int Session::run(const std::string& script, const std::string& extraOptions, const std::string& shellPrefix) {
   std::ofstream(dir_ / "keys.txt", std::ios::binary) << script;
-  const std::string cmd = shellPrefix + "TALVERNO_HOME='" + home().string() + "' '" TALVERNO_BINARY "' --frontend=headless " + (extraOptions.find("--port") == std::string::npos ? "--port=sim " : "") + "--keys='" +
-                          (dir_ / "keys.txt").string() + "' --snap-dir='" + snapDir().string() + "' --log='" +
-                          (dir_ / "log.txt").string() + "' " + extraOptions + " 2>'" + (dir_ / "stderr.txt").string() +
-                          "' </dev/null >/dev/null";
-  const int raw = std::system(cmd.c_str());
+  const int raw = std::system(programCommand(*this, extraOptions, shellPrefix).c_str());
+  collect();
+  // No session may end in an internal error or die of a signal.
+  if (!WIFEXITED(raw)) ADD_FAILURE() << "the program did not exit: " << raw;
+  else if (WEXITSTATUS(raw) == 70) ADD_FAILURE() << "the program ended with an internal error:\n" << stderr_;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+void Session::collect() {
   log_.clear();
   std::ifstream in(dir_ / "log.txt");
   for (std::string line; std::getline(in, line);) {
@@ -84,10 +115,6 @@ int Session::run(const std::string& script, const std::string& extraOptions, con
   // A sanitizer's report in the program fails the test that ran it.
   if (stderr_.find("runtime error:") != std::string::npos || stderr_.find("Sanitizer") != std::string::npos)
     ADD_FAILURE() << "the program reported:\n" << stderr_;
-  // No session may end in an internal error or die of a signal.
-  if (!WIFEXITED(raw)) ADD_FAILURE() << "the program did not exit: " << raw;
-  else if (WEXITSTATUS(raw) == 70) ADD_FAILURE() << "the program ended with an internal error:\n" << stderr_;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 std::vector<std::string> Session::rows(const std::string& snap) const {

@@ -41,6 +41,13 @@ class Session {
   // the same shell (limits such as "ulimit -f 0; ").
   int run(const std::string& script, const std::string& extraOptions = "", const std::string& shellPrefix = "");
 
+  // Starts the program in the background on the real clock with the key
+  // script, as run() does; returns its process id.
+  long startInBackground(const std::string& script, const std::string& extraOptions = "",
+                         const std::string& shellPrefix = "");
+  // Reads back the event log and standard error of a program started in the background.
+  void collect();
+
   // Row r (1-based) of a text snapshot, exactly 80 characters of UTF-8.
   std::string row(const std::string& snap, int r) const;
   std::vector<std::string> rows(const std::string& snap) const;
@@ -66,6 +73,9 @@ class Session {
   std::vector<LogEvent> log_;
   std::string stderr_;
 };
+
+// What a shell command prints on standard output.
+std::string commandOutput(const std::string& command);
 
 // A key script pressing one key n times.
 std::string repeat(const std::string& key, int n);
