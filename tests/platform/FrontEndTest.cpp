@@ -158,7 +158,15 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   Session s;
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
-  shell(env + "'" TALVERNO_BINARY "' --frontend=window --port=sim --log='" + log + "' >/dev/null 2>&1 &");
+  // On a parallel port seen through the ppdev stand-in: the port is released on the way out.
+#ifdef __SANITIZE_ADDRESS__
+  const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 ";
+#else
+  const std::string asan;
+#endif
+  const std::string ppdev = (s.dir() / "ppdev.txt").string();
+  shell(env + asan + "LD_PRELOAD='" TALVERNO_PPDEV_SHIM "' TALVERNO_SHIM_LOG='" + ppdev + "' '" TALVERNO_BINARY
+        "' --frontend=window --port=ppdev:/dev/parport0 --log='" + log + "' >/dev/null 2>&1 &");
   ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
   sleepMs(300);
   const pid_t pid = programWith(log);
@@ -167,6 +175,9 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   const std::string text = waitForExit(log);
   EXPECT_NE(text.find("exit 0"), std::string::npos) << text;
   EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
+  for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
+  const std::string calls = capture("tail -n 2 '" + ppdev + "' | cut -d' ' -f2-");
+  EXPECT_EQ(calls, "PPRELEASE\nclose\n");
 }
 
 class Tmux {

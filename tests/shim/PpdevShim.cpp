@@ -21,6 +21,9 @@
 namespace {
 
 int fakeFd = -1;
+pid_t opener = -1;  // a child forked by a library (D-Bus, for one) closes its copies: not ours to log
+
+bool ours(int fd) { return fd == fakeFd && fd >= 0 && getpid() == opener; }
 
 long long nowNs() {
   timespec t{};
@@ -56,6 +59,7 @@ int openPort(const char* path, int flags, mode_t mode, int (*realOpen)(const cha
     return -1;
   }
   fakeFd = realOpen("/dev/null", O_RDWR | O_CLOEXEC, 0);
+  opener = getpid();
   logLine("open %s", path);
   return fakeFd;
 }
@@ -85,7 +89,7 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(args, request);
   void* arg = va_arg(args, void*);
   va_end(args);
-  if (fd != fakeFd || fd < 0) {
+  if (!ours(fd)) {
     using IoctlFn = int (*)(int, unsigned long, void*);
     static IoctlFn realIoctl = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
     return realIoctl(fd, request, arg);
@@ -102,7 +106,7 @@ int ioctl(int fd, unsigned long request, ...) {
 int close(int fd) {
   using CloseFn = int (*)(int);
   static CloseFn realClose = reinterpret_cast<CloseFn>(dlsym(RTLD_NEXT, "close"));
-  if (fd == fakeFd && fd >= 0) {
+  if (ours(fd)) {
     logLine("close");
     fakeFd = -1;
   }
