@@ -243,6 +243,22 @@ TEST(TerminalFrontEnd, TheTitleAndALineUnderTheGridNameThePortDevice) {
   ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
 }
 
+TEST(TerminalFrontEnd, AStaleDisplayOpensTheTerminalNotAnInvisibleWindow) {
+  Session s;
+  // A display that does not exist, as in a re-attached SSH or tmux session.
+  Tmux t("env DISPLAY=:97 SDL_AUDIODRIVER=dummy LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() +
+         "' '" TALVERNO_BINARY "' --port=sim; echo EXITED \\$?; sleep 30");
+  ASSERT_TRUE(t.waitFor("Vuoi configurare il sistema")) << t.pane();
+  t.keys("F10");
+  t.keys("x");
+  ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+  // Asked for, the window is refused with the display named.
+  const std::string out = capture("DISPLAY=:97 SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' timeout 10 '" TALVERNO_BINARY
+                                  "' --frontend=window --port=sim </dev/null 2>&1; echo status $?");
+  EXPECT_NE(out.find("cannot open a window on the display :97"), std::string::npos) << out;
+  EXPECT_NE(out.find("status 2"), std::string::npos) << out;
+}
+
 TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
   Session s;
   Tmux t(terminalCommand(s));

@@ -38,8 +38,19 @@ bool soundAvailable() {
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(const std::string& title) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string where = display && *display ? " on the display " + std::string(display) : "";
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw std::runtime_error(std::string("talverno: cannot open a window: ") + SDL_GetError());
+    throw std::runtime_error("talverno: cannot open a window" + where + ": " + SDL_GetError());
+  // A driver that shows nothing (a stale DISPLAY makes SDL fall back to
+  // one) is no display: the program would run where nobody sees it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string used = driver ? driver : "";
+  if (used.empty() || used == "offscreen" || used == "dummy") {
+    SDL_Quit();
+    throw std::runtime_error("talverno: cannot open a window" + where + ": no display answers (SDL's video driver '" +
+                             used + "' shows nothing). Run it in a terminal, or set DISPLAY to a display that is open.");
+  }
   SDL_Rect bounds{0, 0, 640, 480};
   SDL_GetDisplayUsableBounds(0, &bounds);
   int scale = 1;
