@@ -259,6 +259,27 @@ TEST(TerminalFrontEnd, AStaleDisplayOpensTheTerminalNotAnInvisibleWindow) {
   EXPECT_NE(out.find("status 2"), std::string::npos) << out;
 }
 
+TEST(TerminalFrontEnd, CtrlCEndsAndCtrlZSuspendsAsInEveryTerminalProgram) {
+  Session s;
+  // An interactive shell with job control, as the user has.
+  const std::string run = (s.dir() / "run.sh").string();
+  std::ofstream(run) << "exec env LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
+                        "' --frontend=terminal --port=sim\n";
+  Tmux t("bash --norc --noprofile -i");
+  sleepMs(300);
+  t.keys("'sh " + run + "' Enter");
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  t.keys("C-z");
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.pane();  // the shell has it as a stopped job
+  EXPECT_EQ(t.alternateOn(), "0\n");              // with the terminal as it was
+  t.keys("fg Enter");
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();  // drawn again
+  t.keys("C-c");
+  t.keys("'echo EXITED $?' Enter");
+  ASSERT_TRUE(t.waitFor("EXITED 130")) << t.pane();
+  EXPECT_EQ(t.alternateOn(), "0\n");
+}
+
 TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
   Session s;
   Tmux t(terminalCommand(s));

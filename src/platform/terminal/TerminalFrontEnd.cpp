@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <clocale>
@@ -37,6 +38,16 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   const bool haveModes = tcgetattr(0, &shellModes) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_) throw std::runtime_error("talverno: this terminal cannot be used (check TERM).");
+  // The screens are placed by row and column: a terminal that cannot move
+  // its cursor (TERM=dumb) cannot show them.
+  const char* cup = tigetstr("cup");
+  if (!cup || cup == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(static_cast<SCREEN*>(screen_));
+    throw std::runtime_error("talverno: this terminal cannot place text by row and column (TERM=" +
+                             std::string(std::getenv("TERM") ? std::getenv("TERM") : "") +
+                             "). Use a terminal such as xterm, or the window.");
+  }
   // What puts the terminal back when a signal has to end a busy program.
   std::string restore;
   for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
@@ -57,7 +68,9 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  set_escdelay(25);
+  // ESCDELAY from the environment, as ncurses reads it; else 100 ms, so that
+  // a function key whose bytes arrive apart over a slow link is still one key.
+  if (!std::getenv("ESCDELAY")) set_escdelay(100);
   nodelay(stdscr, TRUE);
   curs_set(0);
   if (has_colors()) {
@@ -92,11 +105,27 @@ short TerminalFrontEnd::pairFor(int fg, int bg) {
 
 void TerminalFrontEnd::readInput(console::Console& console) {
   if (const int sig = signals_->pending()) throw console::ProgramEnd{128 + sig};
+  if (suspendPending_ && !console.moving()) {
+    // The terminal as it was while the program is stopped; all of it drawn again on fg.
+    suspendPending_ = false;
+    endwin();
+    raise(SIGTSTP);
+    reset_prog_mode();
+    refresh();
+    shownVersion_ = ~std::uint64_t{0};
+  }
   wint_t ch;
   int status;
   while ((status = wget_wch(stdscr, &ch)) != ERR) {
     if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
       shownVersion_ = ~std::uint64_t{0};
+      continue;
+    }
+    // Ctrl-C ends the program as SIGINT would; Ctrl-Z suspends it, but
+    // never in the middle of a motor move.
+    if (status != KEY_CODE_YES && ch == 3) throw console::ProgramEnd{128 + SIGINT};
+    if (status != KEY_CODE_YES && ch == 26) {
+      suspendPending_ = true;
       continue;
     }
     const std::string key = keyOfCurses(status == KEY_CODE_YES, static_cast<std::uint32_t>(ch));

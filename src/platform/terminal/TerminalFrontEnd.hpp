@@ -40,6 +40,7 @@ class TerminalFrontEnd : public console::FrontEnd {
   double lastPresent_ = -1;
   double lastPoll_ = -1;
   bool tooSmall_ = false;
+  bool suspendPending_ = false;  // Ctrl-Z, served when no move is under way
 };
 
 }  // namespace talverno::platform
