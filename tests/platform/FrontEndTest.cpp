@@ -280,6 +280,18 @@ TEST(TerminalFrontEnd, CtrlCEndsAndCtrlZSuspendsAsInEveryTerminalProgram) {
   EXPECT_EQ(t.alternateOn(), "0\n");
 }
 
+TEST(TerminalFrontEnd, WithoutAUtf8LocaleAsciiStandsInAndTheEndSaysSo) {
+  Session s;
+  Tmux t("env LANG=C LC_ALL=C TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
+         "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30");
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  EXPECT_NE(t.pane().find("Quest'ultimo puo essere mantenuto"), std::string::npos) << t.pane();  // può
+  t.keys("F10");
+  t.keys("x");
+  ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+  EXPECT_NE(t.pane().find("UTF-8 locale"), std::string::npos) << t.pane();
+}
+
 TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
   Session s;
   Tmux t(terminalCommand(s));

@@ -83,6 +83,13 @@ TEST(TerminalCells, DrawsThePictureInBrailleWhereNoTextStands) {
   EXPECT_EQ(terminalCell(f, 1, 1).ch, U'A');
 }
 
+TEST(TerminalCells, AsciiStandsInWithoutUtf8) {
+  const std::pair<char32_t, char> cases[] = {{U'è', 'e'}, {U'ò', 'o'}, {U'°', 'o'}, {U'↑', '^'}, {U'↓', 'v'},
+                                             {U'─', '-'}, {U'│', '|'}, {U'┌', '+'}, {U'A', 'A'}, {0x2800 + 0xFF, '#'},
+                                             {0x2800 + 0x01, '.'}, {U'€', '?'}};
+  for (auto [ch, ascii] : cases) EXPECT_EQ(asciiStandIn(ch), ascii) << static_cast<unsigned>(ch);
+}
+
 TEST(SimPort, FollowsTheBoardLines) {
   SimPort sim;
   for (int b : {11, 3, 11, 3, 9, 1, 15, 7, 0, 8, 0}) sim.write(static_cast<std::uint8_t>(b));

@@ -46,6 +46,30 @@ TerminalCell terminalCell(const console::Frame& f, int row, int column) {
   return out;
 }
 
+char asciiStandIn(char32_t ch) {
+  if (ch < 128) return static_cast<char>(ch);
+  if (ch >= 0x2800 && ch <= 0x28FF) {  // braille: the picture
+    int dots = 0;
+    for (unsigned bits = ch - 0x2800; bits; bits &= bits - 1) ++dots;
+    return dots >= 3 ? '#' : '.';
+  }
+  struct StandIn {
+    const char32_t* from;
+    char to;
+  };
+  static constexpr StandIn kStandIns[] = {
+      {U"àáâãäåª", 'a'}, {U"ÀÁÂÃÄÅ", 'A'}, {U"èéêë", 'e'}, {U"ÈÉÊË", 'E'}, {U"ìíîï", 'i'}, {U"ÌÍÎÏ", 'I'},
+      {U"òóôõöº°", 'o'}, {U"ÒÓÔÕÖ", 'O'}, {U"ùúûü", 'u'}, {U"ÙÚÛÜ", 'U'}, {U"çÇ", 'c'}, {U"ñÑ", 'n'},
+      {U"ÿ", 'y'}, {U"ß", 's'}, {U"↑▲", '^'}, {U"↓▼", 'v'}, {U"→►", '>'}, {U"←◄", '<'}, {U"░▒▓█▄▀▌▐■", '#'},
+      {U"─═", '-'}, {U"│║", '|'}, {U"·•", '.'}, {U"«", '<'}, {U"»", '>'},
+  };
+  for (const StandIn& s : kStandIns)
+    for (const char32_t* p = s.from; *p; ++p)
+      if (*p == ch) return s.to;
+  if (ch >= 0x2500 && ch <= 0x257F) return '+';  // the other box corners and joints
+  return '?';
+}
+
 std::string keyOfCurses(bool isKeyCode, std::uint32_t code) {
   namespace k = console::keys;
   if (isKeyCode) {

@@ -17,6 +17,10 @@ struct TerminalCell {
 
 TerminalCell terminalCell(const console::Frame& frame, int row, int column);
 
+// An ASCII stand-in for a terminal without a UTF-8 locale: è as e, lines as
+// - | +, arrows as ^ v < >, the picture's braille cells as # or .
+char asciiStandIn(char32_t ch);
+
 // The key text for a curses key: `isKeyCode` when wget_wch said KEY_CODE_YES.
 // "" for keys the program does not know.
 std::string keyOfCurses(bool isKeyCode, std::uint32_t code);

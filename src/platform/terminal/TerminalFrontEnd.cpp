@@ -4,6 +4,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <poll.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ double seconds() {
 
 TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title)) {
   std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset && std::string(codeset) == "UTF-8";
+  if (!utf8_)
+    for (std::size_t at; (at = title_.find("\u2014")) != std::string::npos;) title_.replace(at, 3, "-");
   termios shellModes{};
   const bool haveModes = tcgetattr(0, &shellModes) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
@@ -83,6 +88,9 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
   signals_.reset();
+  if (!utf8_)
+    std::fprintf(stderr, "talverno: without a UTF-8 locale the letters, lines and picture were shown with ASCII "
+                         "stand-ins; a UTF-8 locale (for example LANG=C.UTF-8) shows them in full.\n");
 }
 
 void TerminalFrontEnd::beep() { ::beep(); }
@@ -151,7 +159,7 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
     for (int r = 1; r <= f.rows; ++r)
       for (int c = 1; c <= console::kColumns; ++c) {
         const TerminalCell cell = terminalCell(f, r, c);
-        wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cell.ch : static_cast<char32_t>(asciiStandIn(cell.ch))), 0};
         cchar_t cc;
         attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);
         if (COLORS < 16 && (cell.fg & 8)) attr |= A_BOLD;

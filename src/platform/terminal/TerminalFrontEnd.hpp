@@ -40,7 +40,8 @@ class TerminalFrontEnd : public console::FrontEnd {
   double lastPresent_ = -1;
   double lastPoll_ = -1;
   bool tooSmall_ = false;
-  bool suspendPending_ = false;  // Ctrl-Z, served when no move is under way
+  bool suspendPending_ = false;
+  bool utf8_ = true;  // the locale can show every character; else ASCII stand-ins  // Ctrl-Z, served when no move is under way
 };
 
 }  // namespace talverno::platform
