@@ -119,6 +119,29 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   sleepMs(1200);  // the start-up count again
   key("n p r o v a Return s x");
   EXPECT_LT(shotMatches("pos"), 0.002);  // the graphics display, 640x480
+  // Made larger, but not twice as large: still scale 1, centred, black round it.
+  shell(env + "xdotool windowmove " + window + " 0 0 windowsize " + window + " 1000 700");  // all of it on the screen
+  sleepMs(600);
+  const std::string file = (s.dir() / "shot-resized.png").string();
+  shell(env + "import -window " + window + " -depth 8 PNG24:'" + file + "' 2>/dev/null");
+  const Png shot = readPng(file);
+  ASSERT_GT(shot.width, 640) << "the window was not made larger";
+  ASSERT_LT(shot.width, 1280);
+  ASSERT_LT(shot.height, 960);
+  const int left = (shot.width - 640) / 2, top = (shot.height - 480) / 2;
+  Png inner;
+  inner.width = 640;
+  inner.height = 480;
+  int borderLit = 0;
+  for (int py = 0; py < shot.height; ++py)
+    for (int px0 = 0; px0 < shot.width; ++px0) {
+      const bool inside = px0 >= left && px0 < left + 640 && py >= top && py < top + 480;
+      const unsigned char* px = &shot.rgb[static_cast<std::size_t>((py * shot.width + px0) * 3)];
+      if (inside) inner.rgb.insert(inner.rgb.end(), px, px + 3);
+      else borderLit += px[0] || px[1] || px[2];
+    }
+  EXPECT_EQ(borderLit, 0);  // black borders
+  EXPECT_LT(mismatch(inner, headless.png("pos")), 0.002);  // the picture at a whole factor, unstretched
   key("F10 x");
   sleepMs(500);
   std::ifstream in(log);

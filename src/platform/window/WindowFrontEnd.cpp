@@ -72,6 +72,11 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_RenderSetLogicalSize(renderer_, 640, 480);
+  // Whatever the window's size, a whole factor, centred, black round it:
+  // every letter stroke the same width.
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_SetWindowMinimumSize(window_, 640, 480);
+  setIcon();
   SDL_StartTextInput();
   // Sound is optional: without an audio device the beep is silent.
   if (soundAvailable() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -104,11 +109,46 @@ void WindowFrontEnd::beep() {
   SDL_QueueAudio(audio_, samples.data(), static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t)));
 }
 
+// The program's own icon, drawn here: a dividing plate on blue, its rim,
+// eight division holes and the reference line.
+void WindowFrontEnd::setIcon() {
+  constexpr int kSize = 32;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;  // the window goes on with the desktop's default icon
+  auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
+  const auto rgb = [icon](int r, int g, int b) { return SDL_MapRGBA(icon->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255); };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = x + 0.5 - kSize / 2.0, dy = y + 0.5 - kSize / 2.0, r = std::hypot(dx, dy);
+      std::uint32_t c = rgb(0, 0, 170);
+      if (std::fabs(r - 12.5) < 1.2) c = rgb(255, 255, 85);
+      if (dy > -0.8 && dy < 0.8 && dx > 0 && dx < 12) c = rgb(85, 255, 85);
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 4;
+        if (std::hypot(dx - 9 * std::cos(a), dy - 9 * std::sin(a)) < 1.8) c = rgb(255, 85, 255);
+      }
+      if (r < 2.5) c = rgb(255, 255, 255);
+      pixels[static_cast<std::size_t>(y * icon->pitch / 4 + x)] = c;
+    }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       throw console::ProgramEnd{0};
     case SDL_KEYDOWN: {
+      // F11 and Alt+Enter switch between the window and the whole screen;
+      // they are never keys of the program.
+      const bool altEnter = (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+      if (e.key.keysym.sym == SDLK_F11 || altEnter) {
+        if (e.key.repeat == 0) {
+          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        break;
+      }
       std::string key = keyOfSdlKeycode(e.key.keysym.sym);
       if (!key.empty()) console.feedKey(key);
       break;

@@ -25,6 +25,7 @@ class WindowFrontEnd : public console::FrontEnd {
   void beep() override;
 
  private:
+  void setIcon();
   void handle(console::Console& console, const SDL_Event& event);
   void present(const console::Console& console, bool force);
 
