@@ -315,6 +315,32 @@ TEST(TerminalFrontEnd, WithoutAUtf8LocaleAsciiStandsInAndTheEndSaysSo) {
   EXPECT_NE(t.pane().find("UTF-8 locale"), std::string::npos) << t.pane();
 }
 
+TEST(TerminalFrontEnd, FunctionKeysAndArrowsUnderEveryCommonTerm) {
+  for (const char* term : {"vt100", "linux", "xterm", "xterm-256color", "screen", "tmux-256color"}) {
+    Session s;
+    Tmux t(std::string("env LANG=C.UTF-8 TERM=") + term + " TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
+           "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30", 30);
+    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << term << "\n" << t.pane();
+    t.keys("N p r o v a Enter");
+    ASSERT_TRUE(t.waitFor("Sei sicuro")) << term << "\n" << t.pane();
+    t.keys("S x");
+    ASSERT_TRUE(t.waitFor("Angolo al centro")) << term << "\n" << t.pane();
+    t.keys("Up");
+    EXPECT_TRUE(t.waitFor("7.50")) << term << ": the up arrow\n" << t.pane();
+    t.keys("F1");
+    EXPECT_TRUE(t.waitFor("GUIDA POSIZIONAMENTO")) << term << ": F1\n" << t.pane();
+    t.keys("x x");
+    ASSERT_TRUE(t.waitFor("Angolo al centro")) << term << "\n" << t.pane();
+    // F10 with its bytes 60 ms apart, as over a slow link.
+    t.keys("Escape");
+    sleepMs(60);
+    t.keys("'[21~'");
+    EXPECT_TRUE(t.waitFor("Grazie per aver usato TALVERNO")) << term << ": F10, the closing title\n" << t.pane();
+    t.keys("x");
+    EXPECT_TRUE(t.waitFor("EXITED 0")) << term << "\n" << t.pane();
+  }
+}
+
 TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
   Session s;
   Tmux t(terminalCommand(s));

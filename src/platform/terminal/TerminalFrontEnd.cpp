@@ -73,6 +73,19 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  // The sequences most terminals send, for terminfo entries that lack them
+  // (vt100 knows no F5 or F10, and the terminal may be tmux or xterm anyway).
+  static const std::pair<const char*, int> kCommonKeys[] = {
+      {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)},
+      {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},   {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)},
+      {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)}, {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},      {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},
+      {"\033OD", KEY_LEFT},
+  };
+  for (const auto& [sequence, key] : kCommonKeys)
+    if (key_defined(sequence) == 0) define_key(sequence, key);
   // ESCDELAY from the environment, as ncurses reads it; else 100 ms, so that
   // a function key whose bytes arrive apart over a slow link is still one key.
   if (!std::getenv("ESCDELAY")) set_escdelay(100);
