@@ -212,7 +212,10 @@ void WindowFrontEnd::idle(console::Console& console, double deadline, console::I
   // Presenting takes a few milliseconds: inside a motor wait only when the wait leaves time.
   const bool roomToPresent = kind == console::IdleKind::Key || remaining > kPresentBudget;
   if (roomToPresent) present(console, true);
-  double wait = std::min(remaining - (kind == console::IdleKind::Busy ? 0.001 : 0.0), 0.05);
+  // Waiting for a key, the window sleeps until an event or the next blink:
+  // every event wakes it at once, so idle costs nothing but the blinks.
+  double wait = std::min(remaining - (kind == console::IdleKind::Busy ? 0.001 : 0.0),
+                         kind == console::IdleKind::Key ? 1.0 : 0.05);
   if (kind == console::IdleKind::Busy) wait = std::min(wait, 0.003);
   // Wake for the next blink as well.
   const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
