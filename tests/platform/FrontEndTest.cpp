@@ -207,7 +207,12 @@ class Tmux {
  public:
   explicit Tmux(const std::string& command, int rows = 25) {
     name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    shell("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" + command + "\"");
+    // The sanitizers' settings of this test, whatever environment the tmux server started with.
+    std::string sanitizers;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) sanitizers += std::string(name) + "=" + value + " ";
+    shell("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" +
+          (sanitizers.empty() ? "" : "env " + sanitizers) + command + "\"");
   }
   ~Tmux() { shell("tmux kill-session -t " + name_ + " 2>/dev/null"); }
   std::string pane() const { return capture("tmux capture-pane -p -t " + name_); }
