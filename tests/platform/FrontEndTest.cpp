@@ -357,15 +357,19 @@ TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
   EXPECT_EQ(t.alternateOn(), "0\n");
 }
 
-TEST(TerminalFrontEnd, ASmallTerminalGetsANoticeAndTheGraphicsDisplayShowsBraille) {
+TEST(TerminalFrontEnd, From80x24AWindowOntoTheGridAndItsLegendBelowANotice) {
   Session s;
-  Tmux t(terminalCommand(s), 25);
+  Tmux t(terminalCommand(s), 23);
+  ASSERT_TRUE(t.waitFor("servono 80 x 24")) << t.pane();  // below 80x24: the notice
+  shell("tmux resize-window -t " + t.name() + " -y 24");
   ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
   t.keys("N");
   t.keys("prova Enter S x");
-  ASSERT_TRUE(t.waitFor("servono 80 x 30")) << t.pane();  // the positioning screen needs 30 rows
-  shell("tmux resize-window -t " + t.name() + " -y 30");
+  // The 30-row positioning screen in 24 lines: its top, and its key legend on the last line.
   ASSERT_TRUE(t.waitFor("Angolo al centro")) << t.pane();
+  EXPECT_NE(t.line(24).find("F10 = EXIT"), std::string::npos) << t.pane();
+  t.keys("Up");
+  EXPECT_TRUE(t.waitFor("7.50")) << t.pane();  // the values line stays in sight
   // The dashed cross and the yellow border drawn with braille cells.
   const std::string pane = t.pane();
   bool braille = false;

@@ -310,3 +310,36 @@ TEST(PortChoice, TheAddressIsThatOfThePortInUse) {
 
 }  // namespace
 }  // namespace talverno::platform
+
+namespace talverno::platform {
+namespace {
+
+TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
+  console::Frame f;
+  f.rows = 30;
+  f.display = console::Display::Graphics;
+  for (int r : {1, 2, 26, 27, 29}) f.cell(r, 5).ch = 'x';  // the header, values, texts and the legend on row 29
+  int top = 1;
+  std::vector<int> rows = windowRows(f, 24, 2, top);
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows.front(), 1);
+  EXPECT_EQ(rows[22], 23);
+  EXPECT_EQ(rows.back(), 29);  // the legend on the last line
+  rows = windowRows(f, 24, 27, top);  // a change low down moves the window just enough
+  EXPECT_EQ(rows.front(), 5);
+  EXPECT_EQ(rows[22], 27);
+  EXPECT_EQ(rows.back(), 29);
+  rows = windowRows(f, 24, 10, top);  // still in sight: the window stays
+  EXPECT_EQ(rows.front(), 5);
+  console::Frame text;  // 25 rows whose last is blank fit 24 lines as they are
+  text.cell(23, 1).ch = 'E';
+  int textTop = 1;
+  rows = windowRows(text, 24, 23, textTop);
+  EXPECT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows.back(), 24);
+  rows = windowRows(f, 30, 27, top);  // enough lines: every row
+  EXPECT_EQ(rows.size(), 30u);
+}
+
+}  // namespace
+}  // namespace talverno::platform

@@ -3,6 +3,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <array>
 
 #include "console/Cp437.hpp"
@@ -44,6 +45,27 @@ TerminalCell terminalCell(const console::Frame& f, int row, int column) {
   out.ch = static_cast<char32_t>(0x2800 + pattern);
   out.fg = best;
   return out;
+}
+
+std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& top) {
+  std::vector<int> rows;
+  int lowest = 1;
+  for (int r = 1; r <= f.rows; ++r)
+    for (int c = 1; c <= console::kColumns; ++c)
+      if (f.cell(r, c).ch != ' ' && f.cell(r, c).ch != 0) lowest = r;
+  if (lines >= f.rows || lowest <= lines) {
+    top = 1;
+    for (int r = 1; r <= std::min(lines, f.rows); ++r) rows.push_back(r);
+    return rows;
+  }
+  const int body = lines - 1;
+  focus = std::min(std::max(focus, 1), lowest - 1);
+  if (focus < top) top = focus;
+  if (focus > top + body - 1) top = focus - body + 1;
+  top = std::max(1, std::min(top, lowest - body));
+  for (int r = top; r < top + body && r < lowest; ++r) rows.push_back(r);
+  rows.push_back(lowest);
+  return rows;
 }
 
 char asciiStandIn(char32_t ch) {

@@ -4,6 +4,7 @@
 // graphics display a braille pattern of the picture where no text stands.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/Frame.hpp"
 
@@ -16,6 +17,14 @@ struct TerminalCell {
 };
 
 TerminalCell terminalCell(const console::Frame& frame, int row, int column);
+
+// The grid's rows shown on a terminal of `lines` lines, top to bottom. With
+// fewer lines than rows, the last line keeps the lowest written row (the key
+// legend) and the others are a window onto the rows above it that keeps
+// `focus` (the cursor's row, or the row last written) in sight; `top`, the
+// window's first row, is kept from call to call so that it moves only when
+// it must.
+std::vector<int> windowRows(const console::Frame& frame, int lines, int focus, int& top);
 
 // An ASCII stand-in for a terminal without a UTF-8 locale: è as e, lines as
 // - | +, arrows as ^ v < >, the picture's braille cells as # or .

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -138,6 +139,17 @@ void TerminalFrontEnd::readInput(console::Console& console) {
   wint_t ch;
   int status;
   while ((status = wget_wch(stdscr, &ch)) != ERR) {
+    // Shift+PgUp and Shift+PgDn look at the rest of a grid taller than the
+    // terminal; the program never reads them.
+    if (status == KEY_CODE_YES && (ch == KEY_SPREVIOUS || ch == KEY_SNEXT || ch == KEY_PPAGE || ch == KEY_NPAGE)) {
+      int lines = 0, cols = 0;
+      getmaxyx(stdscr, lines, cols);
+      const int step = std::max(1, lines / 2);
+      viewTop_ = std::max(1, viewTop_ + ((ch == KEY_SPREVIOUS || ch == KEY_PPAGE) ? -step : step));
+      scrolled_ = true;
+      shownVersion_ = ~std::uint64_t{0};
+      continue;
+    }
     if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
       shownVersion_ = ~std::uint64_t{0};
       continue;
@@ -161,15 +173,38 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
   int lines = 0, cols = 0;
   getmaxyx(stdscr, lines, cols);
   erase();
-  if (lines < f.rows || cols < console::kColumns) {
+  if (lines < kLeastLines || cols < console::kColumns) {
     const std::string notice = "Terminale troppo piccolo: servono " + std::to_string(console::kColumns) + " x " +
-                               std::to_string(f.rows) + " caratteri (ora " + std::to_string(cols) + " x " +
-                               std::to_string(lines) + ").";
+                               std::to_string(std::min(f.rows, kLeastLines)) + " caratteri (ora " + std::to_string(cols) +
+                               " x " + std::to_string(lines) + ").";
     mvaddnstr(0, 0, notice.c_str(), cols);
     tooSmall_ = true;
   } else {
     tooSmall_ = false;
+    // The row last written is where the eye should be, when no cursor says
+    // it; a screen drawn anew is shown from its top.
+    int first = 0, last = 0;
+    const bool same = shownCells_.size() == f.cells.size();
     for (int r = 1; r <= f.rows; ++r)
+      for (int c = 1; c <= console::kColumns; ++c)
+        if (!same || !(f.cell(r, c) == shownCells_[static_cast<std::size_t>((r - 1) * console::kColumns + c - 1)])) {
+          if (!first) first = r;
+          last = r;
+          break;
+        }
+    shownCells_ = f.cells;
+    if (last) {
+      const bool anew = last - first + 1 >= lines - 1;
+      focus_ = anew ? 1 : last;
+      if (anew) viewTop_ = 1;
+      scrolled_ = false;
+    }
+    if (f.cursorShown) focus_ = f.cursorRow;
+    int top = viewTop_;
+    const std::vector<int> rows = windowRows(f, lines, scrolled_ ? viewTop_ : focus_, top);
+    viewTop_ = top;
+    for (std::size_t line = 0; line < rows.size(); ++line) {
+      const int r = rows[line];
       for (int c = 1; c <= console::kColumns; ++c) {
         const TerminalCell cell = terminalCell(f, r, c);
         wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cell.ch : static_cast<char32_t>(asciiStandIn(cell.ch))), 0};
@@ -177,11 +212,13 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
         attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);
         if (COLORS < 16 && (cell.fg & 8)) attr |= A_BOLD;
         setcchar(&cc, text, attr, pairFor(cell.fg & 15, cell.bg & 15), nullptr);
-        mvadd_wch(r - 1, c - 1, &cc);
+        mvadd_wch(static_cast<int>(line), c - 1, &cc);
       }
+    }
     if (lines > f.rows) mvaddnstr(f.rows, 0, title_.c_str(), -1);  // under the grid: the device in use
-    if (f.cursorShown) {
-      move(f.cursorRow - 1, f.cursorColumn - 1);
+    const auto cursorLine = std::find(rows.begin(), rows.end(), f.cursorRow);
+    if (f.cursorShown && cursorLine != rows.end()) {
+      move(static_cast<int>(cursorLine - rows.begin()), f.cursorColumn - 1);
       curs_set(1);
     } else {
       curs_set(0);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/Console.hpp"
 #include "platform/terminal/SignalWatch.hpp"
@@ -41,7 +42,13 @@ class TerminalFrontEnd : public console::FrontEnd {
   double lastPoll_ = -1;
   bool tooSmall_ = false;
   bool suspendPending_ = false;
-  bool utf8_ = true;  // the locale can show every character; else ASCII stand-ins  // Ctrl-Z, served when no move is under way
+  bool utf8_ = true;  // the locale can show every character; else ASCII stand-ins
+  // A grid taller than the terminal is shown through a window onto it.
+  static constexpr int kLeastLines = 24;
+  std::vector<console::Cell> shownCells_;  // as last presented, to see which row was written
+  int focus_ = 1;                           // the row the window keeps in sight
+  int viewTop_ = 1;                         // the window's first row
+  bool scrolled_ = false;                   // moved by Shift+PgUp/PgDn until the next change  // Ctrl-Z, served when no move is under way
 };
 
 }  // namespace talverno::platform
