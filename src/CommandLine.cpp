@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <cstdio>
 #include <iostream>
 
 namespace talverno {
