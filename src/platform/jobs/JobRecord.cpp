@@ -101,7 +101,8 @@ void JobRecord::append(const std::string& text) {
 void JobRecord::start(const JobStart& job) {
   if (fd_ >= 0) end("a new job");
   std::string base = job.configFile;  // CP437, as typed: the folder's name is UTF-8
-  if (base.size() > 4) base.resize(base.size() - 4);
+  if (base.size() > 4 && (base.compare(base.size() - 4, 4, ".tav") == 0 || base.compare(base.size() - 4, 4, ".TAV") == 0))
+    base.resize(base.size() - 4);
   base = console::utf8FromCp437(base);
   for (char& c : base)
     if (c == '/' || static_cast<unsigned char>(c) < 32) c = '_';
