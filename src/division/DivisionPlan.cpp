@@ -51,6 +51,15 @@ long pointSteps(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCoun
   return static_cast<long>(std::nearbyint(i * static_cast<double>(stepsPerTurn) / divisionCount));
 }
 
+long stepsToPoint(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int i) {
+  return pointSteps(mode, stepsPerTurn, divisionCount, i) - pointSteps(mode, stepsPerTurn, divisionCount, i - 1);
+}
+
+long stepsBack(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int i) {
+  if (mode == DivisionMode::Whole) return returnSteps(stepsPerTurn, divisionCount, i);
+  return stepsPerTurn - pointSteps(mode, stepsPerTurn, divisionCount, i);
+}
+
 double largestNearestError(const DriveScale& scale, float divisionCount) {
   double largest = 0;
   const int points = static_cast<int>(std::floor(divisionCount));

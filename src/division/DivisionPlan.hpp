@@ -44,6 +44,10 @@ enum class DivisionMode {
 // in nearest mode round(i x stepsPerTurn / divisionCount), halves to even,
 // so that no error adds up.
 long pointSteps(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
+// The move from point i - 1 to point i (for i = point count, the completion).
+long stepsToPoint(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
+// The return move from point i to the reference, completing the turn.
+long stepsBack(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
 // The largest angle, in degrees at the workpiece, between a point placed in
 // nearest mode and its exact angle i x 360 / divisionCount.
 double largestNearestError(const DriveScale& scale, float divisionCount);

@@ -19,19 +19,14 @@ Screen automaticHelp(Session& s);
 
 Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::Clockwise : Direction::CounterClockwise; }
 
-// The steps from point i - 1 to point i.
-long moveToPoint(const Session& s, int i) {
-  const float n = s.job.divisionCount;
-  return pointSteps(s.divisionMode, s.scale.stepsPerTurn, n, i) - pointSteps(s.divisionMode, s.scale.stepsPerTurn, n, i - 1);
-}
 
 // F2: one more division in the run's sense, then the end screen. F1 and F2
 // are off first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
   s.disable(TrapKey::F1);
   s.disable(TrapKey::F2);
-  s.port.move(moveToPoint(s, s.automaticPoint + 1), runDirection(s), s.scale.stepMode, s.config.timingSeconds,
-              AfterMove::Idle);
+  const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, s.job.divisionCount, s.automaticPoint + 1);
+  s.port.move(steps, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
   s.endJobRecord("F2");
   return Screen(endScreen);
 }
@@ -123,8 +118,8 @@ Screen automaticRun(Session& s) {
   for (int i = 0; i < points; ++i) {
     s.automaticPoint = i;
     if (i >= 1)
-      s.port.move(moveToPoint(s, i), runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold,
-                  divisionStep);
+      s.port.move(stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i), runDirection(s),
+                  s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold, divisionStep);
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
@@ -161,9 +156,7 @@ Screen automaticRun(Session& s) {
         return Screen(positioning);
       }
       if (key == "C" || key == "c") {
-        const long back = s.divisionMode == DivisionMode::Whole
-                              ? returnSteps(s.scale.stepsPerTurn, job.divisionCount, i)
-                              : s.scale.stepsPerTurn - pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
+        const long back = stepsBack(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
         s.port.move(back, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);

@@ -47,12 +47,16 @@ TerminalCell terminalCell(const console::Frame& f, int row, int column) {
   return out;
 }
 
+int lowestWrittenRow(const console::Frame& f) {
+  for (int r = f.rows; r > 1; --r)
+    for (int c = 1; c <= console::kColumns; ++c)
+      if (f.cell(r, c).ch != ' ' && f.cell(r, c).ch != 0) return r;
+  return 1;
+}
+
 std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& top) {
   std::vector<int> rows;
-  int lowest = 1;
-  for (int r = 1; r <= f.rows; ++r)
-    for (int c = 1; c <= console::kColumns; ++c)
-      if (f.cell(r, c).ch != ' ' && f.cell(r, c).ch != 0) lowest = r;
+  const int lowest = lowestWrittenRow(f);
   if (lines >= f.rows || lowest <= lines) {
     top = 1;
     for (int r = 1; r <= std::min(lines, f.rows); ++r) rows.push_back(r);

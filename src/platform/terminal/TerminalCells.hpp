@@ -24,6 +24,8 @@ TerminalCell terminalCell(const console::Frame& frame, int row, int column);
 // `focus` (the cursor's row, or the row last written) in sight; `top`, the
 // window's first row, is kept from call to call so that it moves only when
 // it must.
+// The lowest row with a character written, 1 when none: the key legend.
+int lowestWrittenRow(const console::Frame& frame);
 std::vector<int> windowRows(const console::Frame& frame, int lines, int focus, int& top);
 
 // An ASCII stand-in for a terminal without a UTF-8 locale: è as e, lines as

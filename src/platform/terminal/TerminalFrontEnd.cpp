@@ -183,10 +183,8 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
     tooSmall_ = false;
     // The row last written is where the eye should be, when no cursor says
     // it; a screen drawn anew is shown from its top.
-    int first = 0, last = 0, legend = 1;
-    for (int r = 1; r <= f.rows; ++r)
-      for (int c = 1; c <= console::kColumns; ++c)
-        if (f.cell(r, c).ch != ' ' && f.cell(r, c).ch != 0) legend = r;
+    int first = 0, last = 0;
+    const int legend = lowestWrittenRow(f);
     const bool same = shownCells_.size() == f.cells.size();
     for (int r = 1; r < legend; ++r)  // the legend has its own line: its changes move nothing
       for (int c = 1; c <= console::kColumns; ++c)
