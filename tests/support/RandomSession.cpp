@@ -212,7 +212,10 @@ class Driver : public console::FrontEnd, public console::EventLog {
     inRun_ = false;
     // Out of keys: F10 where it acts; elsewhere the session goes on to such a screen.
     if (outcome_.keys >= budget_) {
-      if (outcome_.keys > budget_ + 2000) return fail(c, "the session found no screen where F10 acts");
+      // Counted from the first screen seen out of keys: keys typed during a
+      // long move may have taken the count far past the budget already.
+      if (keysAtBudget_ < 0) keysAtBudget_ = outcome_.keys;
+      if (outcome_.keys > keysAtBudget_ + 2000) return fail(c, "the session found no screen where F10 acts");
       if (automaticRunShown || manualRunShown || on(c, 27, "< Posizionamento Fine >") ||
           anywhere(c, "TERMINE PROGRAMMA !") || anywhere(c, "Vuoi configurare il sistema")) {
         if (automaticRunShown) checkAutomatic(c);
@@ -319,6 +322,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
   platform::SimPort& port_;
   talverno::Session* session_ = nullptr;
   int budget_;
+  long keysAtBudget_ = -1;
   RandomSessionOutcome outcome_;
   std::deque<std::string> queued_;
   std::optional<std::pair<double, std::string>> timed_;
