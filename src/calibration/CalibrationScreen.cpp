@@ -63,18 +63,14 @@ Screen calibrationWithDefaults(Session& s) {
   s.config.stepModeChoice = 1;
   s.config.directionChoice = 1;
   s.config.delaySeconds = 1.0f / 32.0f;
-  return calibrationScreen(s);
+  return Screen(calibrationScreen);
 }
 
 Screen calibrationScreen(Session& s) {
   MachineConfig& c = s.config;
-  s.bindTrap(TrapKey::F1, Screen(calibrationHelp));
   s.text().setWindow();
   s.text().setRows(25);
   s.text().clear();
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F5);
-  s.enable(TrapKey::F10);
   draw(s);
   const std::string key = s.keys.waitKey();
   if (key == "\x1b") return Screen(configurationMenu);
@@ -88,14 +84,22 @@ Screen calibrationScreen(Session& s) {
     if (c.delaySeconds <= 0.0019531f) c.delaySeconds = 1;
   }
   c.timingSeconds = c.delaySeconds;
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F5);
-  s.disable(TrapKey::F10);
+  s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F5).off(TrapKey::F10));
   if (key != "T" && key != "t") return Screen(calibrationScreen);
   testRevolution(s);
   s.keys.pause(1);
   s.at(23, 27, "Accetti i parametri ? (S / N)");
   return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(saveQuestion) : Screen(calibrationScreen);
+}
+
+std::span<const ScreenSpec> calibrationScreens() {
+  static constexpr ScreenSpec kScreens[] = {
+      {"motor calibration with defaults", calibrationWithDefaults, kTraps},  // goes straight on
+      {"motor calibration", calibrationScreen,
+       kTraps.off(TrapKey::F2).on(TrapKey::F1, calibrationHelp).on(TrapKey::F5, calibrationWithDefaults).on(TrapKey::F10,
+                                                                                                       exitProgram)},
+  };
+  return kScreens;
 }
 
 }  // namespace talverno

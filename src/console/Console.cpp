@@ -34,7 +34,7 @@ void Console::checkPoint(TrapMode mode) {
   frontEnd_.pump(*this);
   if (!timerFired_ && clock_.now() >= timerDeadline_) timerFired_ = true;
   if (mode == TrapMode::Fire)
-    if (auto key = moving() ? traps.takePendingExit() : traps.takePending()) fireTrapNow(*key);
+    if (auto key = traps.takePending(moving())) fireTrapNow(*key);
 }
 
 void Console::waitUntil(double deadline) {

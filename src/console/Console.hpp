@@ -95,9 +95,8 @@ class Console {
   void markMotion() { lastMotion_ = clock_.now(); }
   bool inMotion() const { return clock_.now() - lastMotion_ < 0.05; }
   void fireTrapNow(TrapKey key);
-  // A motor move is under way (moves nest): at its check points only F10
-  // fires; F1 and F2 wait for the move's end, so that no trap leaves the
-  // motor somewhere other than where the program counts it.
+  // A motor move is under way (moves nest): at its check points only the
+  // traps that act inside a move fire (see actsInsideMove).
   void beginMove() { ++moveDepth_; }
   void endMove() { --moveDepth_; }
   bool moving() const { return moveDepth_ > 0; }

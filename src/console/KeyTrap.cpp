@@ -6,7 +6,7 @@
 namespace talverno::console {
 
 void KeyTrap::disable(TrapKey key) {
-  entry(key).enabled = false;
+  enabled_[index(key)] = false;
   pending_.erase(std::remove(pending_.begin(), pending_.end(), key), pending_.end());
 }
 
@@ -16,17 +16,12 @@ bool KeyTrap::press(TrapKey key) {
   return true;
 }
 
-std::optional<TrapKey> KeyTrap::takePending() {
-  if (pending_.empty()) return std::nullopt;
-  TrapKey key = pending_.front();
-  pending_.clear();  // the first press abandons everything else
+std::optional<TrapKey> KeyTrap::takePending(bool insideMove) {
+  const auto first = insideMove ? std::find_if(pending_.begin(), pending_.end(), actsInsideMove) : pending_.begin();
+  if (first == pending_.end()) return std::nullopt;
+  const TrapKey key = *first;
+  pending_.clear();  // the press that fires abandons everything else
   return key;
-}
-
-std::optional<TrapKey> KeyTrap::takePendingExit() {
-  if (std::find(pending_.begin(), pending_.end(), TrapKey::F10) == pending_.end()) return std::nullopt;
-  pending_.clear();
-  return TrapKey::F10;
 }
 
 }  // namespace talverno::console

@@ -76,7 +76,7 @@ console::Help calibrationHelpPages() {
 }  // namespace
 
 Screen calibrationHelp(Session& s) {
-  s.showHelp(Screen(calibrationHelp), calibrationHelpPages());
+  s.pager.show(calibrationHelpPages());
   return Screen(calibrationScreen);
 }
 

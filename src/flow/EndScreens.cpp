@@ -13,12 +13,8 @@ Screen endScreen(Session& s) {
   s.text().setWindow();
   s.text().selectText();
   s.text().clear();
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F2);
-  s.disable(TrapKey::F10);
   const std::string stars(80, '*');
   const std::string edge = "**" + std::string(76, ' ') + "**";
-  s.enable(TrapKey::F10);
   while (true) {
     s.at(10, 1, stars);
     s.at(11, 1, "**                              TERMINE PROGRAMMA !                           **");
@@ -40,9 +36,6 @@ Screen endScreen(Session& s) {
 
 Screen errorScreen(Session& s) {
   // Shown on the display that was current; F10 keeps its state.
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F2);
-  s.disable(TrapKey::F5);
   s.text().setWindow();
   s.text().setColors(s.text().display() == console::Display::Graphics ? 15 : 7, 0);
   s.text().clear();
@@ -68,7 +61,6 @@ std::string centred(std::string_view text, std::size_t width) {
 }  // namespace
 
 Screen exitProgram(Session& s) {
-  for (TrapKey k : {TrapKey::F1, TrapKey::F2, TrapKey::F5, TrapKey::F10}) s.disable(k);
   s.text().setWindow();
   s.text().clear();
   s.text().selectText();

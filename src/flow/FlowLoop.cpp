@@ -1,23 +1,32 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "flow/FlowLoop.hpp"
 
-#include <any>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "console/Failure.hpp"
+#include "flow/ScreenTable.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
 namespace talverno {
 
 int runScreens(Session& session, Screen first) {
-  Screen current = std::move(first);
+  const std::vector<ScreenSpec> table = screenTable();
+  Screen current = first;
   while (current) {
     try {
-      current = current(session);
+      const ScreenSpec& spec = specOf(table, current);
+      session.screenName = spec.name;
+      session.applyTraps(spec.entry);
+      current = spec.body(session);
     } catch (const console::TrapFired& fired) {
-      const std::any& handler = session.console.traps.handler(fired.key);
-      current = handler.has_value() ? std::any_cast<Screen>(handler) : Screen(errorScreen);
-    } catch (const console::RuntimeFailure&) {
+      current = session.trapTarget(fired.key);
+    } catch (const console::RuntimeFailure& failure) {
+      std::string text = failure.what();
+      std::replace(text.begin(), text.end(), '\n', ' ');  // one line of the event log
+      session.console.log("failure " + text);
       current = Screen(errorScreen);
     } catch (const console::ProgramEnd& end) {
       return end.status;

@@ -9,9 +9,6 @@ namespace talverno {
 using console::TrapKey;
 
 Screen configurationMenu(Session& s) {
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F5);
-  s.enable(TrapKey::F10);
   s.text().selectText();
   s.text().setWindow();
   s.text().clear();
@@ -56,10 +53,6 @@ Screen unipolarNotice(Session& s) {
 Screen saveQuestion(Session& s) {
   s.text().setWindow();
   s.text().setRows(25);
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F2);
-  s.disable(TrapKey::F5);
-  s.enable(TrapKey::F10);
   s.text().clear();
   s.at(23, 1, "  S = Confermi           N = Interrompe la configurazione          F10 = EXIT ");
   s.at(12, 26, "Vuoi salvare i dati  (S / N) ? ");

@@ -52,15 +52,14 @@ Screen startUp(Session& s) {
   s.text().selectText();
   s.text().setWindow();
   s.text().clear();
-  // The error trap is the flow loop's. F5 and F10 are bound, not yet enabled.
-  s.bindTrap(TrapKey::F5, Screen(calibrationWithDefaults));
-  s.bindTrap(TrapKey::F10, Screen(exitProgram));
-  for (TrapKey k : {TrapKey::F1, TrapKey::F2, TrapKey::F5, TrapKey::F10}) s.disable(k);
   s.port.loopsPerSecond = measureLoopSpeed(s);
   s.text().setRows(25);
   s.text().clear();
   s.port.portAddress = s.discoverPort();
-  s.enable(TrapKey::F10);
+  return Screen(introduction);
+}
+
+Screen introduction(Session& s) {
   firstRunSetUp(s);
   removeStaleSaves(s.workDir);
   drawIntro(s);

@@ -2,12 +2,16 @@
 #pragma once
 // The entry points of every screen, so that each subsystem can name the
 // screens it leads to.
+#include <span>
+
 #include "session/Screen.hpp"
+#include "session/TrapPolicy.hpp"
 
 namespace talverno {
 
 // flow/
 Screen startUp(Session& s);             // the start-up sequence from its first step
+Screen introduction(Session& s);        // its second half: the first run, the intro and its question
 Screen configurationMenu(Session& s);
 Screen unipolarNotice(Session& s);
 Screen saveQuestion(Session& s);
@@ -40,6 +44,15 @@ Screen automaticRun(Session& s);
 
 // manual/
 Screen manualRun(Session& s);
+
+// Each folder's screens that the flow loop enters, with their trap policies.
+std::span<const ScreenSpec> flowScreens();
+std::span<const ScreenSpec> calibrationScreens();
+std::span<const ScreenSpec> reducerScreens();
+std::span<const ScreenSpec> configScreens();
+std::span<const ScreenSpec> driveScreens();
+std::span<const ScreenSpec> divisionScreens();
+std::span<const ScreenSpec> manualScreens();
 
 // The first-run set-up (config/): creates the work directory and prova.tav
 // on the first start. A failure is reported on standard error and ends the

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "session/Session.hpp"
 
+#include <stdexcept>
+#include <string>
+
 #include "console/Cp437.hpp"
+#include "console/Key.hpp"
 
 namespace talverno {
 
@@ -13,12 +17,6 @@ void Session::at(int row, int column, std::string_view utf8) {
 void Session::write(std::string_view utf8) { console.text.write(console::cp437(utf8)); }
 
 void Session::writeLine(std::string_view utf8) { console.text.writeLine(console::cp437(utf8)); }
-
-void Session::showHelp(Screen self, const console::Help& help) {
-  bindTrap(console::TrapKey::F1, std::move(self));
-  enable(console::TrapKey::F1);
-  pager.show(help);
-}
 
 void Session::startJobRecord(bool automatic) {
   if (!jobToStart) return;  // a run started again (C, a help) goes on with its job
@@ -41,6 +39,25 @@ void Session::startJobRecord(bool automatic) {
   jobs->start(j);
 }
 
-void Session::bindTrap(console::TrapKey key, Screen handler) { console.traps.bind(key, std::move(handler)); }
+void Session::applyTraps(const TrapPolicy& policy) {
+  for (console::TrapKey key : kTrapKeys) {
+    const TrapSetting& setting = policy[key];
+    if (setting.use == TrapUse::Off) console.traps.disable(key);
+    if (setting.use != TrapUse::On) continue;
+    if (!setting.target)
+      throw std::logic_error(std::string("screen ") + screenName + " enables " + std::string(console::trapKeyName(key)) +
+                             " without a screen for it");
+    trapTargets[static_cast<std::size_t>(key)] = setting.target;
+    console.traps.enable(key);
+  }
+}
+
+Screen Session::trapTarget(console::TrapKey key) const {
+  const ScreenBody target = trapTargets[static_cast<std::size_t>(key)];
+  if (!target)
+    throw std::logic_error(std::string(console::trapKeyName(key)) + " fired on screen " + screenName +
+                           " with no screen for it");
+  return target;
+}
 
 }  // namespace talverno

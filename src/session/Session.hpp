@@ -4,6 +4,7 @@
 // receive the session and nothing else.
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "drive/StepperPort.hpp"
 #include "division/JobLog.hpp"
 #include "session/Screen.hpp"
+#include "session/TrapPolicy.hpp"
 #include "manual/ManualRunState.hpp"
 #include "reducer/GearTrain.hpp"
 
@@ -49,6 +51,8 @@ struct Session {
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
   std::string fatalMessage;  // printed on standard error once the front end is gone
+  std::array<ScreenBody, console::kTrapKeyCount> trapTargets{};  // where each trap leads
+  const char* screenName = "";                                  // the screen entered last, for messages
 
   // Shorthands for the screens.
   console::TextScreen& text() { return console.text; }
@@ -57,11 +61,13 @@ struct Session {
   void at(int row, int column, std::string_view utf8);
   void write(std::string_view utf8);
   void writeLine(std::string_view utf8 = {});
-  void bindTrap(console::TrapKey key, Screen handler);
-  // Shows a help's pages with F1 enabled and bound to the help itself, so
-  // that F1 on a page starts it again.
-  void showHelp(Screen self, const console::Help& help);
-  void enable(console::TrapKey key) { console.traps.enable(key); }
+  // Sets the traps as the policy says: a key turned on leads to its target
+  // from now on. A key turned on without a target is a fault of the program
+  // (std::logic_error naming the screen).
+  void applyTraps(const TrapPolicy& policy);
+  // Where a fired trap leads; std::logic_error naming the screen when the
+  // key was enabled without a target.
+  Screen trapTarget(console::TrapKey key) const;
   // The job record's start, from the configuration and the job (once per run).
   void startJobRecord(bool automatic);
   void recordPoint(const JobPoint& point) {
@@ -70,7 +76,6 @@ struct Session {
   void endJobRecord(const std::string& how) {
     if (jobs) jobs->end(how);
   }
-  void disable(console::TrapKey key) { console.traps.disable(key); }
 };
 
 }  // namespace talverno

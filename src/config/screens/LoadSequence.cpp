@@ -18,10 +18,6 @@ using console::TrapKey;
 Screen loadSequence(Session& s) {
   s.text().setWindow();
   s.text().selectText();
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F2);
-  s.disable(TrapKey::F5);
-  s.enable(TrapKey::F10);
   s.text().clear();
   while (true) {
     s.text().clear();
@@ -83,6 +79,16 @@ Screen configurationSummary(Session& s) {
   s.at(21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
   return Screen(positioning);
+}
+
+std::span<const ScreenSpec> configScreens() {
+  static constexpr TrapPolicy kMenu = kTraps.allOff().on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"load sequence", loadSequence, kMenu},
+      {"configuration summary", configurationSummary, kMenu},
+      {"save sequence", saveSequence, kMenu},
+  };
+  return kScreens;
 }
 
 }  // namespace talverno

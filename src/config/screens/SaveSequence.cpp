@@ -56,7 +56,6 @@ Screen saveSequence(Session& s) {
   s.text().setWindow();
   s.text().selectText();
   s.text().clear();
-  s.enable(TrapKey::F10);
   bool defaulted = true;
   if (!s.config.motorConfigured()) {
     s.at(8, 16, " ATTENZIONE ! NON E' STATO CONFIGURATO IL MOTORE");

@@ -23,8 +23,6 @@ Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::C
 // F2: one more division in the run's sense, then the end screen. F1 and F2
 // are off first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F2);
   const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, s.job.divisionCount, s.automaticPoint + 1);
   s.port.move(steps, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
   s.endJobRecord("F2");
@@ -32,8 +30,7 @@ Screen completion(Session& s) {
 }
 
 void leaveRun(Session& s, const char* how) {
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F2);
+  s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F2));
   s.endJobRecord(how);
 }
 
@@ -86,8 +83,7 @@ console::Help automaticHelpPages() {
 }
 
 Screen automaticHelp(Session& s) {
-  s.disable(TrapKey::F2);
-  s.showHelp(Screen(automaticHelp), automaticHelpPages());
+  s.pager.show(automaticHelpPages());
   s.text().clear();
   return Screen(automaticRun);
 }
@@ -96,11 +92,6 @@ Screen automaticHelp(Session& s) {
 
 Screen automaticRun(Session& s) {
   const DivisionJob& job = s.job;
-  s.bindTrap(TrapKey::F1, Screen(automaticHelp));
-  s.bindTrap(TrapKey::F2, Screen(completion));
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F2);
-  s.enable(TrapKey::F10);
   s.text().setWindow();
   s.drawing().enter(60);
   s.at(1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
@@ -133,7 +124,7 @@ Screen automaticRun(Session& s) {
 
     if (i == points - 1) {
       s.console.beep();
-      s.disable(TrapKey::F1);
+      s.applyTraps(kTraps.off(TrapKey::F1));
       for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
       s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
       s.at(58, 1, std::string(30, ' ') + "F2 = PER CONTINUARE" + std::string(19, ' ') + "F10 = EXIT");
@@ -142,7 +133,7 @@ Screen automaticRun(Session& s) {
     while (true) {
       const std::string key = s.keys.waitKey();
       if (key == " ") {
-        s.disable(TrapKey::F1);
+        s.applyTraps(kTraps.off(TrapKey::F1));
         s.at(58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
         break;
       }
@@ -164,6 +155,20 @@ Screen automaticRun(Session& s) {
     }
   }
   return Screen(endScreen);
+}
+
+std::span<const ScreenSpec> divisionScreens() {
+  static constexpr TrapPolicy kInput = kTraps.allOff();
+  static constexpr TrapPolicy kRun = kTraps.allOff().on(TrapKey::F1, automaticHelp).on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"automatic inputs", automaticInput, kInput},
+      {"manual inputs", manualInput, kInput},
+      {"automatic run", automaticRun, kRun.on(TrapKey::F2, completion)},
+      // A second F2 cannot start the completion again.
+      {"completion", completion, kTraps.allOff().on(TrapKey::F10, exitProgram)},
+      {"automatic help", automaticHelp, kRun},
+  };
+  return kScreens;
 }
 
 }  // namespace talverno

@@ -23,8 +23,6 @@ constexpr double kPi = 3.141592653589;
 // A fresh job on a cleared 25-row screen with the title block.
 void startInputScreen(Session& s, const char* title) {
   s.job = DivisionJob{};
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F10);
   s.text().setWindow();
   s.text().setRows(25);
   s.text().clear();
@@ -126,7 +124,7 @@ void fullListPage(Session& s, const std::vector<int>& counts) {
 // The last question: Esc back to positioning, S the inputs again, N the run.
 Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
   s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
-  s.enable(TrapKey::F10);
+  s.applyTraps(kTraps.on(TrapKey::F10, exitProgram));
   s.at(row, 22, "Vuoi modificare i parametri (S / N) ? ");
   const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
   if (key == "\x1b") return Screen(positioning);
@@ -140,8 +138,6 @@ Screen automaticInput(Session& s) {
   DivisionJob& j = s.job;
   const DriveScale& d = s.scale;
   const std::vector<int> counts = possibleDivisionCounts(d);
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F10);
   fullListPage(s, counts);
   startInputScreen(s, "FUNZIONAMENTO AUTOMATICO");
   s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");

@@ -40,6 +40,7 @@ void writeValues(Session& s, float positionAngle) {
 // A configuration whose steps per workpiece turn do not fit 16 bits, or
 // make less than one step.
 Screen unusableConfiguration(Session& s, ScaleFit fit) {
+  s.applyTraps(kTraps.off(TrapKey::F1));  // no help for a run that cannot start
   s.text().setWindow();
   s.text().selectText();
   s.text().clear();
@@ -100,9 +101,9 @@ console::Help positioningHelpPages() {
 }
 
 Screen positioningHelp(Session& s) {
-  s.showHelp(Screen(positioningHelp), positioningHelpPages());
+  s.pager.show(positioningHelpPages());
   s.text().clear();
-  s.disable(TrapKey::F1);
+  s.applyTraps(kTraps.off(TrapKey::F1));
   s.drawing().enter(30);
   return s.modeChoiceShown == 1 ? Screen(modeChoice) : Screen(positioning);
 }
@@ -115,9 +116,6 @@ Screen positioning(Session& s) {
   if (const ScaleFit fit = stepsPerTurnFit(c); fit != ScaleFit::Usable && c.ratio != 0)
     return unusableConfiguration(s, fit);
   s.scale = deriveDriveScale(c);
-  s.bindTrap(TrapKey::F1, Screen(positioningHelp));
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F10);
   p.idle();
   s.modeChoiceShown = 0;
   float positionAngle = 0;
@@ -165,7 +163,7 @@ Screen positioning(Session& s) {
       p.idle();
     } else if (key == " ") {
       s.console.beep();
-      s.disable(TrapKey::F1);
+      s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(modeChoice);
     }
   }
@@ -176,15 +174,23 @@ Screen modeChoice(Session& s) {
   s.text().setRows(25);
   s.text().clear();
   s.modeChoiceShown = 1;
-  s.bindTrap(TrapKey::F1, Screen(positioningHelp));
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F10);
   s.at(24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
   s.at(7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
   const std::string key = s.keys.waitChoice({"\x1b", "A", "M"});
-  s.disable(TrapKey::F1);
+  s.applyTraps(kTraps.off(TrapKey::F1));
   if (key == "\x1b") return Screen(positioning);
   return key == "A" ? Screen(automaticInput) : Screen(manualInput);
+}
+
+std::span<const ScreenSpec> driveScreens() {
+  static constexpr TrapPolicy kWithHelp =
+      kTraps.allOff().on(TrapKey::F1, positioningHelp).on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"positioning", positioning, kWithHelp},
+      {"mode choice", modeChoice, kWithHelp},
+      {"positioning help", positioningHelp, kWithHelp},
+  };
+  return kScreens;
 }
 
 }  // namespace talverno

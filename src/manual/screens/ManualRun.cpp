@@ -52,7 +52,7 @@ void drawCrosshairAndRim(Session& s) {
 
 void moveOneStep(Session& s, bool up) {
   s.at(58, 1, " C = Cancella         F2 = Finito          ESC = Menù Config.        F10 = EXIT");
-  s.disable(TrapKey::F1);
+  s.applyTraps(kTraps.off(TrapKey::F1));
   const double toolRadius = toolRadiusPixels(s.job);
   s.drawing().circle(present(s).at, toolRadius, 0);
   s.manual.stepsFromReference += up ? 1 : -1;
@@ -144,7 +144,7 @@ console::Help manualHelpPages() {
 }
 
 Screen manualHelp(Session& s) {
-  s.showHelp(Screen(manualHelp), manualHelpPages());
+  s.pager.show(manualHelpPages());
   s.text().clear();
   return Screen(manualScreen);
 }
@@ -152,7 +152,6 @@ Screen manualHelp(Session& s) {
 // The run screen, built on entry, after C and after the help; then the loop.
 Screen manualScreen(Session& s) {
   ManualRunState& m = s.manual;
-  s.enable(TrapKey::F1);
   s.text().setWindow();
   s.drawing().enter(60);
   s.at(58, 1, " F1 = HELP     C = Cancella     F2 = Finito     ESC = Menù Config.   F10 = EXIT");
@@ -185,11 +184,11 @@ Screen manualScreen(Session& s) {
       s.text().clear();
       return Screen(manualScreen);
     } else if (key == console::keys::kF2) {
-      s.disable(TrapKey::F1);
+      s.applyTraps(kTraps.off(TrapKey::F1));
       s.endJobRecord("F2");
       return Screen(endScreen);
     } else if (key == "\x1b") {
-      s.disable(TrapKey::F1);
+      s.applyTraps(kTraps.off(TrapKey::F1));
       s.endJobRecord("Esc");
       return Screen(configurationMenu);
     }
@@ -201,12 +200,19 @@ Screen manualScreen(Session& s) {
 Screen manualRun(Session& s) {
   s.manual = ManualRunState{};
   s.startJobRecord(false);
-  s.bindTrap(TrapKey::F1, Screen(manualHelp));
-  s.disable(TrapKey::F2);
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F10);
   s.port.idle();
-  return manualScreen(s);
+  return Screen(manualScreen);
+}
+
+std::span<const ScreenSpec> manualScreens() {
+  // F2 is read by the run itself.
+  static constexpr TrapPolicy kRun = kTraps.allOff().on(TrapKey::F1, manualHelp).on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"manual run", manualRun, kRun},
+      {"manual run screen", manualScreen, kRun},
+      {"manual help", manualHelp, kRun},
+  };
+  return kScreens;
 }
 
 }  // namespace talverno

@@ -116,9 +116,6 @@ Screen axisCountScreen(Session& s) {
   s.config.ratio = 0;
   s.text().setWindow();
   s.text().setRows(25);
-  s.bindTrap(TrapKey::F1, Screen(parallelAxesHelp));
-  s.enable(TrapKey::F1);
-  s.disable(TrapKey::F10);
   s.text().clear();
   reducerTitle(s);
   s.text().moveTo(10, 20);
@@ -200,7 +197,6 @@ Screen compositionTable(Session& s) {
     s.text().setWindow();
   }
 
-  s.enable(TrapKey::F10);
   const double trainRatio = computeTrainRatio(t).trainRatio;
   if (trainRatio < -1) {
     const double m = std::fabs(trainRatio);
@@ -213,11 +209,9 @@ Screen compositionTable(Session& s) {
     s.config.ratio = trainRatio;
   }
   s.at(rows - 2, 1, "    F1 = HELP                 ESC = Riseleziona                 F10 = EXIT ");
-  s.bindTrap(TrapKey::F1, Screen(parallelAxesHelp));
-  s.enable(TrapKey::F1);
   s.at(rows - 5, 27, "Accetti i parametri ? (S / N)");
   const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-  s.disable(TrapKey::F1);
+  s.applyTraps(kTraps.off(TrapKey::F1));
   if (key == "\x1b") return Screen(axisCountScreen);
   if (key == "S") return Screen(saveQuestion);
   return Screen(ratioQuestion);

@@ -59,7 +59,7 @@ Screen knownRatioEntry(Session& s) {
         line = false;
       }
       if (line) s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona       F10 = EXIT ");
-      s.disable(TrapKey::F1);
+      s.applyTraps(kTraps.off(TrapKey::F1));
       s.at(20, 27, "Accetti i parametri ? (S / N)");
       const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
       if (key == "\x1b") return Screen(ratioQuestion);
@@ -82,13 +82,10 @@ Screen epicyclicNotice(Session& s) {
 }  // namespace
 
 Screen ratioQuestion(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(ratioNotesHelp));
   s.text().setWindow();
   s.text().setRows(25);
   s.train.clear();
   s.config.ratio = 0;
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F10);
   return ratioQuestionKeys(s);
 }
 
@@ -100,14 +97,11 @@ Screen ratioQuestionKeys(Session& s) {
   const std::string key = s.keys.waitChoice({"S", "N", "\x1b"});
   if (key == "S") return knownRatioEntry(s);
   if (key == "N") return Screen(reducerType);
-  s.disable(TrapKey::F1);
+  s.applyTraps(kTraps.off(TrapKey::F1));
   return Screen(configurationMenu);
 }
 
 Screen reducerType(Session& s) {
-  s.bindTrap(TrapKey::F1, Screen(parallelAxesHelp));
-  s.enable(TrapKey::F1);
-  s.enable(TrapKey::F10);
   s.text().clear();
   reducerTitle(s);
   s.at(23, 1, "  F1 = HELP                     ESC = Precedente                 F10 = EXIT ");
@@ -117,8 +111,26 @@ Screen reducerType(Session& s) {
   s.at(15, 16, "               Scegli 1 - 2          ");
   const std::string key = s.keys.waitChoice({"1", "2", "\x1b"});
   if (key == "\x1b") return ratioQuestionKeys(s);
-  s.disable(TrapKey::F10);
+  s.applyTraps(kTraps.off(TrapKey::F10));
   return key == "1" ? Screen(axisCountScreen) : Screen(epicyclicNotice);
+}
+
+std::span<const ScreenSpec> reducerScreens() {
+  static constexpr TrapPolicy kNotes = kTraps.allOff().on(TrapKey::F1, ratioNotesHelp).on(TrapKey::F10, exitProgram);
+  static constexpr TrapPolicy kAxes = kTraps.allOff().on(TrapKey::F1, parallelAxesHelp);
+  static constexpr ScreenSpec kScreens[] = {
+      {"ratio question", ratioQuestion, kNotes},
+      {"reducer type", reducerType, kAxes.on(TrapKey::F10, exitProgram)},
+      {"epicyclic notice", epicyclicNotice, kAxes},
+      {"axis count", axisCountScreen, kAxes},
+      // F1 stays off when the entry resumes after the help.
+      {"tooth counts", toothCountEntry, kTraps.allOff().keep(TrapKey::F1)},
+      {"composition table", compositionTable, kAxes.on(TrapKey::F10, exitProgram)},
+      {"ratio notes help", ratioNotesHelp, kNotes},
+      // F10 as the screen that asked for the help had it.
+      {"parallel axes help", parallelAxesHelp, kAxes.keep(TrapKey::F10)},
+  };
+  return kScreens;
 }
 
 }  // namespace talverno

@@ -115,17 +115,15 @@ console::Help parallelAxesPages() {
 }  // namespace
 
 Screen ratioNotesHelp(Session& s) {
-  s.showHelp(Screen(ratioNotesHelp), ratioNotesPages());
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F10);
+  s.pager.show(ratioNotesPages());
+  s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F10));
   return Screen(ratioQuestion);
 }
 
 Screen parallelAxesHelp(Session& s) {
-  s.showHelp(Screen(parallelAxesHelp), parallelAxesPages());
+  s.pager.show(parallelAxesPages());
   s.text().setRows(25);
-  s.disable(TrapKey::F1);
-  s.disable(TrapKey::F10);
+  s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F10));
   const GearTrain& t = s.train;
   if (t.axisCount < 2) return Screen(reducerType);
   // A help asked for while the counts were typed resumes the entry.
