@@ -205,13 +205,13 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
 
 class Tmux {
  public:
-  explicit Tmux(const std::string& command, int rows = 25) {
+  explicit Tmux(const std::string& command, int rows = 25, int columns = 80) {
     name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     // The sanitizers' settings of this test, whatever environment the tmux server started with.
     std::string sanitizers;
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) sanitizers += std::string(name) + "=" + value + " ";
-    shell("tmux new-session -d -s " + name_ + " -x 80 -y " + std::to_string(rows) + " \"" +
+    shell("tmux new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" +
           (sanitizers.empty() ? "" : "env " + sanitizers) + command + "\"");
   }
   ~Tmux() { shell("tmux kill-session -t " + name_ + " 2>/dev/null"); }
@@ -237,8 +237,8 @@ class Tmux {
   std::string name_;
 };
 
-std::string terminalCommand(const Session& s) {
-  return "env LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
+std::string terminalCommand(const Session& s, const std::string& term = "xterm-256color") {
+  return "env LANG=C.UTF-8 TERM=" + term + " TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
          "' --frontend=terminal --port=sim --log='" + (s.dir() / "term.log").string() + "'; echo EXITED \\$?; sleep 30";
 }
 
@@ -378,6 +378,50 @@ TEST(TerminalFrontEnd, From80x24AWindowOntoTheGridAndItsLegendBelowANotice) {
   EXPECT_TRUE(braille) << pane;
   t.keys("F10 x");
   ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+}
+
+bool hasBraille(const std::string& pane) {
+  for (std::size_t i = 0; i + 2 < pane.size(); ++i)
+    if (static_cast<unsigned char>(pane[i]) == 0xE2 && (static_cast<unsigned char>(pane[i + 1]) & 0xFC) == 0xA0) return true;
+  return false;
+}
+
+// A whole run at the sizes terminals open with, each under another TERM:
+// every prompt, the latest table rows, the legend and the picture are in
+// sight when they are needed.
+TEST(TerminalFrontEnd, ARunCanBeFollowedAtEveryCommonSize) {
+  struct Size {
+    int columns, lines;
+    const char* term;
+  };
+  for (const Size size : {Size{80, 24, "vt100"}, Size{80, 25, "screen"}, Size{100, 30, "tmux-256color"},
+                          Size{132, 43, "linux"}}) {
+    const std::string where = std::to_string(size.columns) + "x" + std::to_string(size.lines) + " " + size.term;
+    Session s;
+    Tmux t(terminalCommand(s, size.term), size.lines, size.columns);
+    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << where << "\n" << t.pane();
+    // The test revolution, made short, and its question.
+    t.keys("S 2 R R R R T");
+    EXPECT_TRUE(t.waitFor("Accetti i parametri ? (S / N)")) << where << "\n" << t.pane();
+    EXPECT_TRUE(hasBraille(t.pane())) << where << ": the revolution's circle\n" << t.pane();
+    t.keys("N Escape Escape Escape");
+    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << where << "\n" << t.pane();
+    t.keys("N prova Enter S x");
+    ASSERT_TRUE(t.waitFor("< Posizionamento Fine >")) << where << "\n" << t.pane();
+    EXPECT_TRUE(t.waitFor("F10 = EXIT")) << where << "\n" << t.pane();
+    t.keys("Space A 100 Enter 6 Enter 20 Enter 16 Enter O N");
+    ASSERT_TRUE(t.waitFor("Premi la Barra Spaziatrice")) << where << "\n" << t.pane();
+    for (int point = 2; point <= 16; ++point) t.keys("Space");
+    EXPECT_TRUE(t.waitFor("SEQUENZA DIVISIONI TERMINATA")) << where << "\n" << t.pane();
+    const std::string pane = t.pane();
+    EXPECT_NE(pane.find("   16  "), std::string::npos) << where << ": the last table row\n" << pane;
+    EXPECT_NE(pane.find("F2 = PER CONTINUARE"), std::string::npos) << where << "\n" << pane;
+    EXPECT_TRUE(hasBraille(pane)) << where << ": the circles\n" << pane;
+    t.keys("F2");
+    EXPECT_TRUE(t.waitFor("TERMINE PROGRAMMA !")) << where << "\n" << t.pane();
+    t.keys("F10 x");
+    EXPECT_TRUE(t.waitFor("EXITED 0", 15000)) << where << "\n" << t.pane();
+  }
 }
 
 }  // namespace

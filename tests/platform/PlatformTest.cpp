@@ -83,6 +83,45 @@ TEST(TerminalCells, DrawsThePictureInBrailleWhereNoTextStands) {
   EXPECT_EQ(terminalCell(f, 1, 1).ch, U'A');
 }
 
+// The picture reduced for a terminal shorter than the grid: square dots, so
+// circles stay round; every pixel falls in one dot, so no thin line breaks;
+// the glyphs of written text stay out of it.
+TEST(TerminalCells, APictureReducedToFitKeepsItsAspectAndItsThinLines) {
+  const PictureFit fit = fitPicture(80, 23);
+  EXPECT_EQ(fit.lines, 23);
+  EXPECT_EQ(fit.columns, 62);  // 640 x 480 at four dots to a cell's two
+  EXPECT_EQ(fit.left, 9);
+  EXPECT_NEAR(fit.pixelsPerDot, 480.0 / 92, 1e-9);
+  console::Frame f;
+  f.display = console::Display::Graphics;
+  f.rows = 60;
+  for (int x = 0; x < console::kPixelWidth; ++x) f.pixel(x, 240) = 14;  // one pixel high, edge to edge
+  for (int y = 0; y < console::kPixelHeight; ++y) f.pixel(0, y) = 12;   // one pixel wide, top to bottom
+  int lineHits = 0, columnHits = 0;
+  for (int line = 0; line < fit.lines; ++line)
+    for (int column = 0; column < 80; ++column) {
+      const TerminalCell cell = reducedPictureCell(f, fit, line, column);
+      const bool inside = column >= fit.left && column < fit.left + fit.columns;
+      if (!inside) {
+        EXPECT_EQ(cell.ch, U' ') << line << "," << column;
+      }
+      if (cell.ch == U' ') continue;
+      if (cell.fg == 14) ++lineHits;
+      if (column == fit.left) ++columnHits;
+    }
+  EXPECT_EQ(lineHits, fit.columns - 1);  // every cell across but the one where the lines cross
+  EXPECT_EQ(columnHits, fit.lines);
+  console::Frame text;  // the pixels of a letter's glyph, row 31 column 40
+  text.display = console::Display::Graphics;
+  text.rows = 60;
+  for (int y = 240; y < 248; ++y) text.pixel(316, y) = 7;
+  const int column = static_cast<int>(316 / fit.pixelsPerDot / 2) + fit.left;
+  const int line = static_cast<int>(244 / fit.pixelsPerDot / 4);
+  EXPECT_NE(reducedPictureCell(text, fit, line, column).ch, U' ');  // a drawing there shows
+  text.cell(31, 40).ch = 'A';
+  EXPECT_EQ(reducedPictureCell(text, fit, line, column).ch, U' ');  // a letter is text, not picture
+}
+
 TEST(TerminalCells, AsciiStandsInWithoutUtf8) {
   const std::pair<char32_t, char> cases[] = {{U'è', 'e'}, {U'ò', 'o'}, {U'°', 'o'}, {U'↑', '^'}, {U'↓', 'v'},
                                              {U'─', '-'}, {U'│', '|'}, {U'┌', '+'}, {U'A', 'A'}, {0x2800 + 0xFF, '#'},
@@ -323,14 +362,23 @@ TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
   std::vector<int> rows = windowRows(f, 24, 2, top);
   ASSERT_EQ(rows.size(), 24u);
   EXPECT_EQ(rows.front(), 1);
-  EXPECT_EQ(rows[22], 23);
+  EXPECT_EQ(rows[21], 22);
+  EXPECT_EQ(rows[22], 27);     // the prompt under the picture keeps its line
   EXPECT_EQ(rows.back(), 29);  // the legend on the last line
-  rows = windowRows(f, 24, 27, top);  // a change low down moves the window just enough
+  rows = windowRows(f, 24, 26, top);  // a change low down moves the window just enough
   EXPECT_EQ(rows.front(), 5);
+  EXPECT_EQ(rows[21], 26);
   EXPECT_EQ(rows[22], 27);
   EXPECT_EQ(rows.back(), 29);
   rows = windowRows(f, 24, 10, top);  // still in sight: the window stays
   EXPECT_EQ(rows.front(), 5);
+  console::Frame page;  // a tall text page keeps only its legend apart
+  page.rows = 43;
+  for (int r : {1, 20, 40, 42}) page.cell(r, 5).ch = 'x';
+  int pageTop = 1;
+  rows = windowRows(page, 24, 40, pageTop);
+  EXPECT_EQ(rows[22], 40);
+  EXPECT_EQ(rows.back(), 42);
   console::Frame text;  // 25 rows whose last is blank fit 24 lines as they are
   text.cell(23, 1).ch = 'E';
   int textTop = 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
@@ -47,8 +48,63 @@ TerminalCell terminalCell(const console::Frame& f, int row, int column) {
   return out;
 }
 
-int lowestWrittenRow(const console::Frame& f) {
-  for (int r = f.rows; r > 1; --r)
+namespace {
+
+// Pixels under a written character are its glyph: the text is shown as text.
+bool underBlankCell(const console::Frame& f, int x, int y) {
+  const int row = y / f.cellHeight() + 1;
+  return row > f.rows || cellIsBlank(f.cell(row, x / 8 + 1));
+}
+
+}  // namespace
+
+PictureFit fitPicture(int columns, int lines) {
+  PictureFit fit;
+  if (columns <= 0 || lines <= 0) return fit;
+  fit.pixelsPerDot = std::max(static_cast<double>(console::kPixelWidth) / (2.0 * columns),
+                              static_cast<double>(console::kPixelHeight) / (4.0 * lines));
+  fit.columns = std::min(columns, static_cast<int>(std::ceil(console::kPixelWidth / fit.pixelsPerDot / 2.0)));
+  fit.lines = std::min(lines, static_cast<int>(std::ceil(console::kPixelHeight / fit.pixelsPerDot / 4.0)));
+  fit.left = (columns - fit.columns) / 2;
+  return fit;
+}
+
+TerminalCell reducedPictureCell(const console::Frame& f, const PictureFit& fit, int line, int column) {
+  TerminalCell out;
+  const int x = column - fit.left;
+  if (x < 0 || x >= fit.columns || line < 0 || line >= fit.lines) return out;
+  static constexpr std::array<std::array<int, 2>, 4> kDotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
+  const double s = fit.pixelsPerDot;
+  std::array<int, 16> votes{};
+  int pattern = 0;
+  for (int dy = 0; dy < 4; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      // The dot's square of pixels; every dot covers at least one.
+      const int px0 = static_cast<int>((x * 2 + dx) * s), py0 = static_cast<int>((line * 4 + dy) * s);
+      const int px1 = std::min(console::kPixelWidth, std::max(px0 + 1, static_cast<int>((x * 2 + dx + 1) * s)));
+      const int py1 = std::min(console::kPixelHeight, std::max(py0 + 1, static_cast<int>((line * 4 + dy + 1) * s)));
+      bool lit = false;
+      for (int py = py0; py < py1; ++py)
+        for (int px = px0; px < px1; ++px)
+          if (const int p = f.pixel(px, py); p != 0 && underBlankCell(f, px, py)) {
+            lit = true;
+            ++votes[static_cast<std::size_t>(p)];
+          }
+      if (lit) pattern |= kDotBits[static_cast<std::size_t>(dy)][static_cast<std::size_t>(dx)];
+    }
+  if (pattern == 0) return out;
+  int best = 15;
+  for (int k = 1; k < 16; ++k)
+    if (votes[static_cast<std::size_t>(k)] > votes[static_cast<std::size_t>(best)]) best = k;
+  out.ch = static_cast<char32_t>(0x2800 + pattern);
+  out.fg = best;
+  return out;
+}
+
+bool cellIsBlank(const console::Cell& c) { return (c.ch == ' ' || c.ch == 0) && c.bg == 0; }
+
+int lowestWrittenRow(const console::Frame& f, int below) {
+  for (int r = std::min(f.rows, below - 1); r > 1; --r)
     for (int c = 1; c <= console::kColumns; ++c)
       if (f.cell(r, c).ch != ' ' && f.cell(r, c).ch != 0) return r;
   return 1;
@@ -62,12 +118,17 @@ std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& 
     for (int r = 1; r <= std::min(lines, f.rows); ++r) rows.push_back(r);
     return rows;
   }
-  const int body = lines - 1;
-  focus = std::min(std::max(focus, 1), lowest - 1);
+  // On the graphics display the prompt under the picture, the written row
+  // above the legend, keeps its line too.
+  const int prompt = f.display == console::Display::Graphics && lines >= 6 ? lowestWrittenRow(f, lowest) : 0;
+  const int end = prompt > 1 ? prompt : lowest;  // the window's rows stop above it
+  const int body = lines - (prompt > 1 ? 2 : 1);
+  focus = std::min(std::max(focus, 1), end - 1);
   if (focus < top) top = focus;
   if (focus > top + body - 1) top = focus - body + 1;
-  top = std::max(1, std::min(top, lowest - body));
-  for (int r = top; r < top + body && r < lowest; ++r) rows.push_back(r);
+  top = std::max(1, std::min(top, end - body));
+  for (int r = top; r < top + body && r < end; ++r) rows.push_back(r);
+  if (prompt > 1) rows.push_back(prompt);
   rows.push_back(lowest);
   return rows;
 }

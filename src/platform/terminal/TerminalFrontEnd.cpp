@@ -150,6 +150,11 @@ void TerminalFrontEnd::readInput(console::Console& console) {
       shownVersion_ = ~std::uint64_t{0};
       continue;
     }
+    if (status != KEY_CODE_YES && ch == '\t') {  // the picture alone, or with the text
+      pictureAlone_ = !pictureAlone_;
+      shownVersion_ = ~std::uint64_t{0};
+      continue;
+    }
     if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
       shownVersion_ = ~std::uint64_t{0};
       continue;
@@ -185,8 +190,12 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
     // it; a screen drawn anew is shown from its top.
     int first = 0, last = 0;
     const int legend = lowestWrittenRow(f);
+    // The legend, and on the graphics display the prompt above it, have lines
+    // of their own: their changes move nothing.
+    const int prompt = f.display == console::Display::Graphics ? lowestWrittenRow(f, legend) : 1;
+    const int pinned = prompt > 1 ? prompt : legend;
     const bool same = shownCells_.size() == f.cells.size();
-    for (int r = 1; r < legend; ++r)  // the legend has its own line: its changes move nothing
+    for (int r = 1; r < pinned; ++r)
       for (int c = 1; c <= console::kColumns; ++c)
         if (!same || !(f.cell(r, c) == shownCells_[static_cast<std::size_t>((r - 1) * console::kColumns + c - 1)])) {
           if (!first) first = r;
@@ -202,12 +211,25 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
     }
     if (f.cursorShown) focus_ = f.cursorRow;
     int top = viewTop_;
-    const std::vector<int> rows = windowRows(f, lines, scrolled_ ? viewTop_ : focus_, top);
+    std::vector<int> rows = windowRows(f, lines, scrolled_ ? viewTop_ : focus_, top);
     viewTop_ = top;
+    // A picture taller than the terminal is shown whole, reduced, behind the
+    // text; Tab shows it alone, with the legend and a question being answered.
+    const bool reduced = f.display == console::Display::Graphics && lines < f.rows;
+    const PictureFit fit = reduced ? fitPicture(console::kColumns, lines - 1) : PictureFit{};
+    if (reduced && pictureAlone_)
+      for (int& r : rows)
+        if (r < pinned && !(f.cursorShown && r == f.cursorRow)) r = 0;
     for (std::size_t line = 0; line < rows.size(); ++line) {
       const int r = rows[line];
       for (int c = 1; c <= console::kColumns; ++c) {
-        const TerminalCell cell = terminalCell(f, r, c);
+        TerminalCell cell;
+        if (!reduced)
+          cell = terminalCell(f, r, c);
+        else if (r > 0 && !cellIsBlank(f.cell(r, c)))
+          cell = terminalCell(f, r, c);
+        else
+          cell = reducedPictureCell(f, fit, static_cast<int>(line), c - 1);
         wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cell.ch : static_cast<char32_t>(asciiStandIn(cell.ch))), 0};
         cchar_t cc;
         attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);

@@ -48,7 +48,8 @@ class TerminalFrontEnd : public console::FrontEnd {
   std::vector<console::Cell> shownCells_;  // as last presented, to see which row was written
   int focus_ = 1;                           // the row the window keeps in sight
   int viewTop_ = 1;                         // the window's first row
-  bool scrolled_ = false;                   // moved by Shift+PgUp/PgDn until the next change  // Ctrl-Z, served when no move is under way
+  bool scrolled_ = false;                   // moved by Shift+PgUp/PgDn until the next change
+  bool pictureAlone_ = false;               // Tab: a reduced picture without the text over it
 };
 
 }  // namespace talverno::platform
