@@ -12,43 +12,40 @@
 
 namespace talverno::platform {
 
-TerminalCell terminalCell(const console::Frame& f, int row, int column) {
-  const console::Cell& c = f.cell(row, column);
-  TerminalCell out;
-  out.fg = c.fg;
-  out.bg = c.bg;
-  out.ch = console::unicodeOfCp437(c.ch);
-  if (f.display != console::Display::Graphics || (c.ch != ' ' && c.ch != 0)) return out;
-  // A braille cell of 2 x 4 dots; each dot stands for a block of pixels.
-  const int h = f.cellHeight();
-  const int x0 = (column - 1) * 8, y0 = (row - 1) * h;
-  const int dotW = 4, dotH = h / 4;
+namespace {
+
+// A dot's pixels: [x0, x1) across, [y0, y1) down.
+struct DotBox {
+  int x0, y0, x1, y1;
+};
+
+// A braille cell of 2 x 4 dots: each dot whose box holds a pixel that
+// `drawn(colour, x, y)` accepts is lit, and the cell takes the colour most
+// of those pixels have. `out` stays as it is when no dot is lit.
+template <class Box, class Drawn>
+void drawBraille(const console::Frame& f, Box boxOf, Drawn drawn, TerminalCell& out) {
   static constexpr std::array<std::array<int, 2>, 4> kDotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
   std::array<int, 16> votes{};
   int pattern = 0;
   for (int dy = 0; dy < 4; ++dy)
     for (int dx = 0; dx < 2; ++dx) {
+      const DotBox box = boxOf(dx, dy);
       bool lit = false;
-      for (int y = 0; y < dotH; ++y)
-        for (int x = 0; x < dotW; ++x) {
-          const int p = f.pixel(x0 + dx * dotW + x, y0 + dy * dotH + y);
-          if (p != c.bg) {
+      for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x)
+          if (const int p = f.pixel(x, y); drawn(p, x, y)) {
             lit = true;
             ++votes[static_cast<std::size_t>(p)];
           }
-        }
       if (lit) pattern |= kDotBits[static_cast<std::size_t>(dy)][static_cast<std::size_t>(dx)];
     }
-  if (pattern == 0) return out;
+  if (pattern == 0) return;
   int best = 15;
   for (int k = 0; k < 16; ++k)
     if (votes[static_cast<std::size_t>(k)] > votes[static_cast<std::size_t>(best)]) best = k;
   out.ch = static_cast<char32_t>(0x2800 + pattern);
   out.fg = best;
-  return out;
 }
-
-namespace {
 
 // Pixels under a written character are its glyph: the text is shown as text.
 bool underBlankCell(const console::Frame& f, int x, int y) {
@@ -57,6 +54,26 @@ bool underBlankCell(const console::Frame& f, int x, int y) {
 }
 
 }  // namespace
+
+TerminalCell terminalCell(const console::Frame& f, int row, int column) {
+  const console::Cell& c = f.cell(row, column);
+  TerminalCell out;
+  out.fg = c.fg;
+  out.bg = c.bg;
+  out.ch = console::unicodeOfCp437(c.ch);
+  if (f.display != console::Display::Graphics || (c.ch != ' ' && c.ch != 0)) return out;
+  // Each dot stands for the block of pixels under its part of the cell.
+  const int h = f.cellHeight();
+  const int x0 = (column - 1) * 8, y0 = (row - 1) * h;
+  const int dotW = 4, dotH = h / 4;
+  drawBraille(
+      f,
+      [&](int dx, int dy) {
+        return DotBox{x0 + dx * dotW, y0 + dy * dotH, x0 + (dx + 1) * dotW, y0 + (dy + 1) * dotH};
+      },
+      [&](int p, int, int) { return p != c.bg; }, out);
+  return out;
+}
 
 PictureFit fitPicture(int columns, int lines) {
   PictureFit fit;
@@ -73,31 +90,16 @@ TerminalCell reducedPictureCell(const console::Frame& f, const PictureFit& fit, 
   TerminalCell out;
   const int x = column - fit.left;
   if (x < 0 || x >= fit.columns || line < 0 || line >= fit.lines) return out;
-  static constexpr std::array<std::array<int, 2>, 4> kDotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
   const double s = fit.pixelsPerDot;
-  std::array<int, 16> votes{};
-  int pattern = 0;
-  for (int dy = 0; dy < 4; ++dy)
-    for (int dx = 0; dx < 2; ++dx) {
-      // The dot's square of pixels; every dot covers at least one.
-      const int px0 = static_cast<int>((x * 2 + dx) * s), py0 = static_cast<int>((line * 4 + dy) * s);
-      const int px1 = std::min(console::kPixelWidth, std::max(px0 + 1, static_cast<int>((x * 2 + dx + 1) * s)));
-      const int py1 = std::min(console::kPixelHeight, std::max(py0 + 1, static_cast<int>((line * 4 + dy + 1) * s)));
-      bool lit = false;
-      for (int py = py0; py < py1; ++py)
-        for (int px = px0; px < px1; ++px)
-          if (const int p = f.pixel(px, py); p != 0 && underBlankCell(f, px, py)) {
-            lit = true;
-            ++votes[static_cast<std::size_t>(p)];
-          }
-      if (lit) pattern |= kDotBits[static_cast<std::size_t>(dy)][static_cast<std::size_t>(dx)];
-    }
-  if (pattern == 0) return out;
-  int best = 15;
-  for (int k = 1; k < 16; ++k)
-    if (votes[static_cast<std::size_t>(k)] > votes[static_cast<std::size_t>(best)]) best = k;
-  out.ch = static_cast<char32_t>(0x2800 + pattern);
-  out.fg = best;
+  drawBraille(
+      f,
+      [&](int dx, int dy) {
+        // The dot's square of pixels; every dot covers at least one.
+        const int x0 = static_cast<int>((x * 2 + dx) * s), y0 = static_cast<int>((line * 4 + dy) * s);
+        return DotBox{x0, y0, std::min(console::kPixelWidth, std::max(x0 + 1, static_cast<int>((x * 2 + dx + 1) * s))),
+                      std::min(console::kPixelHeight, std::max(y0 + 1, static_cast<int>((line * 4 + dy + 1) * s)))};
+      },
+      [&](int p, int px, int py) { return p != 0 && underBlankCell(f, px, py); }, out);
   return out;
 }
 
