@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -201,6 +202,39 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
   const std::string calls = capture("tail -n 2 '" + ppdev + "' | cut -d' ' -f2-");
   EXPECT_EQ(calls, "PPRELEASE\nclose\n");
+}
+
+// CPU seconds (user and system) a process has used so far.
+double cpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Waiting for a key with the cursor blinking, the window costs next to
+// nothing, even on Xvfb's software rasteriser.
+TEST(WindowFrontEnd, WaitingForAKeyUsesAtMostOnePercentOfACore) {
+  Xvfb x;
+  ASSERT_TRUE(x.ready());
+  Session s;
+  const std::string log = (s.dir() / "idle.log").string();
+  const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
+  shell(env + "'" TALVERNO_BINARY "' --frontend=window --port=sim --log='" + log + "' >/dev/null 2>&1 &");
+  ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
+  const pid_t pid = programWith(log);
+  ASSERT_GT(pid, 0);
+  sleepMs(2500);  // past the start-up's second of counting, at the intro's question
+  const double before = cpuSeconds(pid);
+  sleepMs(10000);
+  const double used = cpuSeconds(pid) - before;
+  kill(pid, SIGTERM);
+  waitForExit(log);
+  EXPECT_LE(used, 0.10) << used << " CPU seconds in 10 s";
 }
 
 class Tmux {

@@ -35,6 +35,21 @@ bool soundAvailable() {
   return std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec);
 }
 
+// Whether the renderer is OpenGL drawn by a software rasteriser.
+bool onSoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string gl(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (gl.find(software) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(const std::string& title) {
@@ -63,7 +78,17 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
     throw std::runtime_error("talverno: cannot open a window: " + e);
   }
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ && onSoftwareOpenGl(renderer_)) {
+    // SDL's OpenGL renderer on a software rasteriser (llvmpipe: Xvfb, or no
+    // GPU driver) wakes a thread a core at every present; SDL's own software
+    // renderer onto the window's shared memory draws the same for a fraction.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) {
     std::string e = SDL_GetError();
     SDL_DestroyWindow(window_);
