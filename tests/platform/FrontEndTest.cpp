@@ -143,12 +143,16 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
     }
   EXPECT_EQ(borderLit, 0);  // black borders
   EXPECT_LT(mismatch(inner, headless.png("pos")), 0.002);  // the picture at a whole factor, unstretched
+  // F11 and Alt+Enter switch the whole screen on and off; neither is a key
+  // of the program (Alt+Enter is not Enter).
+  key("F11 alt+Return F11 alt+Return");
   key("F10 x");
   sleepMs(500);
   std::ifstream in(log);
   std::stringstream ss;
   ss << in.rdbuf();
   EXPECT_NE(ss.str().find("exit 0"), std::string::npos) << ss.str();
+  EXPECT_EQ(ss.str().find("key Enter", ss.str().find("key x")), std::string::npos) << ss.str();
 }
 
 // The pid of the program whose command line holds a marker (its log path).
