@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/Console.hpp"
 
+#include <algorithm>
+
 #include "console/Key.hpp"
 
 namespace talverno::console {
@@ -40,8 +42,16 @@ void Console::checkPoint(TrapMode mode) {
 void Console::waitUntil(double deadline) {
   while (true) {
     checkPoint();
-    if (clock_.now() >= deadline) return;
-    frontEnd_.idle(*this, deadline, IdleKind::Busy);
+    const double now = clock_.now();
+    if (now >= deadline) return;
+    const double wake = deadline - spinMargin();
+    if (now >= wake) continue;  // the margin: spun
+    if (wake - now > kServeSlice) {
+      frontEnd_.idle(*this, wake - kServeGuard, IdleKind::Busy);
+      continue;
+    }
+    clock_.sleepUntil(wake);
+    sleepLateness_.add(std::max(0.0, clock_.now() - wake));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "console/DrawingView.hpp"
 #include "console/Frame.hpp"
 #include "console/KeyTrap.hpp"
+#include "console/RecentWorst.hpp"
 #include "console/TextScreen.hpp"
 
 namespace talverno::console {
@@ -24,6 +25,9 @@ class Clock {
   virtual double now() const = 0;
   // Called once per check point (the virtual clock advances a quantum).
   virtual void tick() {}
+  // Sleeps until the time given (seconds since the start), or returns at
+  // once when it has passed. A real sleep may end late; the caller measures.
+  virtual void sleepUntil(double t) = 0;
 };
 
 class EventLog {
@@ -56,6 +60,13 @@ enum class TrapMode {
 
 inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 
+// Inside a motor wait a front end presents only if the present ends, by the
+// recent worst of its cost and this margin, before the time it must return.
+inline constexpr double kPresentMargin = 0.0005;
+inline bool presentFits(double now, double until, const RecentWorst& presentCost) {
+  return now + presentCost.value() + kPresentMargin <= until;
+}
+
 class Console {
  public:
   Console(Clock& clock, FrontEnd& frontEnd, EventLog* log);
@@ -78,8 +89,19 @@ class Console {
   // A check point: pumps the front end, serves the timer and, in Fire mode,
   // throws TrapFired for a pending trap.
   void checkPoint(TrapMode mode = TrapMode::Fire);
-  // Busy wait to a deadline, every round a check point.
+  // The motor's wait to a deadline. While it is far the front end serves
+  // input and drawing (idle with kind Busy, to return by the time it is
+  // given); then the clock sleeps to a margin before the deadline, and only
+  // that margin is spun, every round a check point. The margin follows how
+  // late this machine's sleeps end.
   void waitUntil(double deadline);
+  double spinMargin() const { return sleepLateness_.value() + kMarginOverLateness; }
+  // A front end given less than this before the sleep is not called.
+  static constexpr double kServeSlice = 0.002;
+  // ... and returns this much before the sleep: its input poll counts in
+  // whole milliseconds.
+  static constexpr double kServeGuard = 0.001;
+  static constexpr double kMarginOverLateness = 20e-6;
   // Waits until a key is in the buffer (true) or the deadline passes (false).
   bool waitForKey(double deadline, TrapMode mode = TrapMode::Fire);
 
@@ -110,6 +132,8 @@ class Console {
   bool timerFired_ = false;
   double lastMotion_ = -1;
   int moveDepth_ = 0;
+  // How late sleeps end here: from 100 us, between 0 and 1 ms.
+  RecentWorst sleepLateness_{100e-6, 0, 1e-3};
 };
 
 }  // namespace talverno::console

@@ -9,9 +9,13 @@ namespace talverno::platform {
 
 class RealClock : public console::Clock {
  public:
+  // Sets this thread's timer slack to its least, so that sleeps end when asked.
+  RealClock();
   double now() const override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
+  // An absolute sleep on the monotonic clock (the steady clock's own).
+  void sleepUntil(double t) override;
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -23,6 +27,7 @@ class VirtualClock : public console::Clock {
   static constexpr double kQuantum = 1e-6;  // seconds per check point
   double now() const override { return now_; }
   void tick() override { now_ += kQuantum; }
+  void sleepUntil(double t) override { jumpTo(t); }
   void jumpTo(double t) {
     if (t > now_) now_ = t;
   }

@@ -42,9 +42,9 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
     if (virtual_) {
       virtual_->jumpTo(t);
     } else {
-      // Real time: sleep in short slices, spinning the last millisecond.
+      // Real time: sleep in short slices; the console's wait spins the end.
       const double remaining = t - console.now();
-      if (remaining > 0.0015) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining - 0.001, 0.002)));
+      if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.002)));
     }
   };
   if (kind == IdleKind::Key && !console.hasKey()) {

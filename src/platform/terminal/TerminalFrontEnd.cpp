@@ -250,6 +250,7 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
   refresh();
   shownVersion_ = f.version;
   lastPresent_ = now;
+  presentCost_.add(seconds() - now);
 }
 
 void TerminalFrontEnd::pump(console::Console& console) {
@@ -261,12 +262,16 @@ void TerminalFrontEnd::pump(console::Console& console) {
 }
 
 void TerminalFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
+  const bool busy = kind == console::IdleKind::Busy;
+  // Inside a motor wait, only a present that ends before the time given.
+  if (!busy || console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
   const double remaining = deadline - console.now();
-  if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
-  if (kind == console::IdleKind::Key || remaining > 0.008) present(console, true);
-  double wait = kind == console::IdleKind::Busy ? std::min(remaining - 0.001, 0.003) : std::min(remaining, 0.25);
+  const double wait = busy ? std::min(remaining, 0.003) : std::min(remaining, 0.25);
+  // At most 0.25 s, so that signals are seen soon; inside a motor wait back
+  // by the deadline (whole milliseconds, down).
+  const int ms = static_cast<int>(std::max(0.0, wait * 1000));
   pollfd input = {0, POLLIN, 0};
-  poll(&input, 1, static_cast<int>(std::max(1.0, wait * 1000)));  // at most 0.25 s: signals are seen soon
+  poll(&input, 1, busy ? ms : std::max(ms, 1));
   readInput(console);
   if (kind == console::IdleKind::Key) present(console, false);
 }

@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t kBlinkMs = 270;      // blink half period: about twice a second
 constexpr std::uint32_t kFrameMs = 16;       // at most 60 presents a second
 constexpr int kBeepRate = 22050;
-constexpr double kPresentBudget = 0.008;   // seconds a present may take inside a motor wait
 
 bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
 
@@ -199,6 +198,7 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
   const bool blink = blinkOn();
   const bool changed = frame.version != shownVersion_ || (blink != shownBlinkOn_ && frame.blinks());
   if (!changed || (!force && now - lastPresent_ < kFrameMs)) return;
+  const Uint64 started = SDL_GetPerformanceCounter();
   const int phase = blink ? 0 : 1;
   if (textureVersions_[phase] != frame.version) {
     const console::RgbImage img =
@@ -216,6 +216,8 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, textures_[phase], nullptr, nullptr);  // stretched to 640x480, as a monitor does
   SDL_RenderPresent(renderer_);
+  presentCost_.add(static_cast<double>(SDL_GetPerformanceCounter() - started) /
+                   static_cast<double>(SDL_GetPerformanceFrequency()));
   shownVersion_ = frame.version;
   shownBlinkOn_ = blink;
   lastPresent_ = now;
@@ -232,21 +234,19 @@ void WindowFrontEnd::pump(console::Console& console) {
 }
 
 void WindowFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
-  const double remaining = deadline - console.now();
-  if (kind == console::IdleKind::Busy && remaining < 0.0015) return;  // spin the last fraction
-  // Presenting takes a few milliseconds: inside a motor wait only when the wait leaves time.
-  const bool roomToPresent = kind == console::IdleKind::Key || remaining > kPresentBudget;
-  if (roomToPresent) present(console, true);
+  const bool busy = kind == console::IdleKind::Busy;
+  // Inside a motor wait, only a present that ends before the time given.
+  if (!busy || console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
   // Waiting for a key, the window sleeps until an event or the next blink:
   // every event wakes it at once, so idle costs nothing but the blinks.
-  double wait = std::min(remaining - (kind == console::IdleKind::Busy ? 0.001 : 0.0),
-                         kind == console::IdleKind::Key ? 1.0 : 0.05);
-  if (kind == console::IdleKind::Busy) wait = std::min(wait, 0.003);
-  // Wake for the next blink as well.
+  // Inside a motor wait it returns by the deadline (whole milliseconds, down).
+  const double remaining = deadline - console.now();
+  const double wait = std::min(remaining, busy ? 0.003 : 1.0);
   const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
   int ms = static_cast<int>(std::max(0.0, std::min(wait * 1000.0, static_cast<double>(toBlink))));
+  if (!busy) ms = std::max(ms, 1);
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+  if (ms > 0 ? SDL_WaitEventTimeout(&e, ms) : SDL_PollEvent(&e)) {
     handle(console, e);
     while (SDL_PollEvent(&e)) handle(console, e);
   }

@@ -39,6 +39,7 @@ class WindowFrontEnd : public console::FrontEnd {
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool shownBlinkOn_ = true;
   std::uint32_t lastPresent_ = 0;  // SDL ticks, milliseconds
+  console::RecentWorst presentCost_{0.005, 0, 0.05};  // seconds a present takes here
   std::uint32_t lastPoll_ = 0;
 };
 

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The motor's wait on a virtual clock whose sleeps end late as a real one's
+// do: it sleeps to a margin before each deadline and spins only that margin,
+// the margin follows the lateness, and a present that would cross a
+// deadline waits for the write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "console/Console.hpp"
+#include "drive/StepperPort.hpp"
+
+namespace talverno::console {
+namespace {
+
+// Virtual time: a quantum per check point; a sleep ends `late` after its time.
+class LateClock : public Clock {
+ public:
+  double late = 0;
+  int sleeps = 0;
+  double now() const override { return now_; }
+  void tick() override { now_ += 1e-6; }
+  void sleepUntil(double t) override {
+    ++sleeps;
+    if (t + late > now_) now_ = t + late;
+  }
+  void advance(double seconds) { now_ += seconds; }
+
+ private:
+  double now_ = 0;
+};
+
+// A front end whose present costs `presentSeconds` of the clock's time and
+// which, inside a motor wait, presents only when the present fits.
+class CostlyFrontEnd : public FrontEnd {
+ public:
+  explicit CostlyFrontEnd(LateClock& clock) : clock_(clock) {}
+  double presentSeconds = 0.005;
+  int presentsInMotion = 0;
+  std::vector<double> idleReturnLateness;  // how far past the time given each Busy idle returned
+  RecentWorst cost{0.005, 0, 0.05};  // its cost is known from the start
+  void pump(Console&) override {}
+  void idle(Console& c, double until, IdleKind kind) override {
+    if (kind != IdleKind::Busy) return;
+    if (presentFits(c.now(), until, cost)) {
+      clock_.advance(presentSeconds);
+      cost.add(presentSeconds);
+      if (c.inMotion()) ++presentsInMotion;
+    }
+    if (c.now() < until) clock_.advance(std::min(until - c.now(), 0.003));
+    idleReturnLateness.push_back(c.now() - until);
+  }
+  void beep() override {}
+
+ private:
+  LateClock& clock_;
+};
+
+struct TimedPort : PortDevice {
+  const Clock* clock = nullptr;
+  std::vector<double> times;
+  void write(std::uint8_t) override { times.push_back(clock->now()); }
+  bool simulated() const override { return true; }
+};
+
+struct Rig {
+  LateClock clock;
+  CostlyFrontEnd frontEnd{clock};
+  Console console{clock, frontEnd, nullptr};
+  TimedPort port;
+  StepperPort stepper{console, port};
+  Rig() { port.clock = &clock; }
+  // The largest error of a half period (from each write to the next) over a move.
+  double worstHalfPeriodError(long steps, float timing, std::size_t skip = 0) {
+    port.times.clear();
+    stepper.move(steps, Direction::Clockwise, StepMode::Full, timing, AfterMove::Hold);
+    double worst = 0;
+    for (std::size_t i = 1 + skip; i < port.times.size(); ++i)
+      worst = std::max(worst, std::fabs(port.times[i] - port.times[i - 1] - timing / 2.0));
+    return worst;
+  }
+};
+
+TEST(MotorWait, SleepsToAMarginBeforeTheDeadlineAndSpinsOnlyTheMargin) {
+  Rig r;
+  r.clock.late = 30e-6;  // every sleep ends 30 us late, within the margin
+  EXPECT_LT(r.worstHalfPeriodError(200, 1.0f / 512), 5e-6);
+  // One sleep a half period, the margin spun in check points of 1 us.
+  EXPECT_EQ(r.clock.sleeps, 400);
+  const double margin = r.console.spinMargin();
+  EXPECT_GT(margin, 30e-6);
+  EXPECT_LT(margin, 200e-6);  // tens of microseconds, not the half period (977 us)
+}
+
+TEST(MotorWait, TheMarginFollowsSleepsThatEndLater) {
+  Rig r;
+  r.clock.late = 400e-6;  // beyond the first margin: the first half periods are late
+  const double before = r.console.spinMargin();
+  EXPECT_GT(r.worstHalfPeriodError(4, 1.0f / 32), 250e-6);
+  EXPECT_GT(r.console.spinMargin(), 400e-6);
+  EXPECT_GT(r.console.spinMargin(), before);
+  EXPECT_LT(r.worstHalfPeriodError(100, 1.0f / 32), 5e-6);  // on time again
+  r.clock.late = 0;  // and it comes down again when the sleeps improve
+  r.worstHalfPeriodError(2000, 1.0f / 512);
+  EXPECT_LT(r.console.spinMargin(), 200e-6);
+}
+
+TEST(MotorWait, APresentThatWouldCrossADeadlineWaitsForTheWrite) {
+  struct Case {
+    float timing;
+    bool presentsDuringTheMove;
+  } cases[] = {{1.0f / 128, false}, {1.0f / 16, true}};  // half periods of 3.9 ms and 31 ms; a present costs 5 ms
+  for (const Case& c : cases) {
+    Rig r;
+    EXPECT_LT(r.worstHalfPeriodError(40, c.timing), 5e-6) << c.timing;
+    EXPECT_EQ(r.frontEnd.presentsInMotion > 0, c.presentsDuringTheMove) << c.timing;
+    for (double late : r.frontEnd.idleReturnLateness) EXPECT_LE(late, 1e-9) << c.timing;
+  }
+}
+
+}  // namespace
+}  // namespace talverno::console
