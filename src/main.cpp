@@ -22,6 +22,7 @@
 #include "platform/Clocks.hpp"
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
+#include "platform/RealTimeMoves.hpp"
 #include "platform/PortCheck.hpp"
 #include "platform/jobs/JobRecord.hpp"
 #include "platform/PortChoice.hpp"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
   }
 
   console::Console console(clock, *frontEnd, log.get());
+  platform::RealTimeMoves realTime;  // on the real clock only: virtual time has nothing to be late for
+  if (!useVirtual) console.setMovePriority(&realTime);
   // A job cut by a crash or a power cut is named before anything else.
   platform::reportCutJobs(workDirectory, std::cerr);
   std::unique_ptr<platform::JobRecord> jobs;
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";
+  if (!realTime.advice().empty()) std::cerr << realTime.advice() << "\n";
   if (jobs) {
     jobs->end("exit");  // a run still open when the program ends
     if (!jobs->warning().empty()) std::cerr << jobs->warning() << "\n";

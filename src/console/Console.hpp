@@ -30,6 +30,15 @@ class Clock {
   virtual void sleepUntil(double t) = 0;
 };
 
+// Told when the outermost motor move begins and ends: the platform runs the
+// moving thread at a real-time priority for the move, where it may.
+class MovePriority {
+ public:
+  virtual ~MovePriority() = default;
+  virtual void moveBegins() = 0;
+  virtual void moveEnds() = 0;
+};
+
 class EventLog {
  public:
   virtual ~EventLog() = default;
@@ -119,8 +128,13 @@ class Console {
   void fireTrapNow(TrapKey key);
   // A motor move is under way (moves nest): at its check points only the
   // traps that act inside a move fire (see actsInsideMove).
-  void beginMove() { ++moveDepth_; }
-  void endMove() { --moveDepth_; }
+  void beginMove() {
+    if (moveDepth_++ == 0 && movePriority_) movePriority_->moveBegins();
+  }
+  void endMove() {
+    if (--moveDepth_ == 0 && movePriority_) movePriority_->moveEnds();
+  }
+  void setMovePriority(MovePriority* priority) { movePriority_ = priority; }
   bool moving() const { return moveDepth_ > 0; }
 
  private:
@@ -132,6 +146,7 @@ class Console {
   bool timerFired_ = false;
   double lastMotion_ = -1;
   int moveDepth_ = 0;
+  MovePriority* movePriority_ = nullptr;
   // How late sleeps end here: from 100 us, between 0 and 1 ms.
   RecentWorst sleepLateness_{100e-6, 0, 1e-3};
 };

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Motor moves on the real clock run under SCHED_FIFO with the memory locked
+// where the process may, and say how to allow it where it may not.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+// Field `n` (1-based, as in proc(5)) of /proc/PID/stat.
+long statField(long pid, int n) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 3; fields >> field; ++i)
+    if (i == n) return std::stol(field);
+  return -1;
+}
+
+long lockedKilobytes(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Whether this machine lets this process use SCHED_FIFO (a container may
+// refuse it even to root), tried on a thread of its own.
+bool fifoAllowed() {
+  bool allowed = false;
+  std::thread probe([&allowed] {
+    sched_param p{};
+    p.sched_priority = 1;
+    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+  });
+  probe.join();
+  return allowed;
+}
+
+TEST(RealTimeMoves, AMoveRunsUnderFifoAndAtNormalPriorityBetweenMoves) {
+  if (geteuid() != 0 || !fifoAllowed())
+    GTEST_SKIP() << "this process may not use SCHED_FIFO; run the suite as root, with CAP_SYS_NICE, to test it";
+  Session s;
+  // The test revolution at 1/32 s a step lasts about six seconds.
+  const long pid = s.startInBackground("S 2 <snap calibration> <wait 1.5> T");
+  ASSERT_GT(pid, 0);
+  constexpr int kFifo = 1, kOther = 0;
+  long before = -1;
+  for (int i = 0; i < 200 && before < 0; ++i) {  // at the calibration screen, before T
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (std::ifstream(s.snapDir() / "calibration.txt")) before = statField(pid, 41);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const long during = statField(pid, 41);
+  const long locked = lockedKilobytes(pid);
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  s.collect();
+  EXPECT_EQ(before, kOther);
+  EXPECT_EQ(during, kFifo);
+  if (!kSanitized) {
+    EXPECT_GT(locked, 0);  // sanitizer shadow memory cannot be locked: left unlocked there
+  }
+}
+
+TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  Session s;
+  ASSERT_EQ(std::system(("chmod 777 '" + s.dir().string() + "'").c_str()), 0);
+  // As nobody, with no RLIMIT_RTPRIO: a short test revolution, then the key script runs out.
+  const int status = s.run("S 2 R R R R T", "--clock=real",
+                           "ulimit -r 0; setpriv --reuid=65534 --regid=65534 --clear-groups env ");
+  EXPECT_EQ(status, 3);
+  const std::string err = s.stderrText();
+  EXPECT_NE(err.find("real-time scheduling was refused"), std::string::npos) << err;
+  EXPECT_NE(err.find("/etc/security/limits.d/"), std::string::npos) << err;
+  EXPECT_EQ(err.find("refused"), err.rfind("refused")) << "said more than once:\n" << err;
+}
+
+}  // namespace
+}  // namespace talverno::testing
