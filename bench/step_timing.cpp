@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Step timing on the real clock with the simulated port: for three step
-// durations, the error of every half period and the mean step period, once
-// headless and once with the window drawing the test revolution.
+// Step timing on the real clock with the simulated port: for each delay and
+// front end, the error of every half period over the test revolution (at
+// least 2,000 half periods), beside a bare loop with the same wait measured
+// in the same run; at normal priority and, where allowed, under SCHED_FIFO.
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,86 +17,152 @@
 
 #include "console/Console.hpp"
 #include "drive/screens/TestRevolution.hpp"
-#include "session/Session.hpp"
 #include "platform/Clocks.hpp"
+#include "platform/RealTimeMoves.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
 #include "platform/window/WindowFrontEnd.hpp"
+#include "session/Session.hpp"
 
 namespace {
 
 using namespace talverno;
 
+constexpr int kHalfPeriods = 2000;
+
 // Keeps the time of every byte written.
 struct TimedPort : PortDevice {
-  std::vector<std::uint8_t> bytes;
   std::vector<double> times;
   const console::Clock* clock = nullptr;
-  void write(std::uint8_t b) override {
-    bytes.push_back(b);
-    times.push_back(clock->now());
-  }
+  void write(std::uint8_t) override { times.push_back(clock->now()); }
   bool simulated() const override { return true; }
 };
 
-struct Result {
-  double medianErrorUs, p99ErrorUs, periodRatio;
+struct Figures {
+  double median = 0, p99 = 0, p999 = 0, max = 0;  // half-period error, microseconds
+  double periodRatio = 0;                         // mean step period / timingSeconds
+  double cpu = 0;                                 // share of one core used
 };
 
-Result measure(console::FrontEnd& frontEnd, platform::RealClock& clock, float timing, float steps) {
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Errors of the half periods between consecutive writes from `first` on.
+Figures figuresOf(const std::vector<double>& times, std::size_t first, std::size_t last, double timing) {
+  std::vector<double> errors;
+  for (std::size_t i = first + 1; i <= last; ++i) errors.push_back(std::fabs((times[i] - times[i - 1]) - timing / 2.0) * 1e6);
+  std::sort(errors.begin(), errors.end());
+  const auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))]; };
+  Figures f;
+  f.median = at(0.5);
+  f.p99 = at(0.99);
+  f.p999 = at(0.999);
+  f.max = errors.back();
+  f.periodRatio = (times[last] - times[first]) / (static_cast<double>(last - first) / 2.0 * timing);
+  return f;
+}
+
+// The program: the test revolution of the calibration screen, as many steps
+// as give kHalfPeriods half periods.
+Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platform::RealTimeMoves* realTime, float timing) {
   TimedPort port;
   port.clock = &clock;
   console::Console console(clock, frontEnd, nullptr);
+  if (realTime) console.setMovePriority(realTime);
   Session s(console, port, "/nonexistent", [] { return std::int16_t{0}; });
-  s.config.stepsPerRev = steps;
+  s.config.stepsPerRev = kHalfPeriods / 2 + 1;
   s.config.stepModeChoice = 1;
   s.config.directionChoice = 1;
   s.config.timingSeconds = timing;
   s.config.menuChoice = "2";
+  const double cpu0 = cpuSeconds(), t0 = clock.now();
   testRevolution(s);
-  // Half periods between consecutive step writes (the idle bytes at both ends excluded).
-  std::vector<double> errors;
-  for (std::size_t i = 2; i + 1 < port.times.size(); ++i)
-    errors.push_back(std::fabs((port.times[i] - port.times[i - 1]) - timing / 2.0) * 1e6);
-  std::sort(errors.begin(), errors.end());
-  const double total = port.times[port.times.size() - 2] - port.times[1];
-  Result r;
-  r.medianErrorUs = errors[errors.size() / 2];
-  r.p99ErrorUs = errors[static_cast<std::size_t>(static_cast<double>(errors.size()) * 0.99)];
-  r.periodRatio = total / ((static_cast<double>(steps) - 0.5) * timing);
-  return r;
+  Figures f = figuresOf(port.times, 1, port.times.size() - 2, timing);  // the idle bytes at both ends left out
+  f.cpu = (cpuSeconds() - cpu0) / (clock.now() - t0);
+  return f;
+}
+
+// The same wait with nothing around it: sleep to the margin, spin the rest.
+Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
+  if (fifo) {
+    sched_param p{};
+    p.sched_priority = 50;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+  }
+  console::RecentWorst lateness(100e-6, 0, 1e-3);
+  std::vector<double> times;
+  const double cpu0 = cpuSeconds(), t0 = clock.now();
+  double since = clock.now();
+  times.push_back(since);
+  for (int i = 0; i < kHalfPeriods; ++i) {
+    const double deadline = since + timing / 2.0;
+    const double wake =
+        deadline - std::min(lateness.value() + console::Console::kMarginOverLateness, console::Console::kMaxSpinMargin);
+    if (clock.now() < wake) {
+      clock.sleepUntil(wake);
+      lateness.add(std::max(0.0, clock.now() - wake));
+    }
+    while (clock.now() < deadline) {
+    }
+    since = clock.now();
+    times.push_back(since);
+  }
+  Figures f = figuresOf(times, 0, times.size() - 1, timing);
+  f.cpu = (cpuSeconds() - cpu0) / (clock.now() - t0);
+  const sched_param normal{};
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+  return f;
+}
+
+void row(const char* scheduling, const char* what, const char* delay, const Figures& f, const Figures* bare) {
+  std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.0f%% |", scheduling, what, delay, f.median, f.p99, f.p999,
+              f.max, f.periodRatio, f.cpu * 100);
+  if (bare) std::printf(" %.2f |\n", f.p999 / std::max(bare->p999, 0.1));
+  else std::printf(" |\n");
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main() {
   struct Case {
-    float timing, steps;
+    float timing;
     const char* name;
-  } cases[] = {{1.0f / 512, 512, "1/512"}, {1.0f / 32, 64, "1/32"}, {0.25f, 8, "1/4"}};
-  std::printf("| front end | timingSeconds | median half-period error (us) | 99th percentile (us) | mean step period / timingSeconds |\n");
-  std::printf("|---|---|---|---|---|\n");
-  for (const char* frontName : {"headless", "window"}) {
-    platform::RealClock clock;
-    std::unique_ptr<console::FrontEnd> front;
-    if (std::string(frontName) == "headless") {
-      front = std::make_unique<platform::HeadlessFrontEnd>(std::deque<platform::ScriptItem>{}, "/tmp", nullptr);
-    } else {
-      const char* display = std::getenv("DISPLAY");
-      if (!display || !*display) {
-        std::printf("| window | (no display: set DISPLAY, for example under Xvfb) | | | |\n");
-        continue;
-      }
-      try {
-        front = std::make_unique<platform::WindowFrontEnd>();
-      } catch (const std::exception& e) {
-        std::printf("| window | (%s) | | | |\n", e.what());
-        continue;
-      }
-    }
-    for (const auto& c : cases) {
-      const Result r = measure(*front, clock, c.timing, c.steps);
-      std::printf("| %s | %s | %.1f | %.1f | %.4f |\n", frontName, c.name, r.medianErrorUs, r.p99ErrorUs, r.periodRatio);
+  } cases[] = {{1.0f / 512, "1/512"}, {1.0f / 128, "1/128"}, {1.0f / 32, "1/32"}};
+  std::printf("%d half periods each; errors in microseconds; CPU as a share of one core\n\n", kHalfPeriods);
+  std::printf("| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | p99.9 / bare loop's |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  platform::RealClock clock;
+  std::unique_ptr<console::FrontEnd> window;
+  std::string noWindow;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    noWindow = "no display: set DISPLAY, for example under Xvfb";
+  } else {
+    try {
+      window = std::make_unique<platform::WindowFrontEnd>();
+    } catch (const std::exception& e) {
+      noWindow = e.what();
     }
   }
+  platform::HeadlessFrontEnd headless(std::deque<platform::ScriptItem>{}, "/tmp", nullptr);
+  for (const bool fifo : {false, true}) {
+    platform::RealTimeMoves realTime;
+    const char* scheduling = fifo ? "SCHED_FIFO" : "normal";
+    if (fifo && platform::realTimePriorityAllowed() == 0) {
+      std::printf("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | |\n");
+      continue;
+    }
+    for (const auto& c : cases) {
+      const Figures bare = bareLoop(clock, fifo, c.timing);
+      row(scheduling, "bare loop", c.name, bare, nullptr);
+      row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing), &bare);
+      if (window) row(scheduling, "window", c.name, program(*window, clock, fifo ? &realTime : nullptr, c.timing), &bare);
+    }
+  }
+  if (!window) std::printf("\n(window: %s)\n", noWindow.c_str());
   return 0;
 }

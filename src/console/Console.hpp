@@ -102,9 +102,11 @@ class Console {
   // input and drawing (idle with kind Busy, to return by the time it is
   // given); then the clock sleeps to a margin before the deadline, and only
   // that margin is spun, every round a check point. The margin follows how
-  // late this machine's sleeps end.
+  // late this machine's sleeps end, up to a quarter of the shortest half
+  // period: a real-time thread that spun longer would be throttled.
   void waitUntil(double deadline);
-  double spinMargin() const { return sleepLateness_.value() + kMarginOverLateness; }
+  double spinMargin() const { return std::min(sleepLateness_.value() + kMarginOverLateness, kMaxSpinMargin); }
+  static constexpr double kMaxSpinMargin = 240e-6;  // of 977 us at 1/512
   // A front end given less than this before the sleep is not called.
   static constexpr double kServeSlice = 0.002;
   // ... and returns this much before the sleep: its input poll counts in

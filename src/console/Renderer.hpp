@@ -22,6 +22,21 @@ enum class BlinkPhase { Shown, Hidden };
 // when the frame shows it and the phase is Shown.
 RgbImage render(const Frame& frame, BlinkPhase phase, bool drawCursor);
 
+// A rectangle of the picture's pixels: [x0, x1) across, [y0, y1) down.
+struct PixelArea {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// Renders only `area` into `img`, which already has the frame's picture size:
+// the rest of `img` stays as it was.
+void renderArea(const Frame& frame, BlinkPhase phase, bool drawCursor, PixelArea area, RgbImage& img);
+
+// The part of the picture that differs between two renderings (with the
+// cursor drawn): empty when none, the whole picture when the display or its
+// rows changed.
+PixelArea changedArea(const Frame& before, BlinkPhase beforePhase, const Frame& now, BlinkPhase phase);
+
 // The text grid, one UTF-8 line of exactly 80 characters per row.
 std::string textSnapshot(const Frame& frame);
 

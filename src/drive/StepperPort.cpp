@@ -26,7 +26,13 @@ StepperPort::Move::~Move() {
 void StepperPort::idle() { write(port_bits::kIdle); }
 
 void StepperPort::halfPeriodWait(float timingSeconds, double since) {
-  console_.waitUntil(since + static_cast<double>(timingSeconds) / 2.0);
+  deadline_ = since + static_cast<double>(timingSeconds) / 2.0;
+  console_.waitUntil(deadline_);
+}
+
+double StepperPort::halfPeriodStart() const {
+  const double now = console_.now();
+  return now >= deadline_ && now - deadline_ <= kOnTime ? deadline_ : now;
 }
 
 void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing) {
@@ -34,12 +40,12 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
-  const double high = console_.now();
+  const double high = halfPeriodStart();
   write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), kClockValue));
   if (drawing.afterClockHigh) drawing.afterClockHigh();
   halfPeriodWait(timingSeconds, high);
   if (drawing.beforeClockLow) drawing.beforeClockLow();
-  const double low = console_.now();
+  const double low = halfPeriodStart();
   write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), 0));
   for (int i = 0; i < drawing.roundsAfterClockLow; ++i) console_.checkPoint();
   halfPeriodWait(timingSeconds, low);

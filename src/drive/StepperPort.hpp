@@ -54,7 +54,9 @@ class StepperPort {
   // One step of timingSeconds (seconds) in the direction and mode given:
   //
   //   clock  ‾‾‾‾‾‾‾‾‾‾|__________      one step = timingSeconds
-  //          <- half ->  <- half ->     (deadlines from each write)
+  //          <- half ->  <- half ->     (deadlines from each write, or
+  //                                      from the last deadline when the
+  //                                      write was on time)
   //   byte   E+D+H+8     E+D+H
   void step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing = {});
   // Steps for k = 1, 2, ... while k is not greater than count.
@@ -67,6 +69,13 @@ class StepperPort {
 
  private:
   void write(std::uint8_t byte);
+  // Where the half period that a write starts counts from: the deadline it
+  // follows when the write came within kOnTime of it, so that the small
+  // delay of every write does not add up over a move; after a longer delay
+  // the write itself, so that no half period is cut short to catch up.
+  double halfPeriodStart() const;
+  static constexpr double kOnTime = 25e-6;
+  double deadline_ = -1;  // of the last half period waited for
 
   // The line contributions; the byte is built from them by port_bits::portByte alone.
   static constexpr int kEnableValue = 1;

@@ -93,17 +93,21 @@ TEST(MotorWait, SleepsToAMarginBeforeTheDeadlineAndSpinsOnlyTheMargin) {
   EXPECT_LT(margin, 200e-6);  // tens of microseconds, not the half period (977 us)
 }
 
-TEST(MotorWait, TheMarginFollowsSleepsThatEndLater) {
+TEST(MotorWait, TheMarginFollowsSleepsThatEndLaterWithinAQuarterOfTheShortestHalfPeriod) {
   Rig r;
-  r.clock.late = 400e-6;  // beyond the first margin: the first half periods are late
+  r.clock.late = 200e-6;  // beyond the first margin: the first half periods are late
   const double before = r.console.spinMargin();
-  EXPECT_GT(r.worstHalfPeriodError(4, 1.0f / 32), 250e-6);
-  EXPECT_GT(r.console.spinMargin(), 400e-6);
+  EXPECT_GT(r.worstHalfPeriodError(4, 1.0f / 32), 50e-6);
+  EXPECT_GT(r.console.spinMargin(), 200e-6);
   EXPECT_GT(r.console.spinMargin(), before);
   EXPECT_LT(r.worstHalfPeriodError(100, 1.0f / 32), 5e-6);  // on time again
   r.clock.late = 0;  // and it comes down again when the sleeps improve
   r.worstHalfPeriodError(2000, 1.0f / 512);
-  EXPECT_LT(r.console.spinMargin(), 200e-6);
+  EXPECT_LT(r.console.spinMargin(), 150e-6);
+  // Sleeps later still never make the wait a spin of most of a half period.
+  r.clock.late = 800e-6;
+  r.worstHalfPeriodError(200, 1.0f / 512);
+  EXPECT_LE(r.console.spinMargin(), 977e-6 / 4);
 }
 
 TEST(MotorWait, APresentThatWouldCrossADeadlineWaitsForTheWrite) {

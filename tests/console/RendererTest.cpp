@@ -119,6 +119,57 @@ TEST(Renderer, BlinkingForegroundHidesInTheHiddenPhase) {
   EXPECT_GT(lit, 0);
 }
 
+// A picture kept up to date by drawing only the changed area after each
+// edit is the picture drawn whole: in text and graphics, with blinking text,
+// the cursor moving and the display changing.
+TEST(Renderer, DrawingOnlyTheChangedAreaKeepsThePictureWhole) {
+  FakeConsole f;
+  Console& c = f.console;
+  Frame shown = c.frame;
+  BlinkPhase shownPhase = BlinkPhase::Shown;
+  RgbImage kept = render(shown, shownPhase, true);
+  int step = 0;
+  auto check = [&](BlinkPhase phase, const char* what) {
+    const PixelArea area = changedArea(shown, shownPhase, c.frame, phase);
+    if (kept.height != c.frame.pixelHeight()) kept = render(c.frame, phase, true);  // the front end starts again
+    renderArea(c.frame, phase, true, area, kept);
+    const RgbImage whole = render(c.frame, phase, true);
+    EXPECT_EQ(kept.rgb, whole.rgb) << "after step " << step << ": " << what;
+    if (what == std::string("nothing")) {
+      EXPECT_TRUE(area.empty());
+    }
+    shown = c.frame;
+    shownPhase = phase;
+    ++step;
+  };
+  check(BlinkPhase::Shown, "nothing");
+  c.text.moveTo(3, 10);
+  c.text.write("ABC");
+  check(BlinkPhase::Shown, "text written");
+  c.text.setColors(30, 0);
+  c.text.moveTo(20, 70);
+  c.text.write("#");
+  check(BlinkPhase::Shown, "a blinking cell");
+  check(BlinkPhase::Hidden, "the blink phase");
+  c.frame.cursorShown = true;
+  c.frame.cursorRow = 5;
+  c.frame.cursorColumn = 7;
+  check(BlinkPhase::Hidden, "the cursor shown in the hidden phase");
+  check(BlinkPhase::Shown, "the cursor blinking on");
+  c.frame.cursorRow = 9;
+  check(BlinkPhase::Shown, "the cursor moved");
+  c.frame.cursorShown = false;
+  check(BlinkPhase::Shown, "the cursor hidden");
+  c.drawing.enter(60);
+  check(BlinkPhase::Shown, "the graphics display");
+  c.drawing.circle({320, 240}, 100, 14);
+  check(BlinkPhase::Shown, "a circle");
+  c.drawing.line({0, 479}, {639, 479}, 13, 0xFFFF);
+  c.frame.cursorShown = true;
+  check(BlinkPhase::Shown, "the last row and the cursor");
+  check(BlinkPhase::Shown, "nothing");
+}
+
 TEST(Cp437, ConvertsTheLettersOfTheScreens) {
   EXPECT_EQ(cp437("è°à"), "\x8a\xf8\x85");
   EXPECT_EQ(utf8FromCp437("\x8a\xf8\x85\x18\x19"), "è°à↑↓");

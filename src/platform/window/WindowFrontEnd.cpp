@@ -116,8 +116,7 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
 
 WindowFrontEnd::~WindowFrontEnd() {
   if (audio_) SDL_CloseAudioDevice(audio_);
-  for (SDL_Texture* t : textures_)
-    if (t) SDL_DestroyTexture(t);
+  if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -184,7 +183,7 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw console::ProgramEnd{0};
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         shownVersion_ = ~std::uint64_t{0};
-        textureVersions_[0] = textureVersions_[1] = ~std::uint64_t{0};  // textures may be lost with the window
+        redrawAll_ = true;  // the texture may be lost with the window
       }
       break;
     default:
@@ -199,22 +198,31 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
   const bool changed = frame.version != shownVersion_ || (blink != shownBlinkOn_ && frame.blinks());
   if (!changed || (!force && now - lastPresent_ < kFrameMs)) return;
   const Uint64 started = SDL_GetPerformanceCounter();
-  const int phase = blink ? 0 : 1;
-  if (textureVersions_[phase] != frame.version) {
-    const console::RgbImage img =
-        console::render(frame, blink ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden, true);
-    SDL_Texture*& texture = textures_[phase];
-    if (!texture || textureHeights_[phase] != img.height) {
-      if (texture) SDL_DestroyTexture(texture);
-      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
-      textureHeights_[phase] = img.height;
-    }
-    SDL_UpdateTexture(texture, nullptr, img.rgb.data(), img.width * 3);
-    textureVersions_[phase] = frame.version;
+  const console::BlinkPhase phase = blink ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden;
+  const int height = frame.pixelHeight();
+  if (!texture_ || image_.height != height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, console::kPixelWidth, height);
+    image_.width = console::kPixelWidth;
+    image_.height = height;
+    image_.rgb.assign(static_cast<std::size_t>(image_.width * height * 3), 0);
+    redrawAll_ = true;
   }
+  // Only what changed since the last present is drawn and sent.
+  const console::PixelArea area =
+      redrawAll_ ? console::PixelArea{0, 0, image_.width, height} : console::changedArea(shown_, shownPhase_, frame, phase);
+  if (!area.empty()) {
+    console::renderArea(frame, phase, true, area, image_);
+    const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+    SDL_UpdateTexture(texture_, &rect, &image_.rgb[static_cast<std::size_t>((area.y0 * image_.width + area.x0) * 3)],
+                      image_.width * 3);
+  }
+  shown_ = frame;
+  shownPhase_ = phase;
+  redrawAll_ = false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, textures_[phase], nullptr, nullptr);  // stretched to 640x480, as a monitor does
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // stretched to 640x480, as a monitor does
   SDL_RenderPresent(renderer_);
   presentCost_.add(static_cast<double>(SDL_GetPerformanceCounter() - started) /
                    static_cast<double>(SDL_GetPerformanceFrequency()));

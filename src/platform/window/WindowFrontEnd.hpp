@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/Console.hpp"
+#include "console/Renderer.hpp"
 
 namespace talverno::platform {
 
@@ -31,10 +32,13 @@ class WindowFrontEnd : public console::FrontEnd {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  // One texture for each blink phase, each kept until the model changes.
-  SDL_Texture* textures_[2] = {nullptr, nullptr};
-  int textureHeights_[2] = {0, 0};
-  std::uint64_t textureVersions_[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+  // The picture as last shown, and the model it was drawn from: a present
+  // draws only the area that changed since.
+  SDL_Texture* texture_ = nullptr;
+  console::RgbImage image_;
+  console::Frame shown_;
+  console::BlinkPhase shownPhase_ = console::BlinkPhase::Shown;
+  bool redrawAll_ = true;
   SDL_AudioDeviceID audio_ = 0;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool shownBlinkOn_ = true;
