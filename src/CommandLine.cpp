@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace talverno {
@@ -26,6 +27,8 @@ const char* kUsage =
     "                        step nearest its exact angle\n"
     "  --port-test[=DEVICE]  check the board: each of its four lines alone, then one\n"
     "                        slow revolution each way (DEVICE as for --port)\n"
+    "  --latency-test[=SECONDS]  measure this machine's step timing (default 30 s)\n"
+    "                        and say which delays it keeps; no port written\n"
     "  --jobs            list the recorded jobs (lavori/ in the work directory)\n"
     "  --job-sheet=JOB   write a job's printable sheet.pdf and print its path\n"
     "  --no-job-log      record no job this run\n"
@@ -58,7 +61,7 @@ int refuse(int& status, const std::string& why) {
 }  // namespace
 
 std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
-  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest, kJobs, kJobSheet, kNoJobLog };
+  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest, kJobs, kJobSheet, kNoJobLog, kLatencyTest };
   static const option longOptions[] = {
       {"frontend", required_argument, nullptr, kFrontend}, {"port", required_argument, nullptr, kPort},
       {"keys", required_argument, nullptr, kKeys},         {"snap-dir", required_argument, nullptr, kSnapDir},
@@ -66,7 +69,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
       {"divisions", required_argument, nullptr, kDivisions}, {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},              {"port-test", optional_argument, nullptr, kPortTest},
       {"jobs", no_argument, nullptr, kJobs},               {"job-sheet", required_argument, nullptr, kJobSheet},
-      {"no-job-log", no_argument, nullptr, kNoJobLog},              {nullptr, 0, nullptr, 0},
+      {"no-job-log", no_argument, nullptr, kNoJobLog},     {"latency-test", optional_argument, nullptr, kLatencyTest},
+      {nullptr, 0, nullptr, 0},
   };
   Options o;
   opterr = 0;  // the messages are ours
@@ -92,6 +96,16 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
         o.portTest = true;
         if (!value.empty()) o.port = value;
         break;
+      case kLatencyTest: {
+        o.latencyTestSeconds = 30;
+        if (value.empty()) break;
+        char* end = nullptr;
+        const double s = std::strtod(value.c_str(), &end);
+        if (*end || !(s > 0 && s <= 86400))
+          return refuse(status, "--latency-test takes a number of seconds from more than 0 to 86400."), std::nullopt;
+        o.latencyTestSeconds = s;
+        break;
+      }
       case kDivisions:
         if (value != "whole" && value != "nearest") return refuse(status, "--divisions must be whole or nearest."), std::nullopt;
         o.divisions = value == "nearest" ? DivisionMode::Nearest : DivisionMode::Whole;

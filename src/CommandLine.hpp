@@ -15,6 +15,7 @@ struct Options {
   bool clockGiven = false;
   DivisionMode divisions = DivisionMode::Whole;
   bool portTest = false;  // --port-test: check the board and end
+  double latencyTestSeconds = 0;  // --latency-test[=SECONDS]: measure the timing and end; 0 = not asked
   bool listJobs = false;  // --jobs
   std::string jobSheet;   // --job-sheet=JOB
   bool jobLog = true;     // off with --no-job-log

@@ -22,6 +22,7 @@
 #include "platform/Clocks.hpp"
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
+#include "platform/LatencyTest.hpp"
 #include "platform/RealTimeMoves.hpp"
 #include "platform/PortCheck.hpp"
 #include "platform/jobs/JobRecord.hpp"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;
 
+  if (options->latencyTestSeconds > 0) return platform::runLatencyTest(options->latencyTestSeconds, std::cout);
   const std::filesystem::path workDirectory = platform::workDirectoryPath();
   if (options->listJobs) return platform::listJobs(workDirectory, std::cout, std::cerr);
   if (!options->jobSheet.empty()) return platform::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);

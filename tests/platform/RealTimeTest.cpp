@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Motor moves on the real clock run under SCHED_FIFO with the memory locked
-// where the process may, and say how to allow it where it may not.
+// where the process may, and say how to allow it where it may not; the
+// latency probe measures the same wait.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/LatencyTest.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -97,6 +99,35 @@ TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
   EXPECT_NE(err.find("real-time scheduling was refused"), std::string::npos) << err;
   EXPECT_NE(err.find("/etc/security/limits.d/"), std::string::npos) << err;
   EXPECT_EQ(err.find("refused"), err.rfind("refused")) << "said more than once:\n" << err;
+}
+
+TEST(LatencyTest, JudgesTheWorstCaseInLinuxCncsTermsAndNamesTheShortestDelayItKeeps) {
+  struct Case {
+    double maxSeconds;
+    const char* verdict;
+    int denominator;  // 1/N s; 0 for none
+  } cases[] = {{10e-6, "very good", 512}, {30e-6, "good", 512}, {80e-6, "usable", 256},
+               {4e-3, "unusable for software steps", 4}, {30e-3, "unusable for software steps", 0}};
+  for (const Case& c : cases) {
+    const platform::LatencyVerdict v = platform::judgeLateness({1e-6, 2e-6, c.maxSeconds, 3e-6});
+    EXPECT_STREQ(v.verdict, c.verdict) << c.maxSeconds;
+    EXPECT_EQ(v.shortestDelayDenominator, c.denominator) << c.maxSeconds;
+    EXPECT_DOUBLE_EQ(v.max, c.maxSeconds);
+    EXPECT_DOUBLE_EQ(v.median, 3e-6);
+  }
+}
+
+TEST(LatencyTest, RunsForTheSecondsAskedAndPrintsAVerdict) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string out = commandOutput("'" TALVERNO_BINARY "' --latency-test=2; echo \"status $?\"");
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(out.find("half periods measured"), std::string::npos) << out;
+  EXPECT_NE(out.find("Verdict (LinuxCNC's terms for the worst case): "), std::string::npos) << out;
+  EXPECT_NE(out.find("status 0"), std::string::npos) << out;
+  EXPECT_GE(took, 2.0);
+  EXPECT_LT(took, 6.0);
+  EXPECT_NE(commandOutput("'" TALVERNO_BINARY "' --latency-test=0 2>&1; echo \"status $?\"").find("status 2"),
+            std::string::npos);
 }
 
 }  // namespace
