@@ -131,6 +131,7 @@ class Console {
   // A motor move is under way (moves nest): at its check points only the
   // traps that act inside a move fire (see actsInsideMove).
   void beginMove() {
+    markMotion();  // from its start: no present delays the move's first write
     if (moveDepth_++ == 0 && movePriority_) movePriority_->moveBegins();
   }
   void endMove() {

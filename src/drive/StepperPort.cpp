@@ -40,13 +40,13 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
-  const double high = halfPeriodStart();
   write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), kClockValue));
+  const double high = halfPeriodStart();
   if (drawing.afterClockHigh) drawing.afterClockHigh();
   halfPeriodWait(timingSeconds, high);
   if (drawing.beforeClockLow) drawing.beforeClockLow();
-  const double low = halfPeriodStart();
   write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), 0));
+  const double low = halfPeriodStart();
   for (int i = 0; i < drawing.roundsAfterClockLow; ++i) console_.checkPoint();
   halfPeriodWait(timingSeconds, low);
 }

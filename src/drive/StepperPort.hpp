@@ -69,10 +69,10 @@ class StepperPort {
 
  private:
   void write(std::uint8_t byte);
-  // Where the half period that a write starts counts from: the deadline it
-  // follows when the write came within kOnTime of it, so that the small
-  // delay of every write does not add up over a move; after a longer delay
-  // the write itself, so that no half period is cut short to catch up.
+  // Where the half period that a write has just started counts from: the
+  // deadline it follows when the write came within kOnTime of it, so that
+  // the small delay of every write does not add up over a move; after a
+  // longer delay the write itself, so that no half period is cut short.
   double halfPeriodStart() const;
   static constexpr double kOnTime = 25e-6;
   double deadline_ = -1;  // of the last half period waited for

@@ -40,7 +40,11 @@ class CostlyFrontEnd : public FrontEnd {
   int presentsInMotion = 0;
   std::vector<double> idleReturnLateness;  // how far past the time given each Busy idle returned
   RecentWorst cost{0.005, 0, 0.05};  // its cost is known from the start
-  void pump(Console&) override {}
+  // Out of motion a check point presents, as the real front ends do.
+  void pump(Console& c) override {
+    if (!c.inMotion() && presentOutOfMotion) clock_.advance(presentSeconds);
+  }
+  bool presentOutOfMotion = false;
   void idle(Console& c, double until, IdleKind kind) override {
     if (kind != IdleKind::Busy) return;
     if (presentFits(c.now(), until, cost)) {
@@ -121,6 +125,13 @@ TEST(MotorWait, APresentThatWouldCrossADeadlineWaitsForTheWrite) {
     EXPECT_EQ(r.frontEnd.presentsInMotion > 0, c.presentsDuringTheMove) << c.timing;
     for (double late : r.frontEnd.idleReturnLateness) EXPECT_LE(late, 1e-9) << c.timing;
   }
+}
+
+TEST(MotorWait, NoPresentDelaysTheFirstWriteOfAMove) {
+  Rig r;
+  r.frontEnd.presentOutOfMotion = true;
+  r.clock.advance(1.0);  // long after any write
+  EXPECT_LT(r.worstHalfPeriodError(10, 1.0f / 512), 5e-6);
 }
 
 }  // namespace
