@@ -10,6 +10,7 @@ namespace talverno {
 void StepperPort::write(std::uint8_t byte) {
   console_.checkPoint();  // a check point between every two port writes
   device_.write(byte);
+  writtenAt_ = console_.now();
   console_.markMotion();
   lastByte_ = byte;
   console_.log("port " + std::to_string(byte));
@@ -31,8 +32,7 @@ void StepperPort::halfPeriodWait(float timingSeconds, double since) {
 }
 
 double StepperPort::halfPeriodStart() const {
-  const double now = console_.now();
-  return now >= deadline_ && now - deadline_ <= kOnTime ? deadline_ : now;
+  return writtenAt_ >= deadline_ && writtenAt_ - deadline_ <= kOnTime ? deadline_ : writtenAt_;
 }
 
 void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing) {

@@ -75,7 +75,8 @@ class StepperPort {
   // longer delay the write itself, so that no half period is cut short.
   double halfPeriodStart() const;
   static constexpr double kOnTime = 25e-6;
-  double deadline_ = -1;  // of the last half period waited for
+  double deadline_ = -1;   // of the last half period waited for
+  double writtenAt_ = -1;  // when the last byte reached the device
 
   // The line contributions; the byte is built from them by port_bits::portByte alone.
   static constexpr int kEnableValue = 1;
