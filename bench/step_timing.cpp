@@ -99,8 +99,9 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
   times.push_back(since);
   for (int i = 0; i < kHalfPeriods; ++i) {
     const double deadline = since + timing / 2.0;
-    const double wake =
-        deadline - std::min(lateness.value() + console::Console::kMarginOverLateness, console::Console::kMaxSpinMargin);
+    const double wait = deadline - clock.now();
+    const double wake = deadline - std::clamp(lateness.value() + console::Console::kMarginOverLateness,
+                                              std::min(300e-6, 0.02 * wait), std::min(400e-6, 0.25 * wait));
     if (clock.now() < wake) {
       clock.sleepUntil(wake);
       lateness.add(std::max(0.0, clock.now() - wake));

@@ -40,18 +40,24 @@ void Console::checkPoint(TrapMode mode) {
 }
 
 void Console::waitUntil(double deadline) {
+  const double margin = spinMargin(deadline - clock_.now());
   while (true) {
     checkPoint();
     const double now = clock_.now();
     if (now >= deadline) return;
-    const double wake = deadline - spinMargin();
-    if (now >= wake) continue;  // the margin: spun
-    if (wake - now > kServeSlice) {
-      frontEnd_.idle(*this, wake - kServeGuard, IdleKind::Busy);
-      continue;
+    const double wake = deadline - margin;
+    if (now < wake) {
+      if (wake - now > kServeSlice) {
+        frontEnd_.idle(*this, wake - kServeGuard, IdleKind::Busy);
+        continue;
+      }
+      clock_.sleepUntil(wake);
+      sleepLateness_.add(std::max(0.0, clock_.now() - wake));
     }
-    clock_.sleepUntil(wake);
-    sleepLateness_.add(std::max(0.0, clock_.now() - wake));
+    // The margin, spun without the front end: its input poll could outlast
+    // it. Input and traps wait for the check point after the write.
+    while (clock_.now() < deadline) clock_.tick();
+    return;
   }
 }
 

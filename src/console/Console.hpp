@@ -3,6 +3,7 @@
 // The console: the screen model, the type-ahead buffer, the traps, the time
 // and the check points. It knows its front end and clock only through the
 // small interfaces below.
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <string>
@@ -101,18 +102,22 @@ class Console {
   // The motor's wait to a deadline. While it is far the front end serves
   // input and drawing (idle with kind Busy, to return by the time it is
   // given); then the clock sleeps to a margin before the deadline, and only
-  // that margin is spun, every round a check point. The margin follows how
-  // late this machine's sleeps end, up to a quarter of the shortest half
-  // period: a real-time thread that spun longer would be throttled.
+  // that margin is spun, without check points. The margin follows how
+  // late this machine's sleeps end, at most a quarter of the wait (a
+  // real-time thread that spun longer would be throttled) and 400 us; a
+  // long wait keeps at least 2% of itself, up to 300 us, for the rare late
+  // wake-up that the recent ones do not show.
   void waitUntil(double deadline);
-  double spinMargin() const { return std::min(sleepLateness_.value() + kMarginOverLateness, kMaxSpinMargin); }
-  static constexpr double kMaxSpinMargin = 240e-6;  // of 977 us at 1/512
+  double spinMargin(double wait) const {
+    return std::clamp(sleepLateness_.value() + kMarginOverLateness, std::min(300e-6, 0.02 * wait),
+                      std::min(400e-6, 0.25 * wait));
+  }
   // A front end given less than this before the sleep is not called.
   static constexpr double kServeSlice = 0.002;
   // ... and returns this much before the sleep: its input poll counts in
   // whole milliseconds.
   static constexpr double kServeGuard = 0.001;
-  static constexpr double kMarginOverLateness = 20e-6;
+  static constexpr double kMarginOverLateness = 50e-6;
   // Waits until a key is in the buffer (true) or the deadline passes (false).
   bool waitForKey(double deadline, TrapMode mode = TrapMode::Fire);
 
@@ -150,8 +155,9 @@ class Console {
   double lastMotion_ = -1;
   int moveDepth_ = 0;
   MovePriority* movePriority_ = nullptr;
-  // How late sleeps end here: from 100 us, between 0 and 1 ms.
-  RecentWorst sleepLateness_{100e-6, 0, 1e-3};
+  // How late sleeps end here: from 100 us, between 0 and 1 ms, an outlier
+  // forgotten by half in about 3,500 sleeps.
+  RecentWorst sleepLateness_{100e-6, 0, 1e-3, 0.9998};
 };
 
 }  // namespace talverno::console

@@ -8,12 +8,14 @@
 namespace talverno {
 
 void StepperPort::write(std::uint8_t byte) {
-  console_.checkPoint();  // a check point between every two port writes
   device_.write(byte);
   writtenAt_ = console_.now();
   console_.markMotion();
   lastByte_ = byte;
   console_.log("port " + std::to_string(byte));
+  // A check point between every two port writes, after the write: its
+  // input poll never delays a byte that is due.
+  console_.checkPoint();
 }
 
 StepperPort::Move::Move(StepperPort& port) : port_(port) { port_.console_.beginMove(); }

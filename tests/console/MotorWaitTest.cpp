@@ -92,26 +92,34 @@ TEST(MotorWait, SleepsToAMarginBeforeTheDeadlineAndSpinsOnlyTheMargin) {
   EXPECT_LT(r.worstHalfPeriodError(200, 1.0f / 512), 5e-6);
   // One sleep a half period, the margin spun in check points of 1 us.
   EXPECT_EQ(r.clock.sleeps, 400);
-  const double margin = r.console.spinMargin();
+  const double margin = r.console.spinMargin(977e-6);
   EXPECT_GT(margin, 30e-6);
   EXPECT_LT(margin, 200e-6);  // tens of microseconds, not the half period (977 us)
 }
 
-TEST(MotorWait, TheMarginFollowsSleepsThatEndLaterWithinAQuarterOfTheShortestHalfPeriod) {
+TEST(MotorWait, TheMarginFollowsSleepsThatEndLaterWithinAQuarterOfTheWait) {
   Rig r;
   r.clock.late = 200e-6;  // beyond the first margin: the first half periods are late
-  const double before = r.console.spinMargin();
-  EXPECT_GT(r.worstHalfPeriodError(4, 1.0f / 32), 50e-6);
-  EXPECT_GT(r.console.spinMargin(), 200e-6);
-  EXPECT_GT(r.console.spinMargin(), before);
-  EXPECT_LT(r.worstHalfPeriodError(100, 1.0f / 32), 5e-6);  // on time again
+  const double before = r.console.spinMargin(977e-6);
+  EXPECT_GT(r.worstHalfPeriodError(4, 1.0f / 512), 20e-6);
+  EXPECT_GT(r.console.spinMargin(977e-6), 200e-6);
+  EXPECT_GT(r.console.spinMargin(977e-6), before);
+  EXPECT_LT(r.worstHalfPeriodError(100, 1.0f / 512), 5e-6);  // on time again
   r.clock.late = 0;  // and it comes down again when the sleeps improve
-  r.worstHalfPeriodError(2000, 1.0f / 512);
-  EXPECT_LT(r.console.spinMargin(), 150e-6);
+  r.worstHalfPeriodError(20000, 1.0f / 512);
+  EXPECT_LT(r.console.spinMargin(977e-6), 150e-6);
   // Sleeps later still never make the wait a spin of most of a half period.
   r.clock.late = 800e-6;
   r.worstHalfPeriodError(200, 1.0f / 512);
-  EXPECT_LE(r.console.spinMargin(), 977e-6 / 4);
+  EXPECT_LE(r.console.spinMargin(977e-6), 977e-6 / 4);
+}
+
+TEST(MotorWait, ALongWaitKeepsRoomForARareLateWakeUp) {
+  Rig r;
+  r.worstHalfPeriodError(20000, 1.0f / 512);  // sleeps on time for long: the lateness seen is nil
+  r.clock.late = 250e-6;                      // then one late wake-up after another
+  EXPECT_LT(r.worstHalfPeriodError(20, 1.0f / 32), 5e-6);
+  EXPECT_LE(r.console.spinMargin(15.625e-3), 400e-6);
 }
 
 TEST(MotorWait, APresentThatWouldCrossADeadlineWaitsForTheWrite) {

@@ -79,26 +79,27 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ && onSoftwareOpenGl(renderer_)) {
     // SDL's OpenGL renderer on a software rasteriser (llvmpipe: Xvfb, or no
-    // GPU driver) wakes a thread a core at every present; SDL's own software
-    // renderer onto the window's shared memory draws the same for a fraction.
-    SDL_DestroyRenderer(renderer_);
+    // GPU driver) wakes a thread a core at every present. Drawing straight
+    // into the window's shared memory, only the area that changed, costs a
+    // fraction of that.
+    if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
   if (!renderer_) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!SDL_GetWindowSurface(window_)) {
+      std::string e = SDL_GetError();
+      SDL_DestroyWindow(window_);
+      SDL_Quit();
+      throw std::runtime_error("talverno: cannot draw in the window: " + e);
+    }
+  } else {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_RenderSetLogicalSize(renderer_, 640, 480);
+    // Whatever the window's size, a whole factor, centred, black round it:
+    // every letter stroke the same width.
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   }
-  if (!renderer_) {
-    std::string e = SDL_GetError();
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-    throw std::runtime_error("talverno: cannot draw in the window: " + e);
-  }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_RenderSetLogicalSize(renderer_, 640, 480);
-  // Whatever the window's size, a whole factor, centred, black round it:
-  // every letter stroke the same width.
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   SDL_SetWindowMinimumSize(window_, 640, 480);
   setIcon();
   SDL_StartTextInput();
@@ -200,19 +201,24 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
   const Uint64 started = SDL_GetPerformanceCounter();
   const console::BlinkPhase phase = blink ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden;
   const int height = frame.pixelHeight();
-  if (!texture_ || image_.height != height) {
+  if (image_.height != height || (renderer_ && !texture_)) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, console::kPixelWidth, height);
+    texture_ = renderer_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                             console::kPixelWidth, height)
+                         : nullptr;
     image_.width = console::kPixelWidth;
     image_.height = height;
     image_.rgb.assign(static_cast<std::size_t>(image_.width * height * 3), 0);
     redrawAll_ = true;
   }
   // Only what changed since the last present is drawn and sent.
+  const bool all = redrawAll_;
   const console::PixelArea area =
-      redrawAll_ ? console::PixelArea{0, 0, image_.width, height} : console::changedArea(shown_, shownPhase_, frame, phase);
-  if (!area.empty()) {
-    console::renderArea(frame, phase, true, area, image_);
+      all ? console::PixelArea{0, 0, image_.width, height} : console::changedArea(shown_, shownPhase_, frame, phase);
+  console::renderArea(frame, phase, true, area, image_);
+  if (!renderer_) {
+    showOnSurface(area, all);
+  } else if (!area.empty()) {
     const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
     SDL_UpdateTexture(texture_, &rect, &image_.rgb[static_cast<std::size_t>((area.y0 * image_.width + area.x0) * 3)],
                       image_.width * 3);
@@ -220,15 +226,45 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
   shown_ = frame;
   shownPhase_ = phase;
   redrawAll_ = false;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // stretched to 640x480, as a monitor does
-  SDL_RenderPresent(renderer_);
+  if (renderer_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // stretched to 640x480, as a monitor does
+    SDL_RenderPresent(renderer_);
+  }
   presentCost_.add(static_cast<double>(SDL_GetPerformanceCounter() - started) /
                    static_cast<double>(SDL_GetPerformanceFrequency()));
   shownVersion_ = frame.version;
   shownBlinkOn_ = blink;
   lastPresent_ = now;
+}
+
+void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
+  SDL_Surface* window = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!window) return;
+  // A whole factor, centred, black round it; the picture is 640x480 on the
+  // screen whatever its own height (a text display of 400 rows is stretched
+  // as a monitor does: 5 rows to 6).
+  const int scale = std::max(1, std::min(window->w / console::kPixelWidth, window->h / console::kPixelHeight));
+  const int left = (window->w - console::kPixelWidth * scale) / 2, top = (window->h - console::kPixelHeight * scale) / 2;
+  const int rowsIn = image_.height == console::kPixelHeight ? 1 : 5, rowsOut = image_.height == console::kPixelHeight ? 1 : 6;
+  if (all) {
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    area = {0, 0, image_.width, image_.height};
+  }
+  if (area.empty()) return;
+  area.y0 = area.y0 / rowsIn * rowsIn;  // whole groups of stretched rows
+  area.y1 = std::min(image_.height, (area.y1 + rowsIn - 1) / rowsIn * rowsIn);
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(image_.rgb.data(), image_.width, image_.height, 24,
+                                                            image_.width * 3, SDL_PIXELFORMAT_RGB24);
+  if (!picture) return;
+  SDL_Rect from{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+  SDL_Rect to{left + area.x0 * scale, top + area.y0 / rowsIn * rowsOut * scale, (area.x1 - area.x0) * scale,
+              (area.y1 - area.y0) / rowsIn * rowsOut * scale};
+  SDL_BlitScaled(picture, &from, window, &to);
+  SDL_FreeSurface(picture);
+  if (all) SDL_UpdateWindowSurface(window_);
+  else SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }
 
 void WindowFrontEnd::pump(console::Console& console) {

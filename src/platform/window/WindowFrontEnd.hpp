@@ -29,9 +29,11 @@ class WindowFrontEnd : public console::FrontEnd {
   void setIcon();
   void handle(console::Console& console, const SDL_Event& event);
   void present(const console::Console& console, bool force);
+  // Without a renderer: the area drawn straight into the window's surface.
+  void showOnSurface(console::PixelArea area, bool all);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none where OpenGL is only a software rasteriser
   // The picture as last shown, and the model it was drawn from: a present
   // draws only the area that changed since.
   SDL_Texture* texture_ = nullptr;
