@@ -82,7 +82,7 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
     // GPU driver) wakes a thread a core at every present. Drawing straight
     // into the window's shared memory, only the area that changed, costs a
     // fraction of that.
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
   if (!renderer_) {
@@ -118,7 +118,8 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
 WindowFrontEnd::~WindowFrontEnd() {
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (texture_) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (converted_) SDL_FreeSurface(converted_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -255,14 +256,24 @@ void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
   if (area.empty()) return;
   area.y0 = area.y0 / rowsIn * rowsIn;  // whole groups of stretched rows
   area.y1 = std::min(image_.height, (area.y1 + rowsIn - 1) / rowsIn * rowsIn);
+  // The area converted to the window's own format first, so that the
+  // stretch is a copy of like pixels.
+  if (!converted_ || converted_->h != image_.height || converted_->format->format != window->format->format) {
+    if (converted_) SDL_FreeSurface(converted_);
+    converted_ = SDL_CreateRGBSurfaceWithFormat(0, image_.width, image_.height, 32, window->format->format);
+    if (!converted_) return;
+    area = {0, 0, image_.width, image_.height};
+  }
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(image_.rgb.data(), image_.width, image_.height, 24,
                                                             image_.width * 3, SDL_PIXELFORMAT_RGB24);
   if (!picture) return;
   SDL_Rect from{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+  SDL_Rect same = from;
+  SDL_BlitSurface(picture, &from, converted_, &same);
+  SDL_FreeSurface(picture);
   SDL_Rect to{left + area.x0 * scale, top + area.y0 / rowsIn * rowsOut * scale, (area.x1 - area.x0) * scale,
               (area.y1 - area.y0) / rowsIn * rowsOut * scale};
-  SDL_BlitScaled(picture, &from, window, &to);
-  SDL_FreeSurface(picture);
+  SDL_BlitScaled(converted_, &from, window, &to);
   if (all) SDL_UpdateWindowSurface(window_);
   else SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }

@@ -31,6 +31,7 @@ class WindowFrontEnd : public console::FrontEnd {
   void present(const console::Console& console, bool force);
   // Without a renderer: the area drawn straight into the window's surface.
   void showOnSurface(console::PixelArea area, bool all);
+  SDL_Surface* converted_ = nullptr;  // the picture in the window's pixel format
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none where OpenGL is only a software rasteriser
