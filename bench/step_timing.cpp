@@ -92,16 +92,14 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
     p.sched_priority = 50;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
   }
-  console::RecentWorst lateness(100e-6, 0, 1e-3);
+  console::RecentWorst lateness(100e-6, 0, 1e-3, 0.9998);  // as the console keeps it
   std::vector<double> times;
   const double cpu0 = cpuSeconds(), t0 = clock.now();
   double since = clock.now();
   times.push_back(since);
   for (int i = 0; i < kHalfPeriods; ++i) {
     const double deadline = since + timing / 2.0;
-    const double wait = deadline - clock.now();
-    const double wake = deadline - std::clamp(lateness.value() + console::Console::kMarginOverLateness,
-                                              std::min(300e-6, 0.02 * wait), std::min(400e-6, 0.25 * wait));
+    const double wake = deadline - console::spinMargin(lateness, deadline - clock.now());
     if (clock.now() < wake) {
       clock.sleepUntil(wake);
       lateness.add(std::max(0.0, clock.now() - wake));

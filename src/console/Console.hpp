@@ -77,6 +77,15 @@ inline bool presentFits(double now, double until, const RecentWorst& presentCost
   return now + presentCost.value() + kPresentMargin <= until;
 }
 
+// The part of a motor wait of `wait` seconds that is spun rather than slept,
+// from how late sleeps end here: the worst recent lateness and 50 us, at most
+// a quarter of the wait (a real-time thread that spun longer would be
+// throttled) and 400 us; a long wait keeps at least 2% of itself, up to
+// 300 us, for the rare late wake-up that the recent ones do not show.
+inline double spinMargin(const RecentWorst& sleepLateness, double wait) {
+  return std::clamp(sleepLateness.value() + 50e-6, std::min(300e-6, 0.02 * wait), std::min(400e-6, 0.25 * wait));
+}
+
 class Console {
  public:
   Console(Clock& clock, FrontEnd& frontEnd, EventLog* log);
@@ -102,22 +111,14 @@ class Console {
   // The motor's wait to a deadline. While it is far the front end serves
   // input and drawing (idle with kind Busy, to return by the time it is
   // given); then the clock sleeps to a margin before the deadline, and only
-  // that margin is spun, without check points. The margin follows how
-  // late this machine's sleeps end, at most a quarter of the wait (a
-  // real-time thread that spun longer would be throttled) and 400 us; a
-  // long wait keeps at least 2% of itself, up to 300 us, for the rare late
-  // wake-up that the recent ones do not show.
+  // that margin is spun, without check points (see console::spinMargin).
   void waitUntil(double deadline);
-  double spinMargin(double wait) const {
-    return std::clamp(sleepLateness_.value() + kMarginOverLateness, std::min(300e-6, 0.02 * wait),
-                      std::min(400e-6, 0.25 * wait));
-  }
+  double spinMargin(double wait) const { return console::spinMargin(sleepLateness_, wait); }
   // A front end given less than this before the sleep is not called.
   static constexpr double kServeSlice = 0.002;
   // ... and returns this much before the sleep: its input poll counts in
   // whole milliseconds.
   static constexpr double kServeGuard = 0.001;
-  static constexpr double kMarginOverLateness = 50e-6;
   // Waits until a key is in the buffer (true) or the deadline passes (false).
   bool waitForKey(double deadline, TrapMode mode = TrapMode::Fire);
 
