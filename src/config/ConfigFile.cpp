@@ -164,6 +164,8 @@ std::string ConfigFile::text(const MachineConfig& r) {
 }
 
 void ConfigFile::write(const std::filesystem::path& path, MachineConfig& record) {
+  // Never a file the reader refuses.
+  if (!record.timingUsable()) throw RuntimeFailure("a timing shorter than 1/512 second cannot be saved");
   deriveLabels(record);
   const std::string bytes = text(record);
   const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
@@ -203,9 +205,9 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
     r.stepModeLabel = items.text();
     items.text();  // L7
     r.timingSeconds = console::toSingle(items.number("the timing"));
-    // A step of no time would drive the motor as fast as the port goes: it
-    // stalls and loses its position. The calibration never makes one.
-    if (!(r.timingSeconds > 0)) throw RuntimeFailure("a timing of zero or less");
+    // A step shorter than the calibration's shortest delay drives the motor
+    // faster than it was ever tried: it stalls and loses its position.
+    if (!r.timingUsable()) throw RuntimeFailure("a timing shorter than 1/512 second");
     items.text();  // L8
     items.text();  // L9
     r.ratioKindLabel = items.text();

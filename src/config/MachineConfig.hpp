@@ -6,6 +6,11 @@
 
 namespace talverno {
 
+// Seconds per step: the calibration's shortest delay, the least any motor
+// move is given, and the delay a calibration starts from.
+inline constexpr float kShortestTimingSeconds = 1.0f / 512;
+inline constexpr float kCalibrationStartSeconds = 1.0f / 32;
+
 struct MachineConfig {
   std::string fileName;    // CP437, with ".tav" once saved or loaded
   std::string menuChoice;  // "1", "2", "3" or empty: the last configuration menu key
@@ -22,6 +27,8 @@ struct MachineConfig {
 
   bool motorConfigured() const { return stepsPerRev >= 8; }
   bool reducerConfigured() const { return ratio != 0; }
+  // Whether the timing is one the calibration can set (and the reader takes).
+  bool timingUsable() const { return timingSeconds >= kShortestTimingSeconds; }
 };
 
 }  // namespace talverno

@@ -38,6 +38,8 @@ double StepperPort::halfPeriodStart() const {
 }
 
 void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing) {
+  // Never faster than the calibration's shortest delay, whatever the caller.
+  if (!(timingSeconds >= kShortestTimingSeconds)) timingSeconds = kShortestTimingSeconds;
   const Move move(*this);
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.

@@ -58,6 +58,7 @@ class StepperPort {
   //                                      from the last deadline when the
   //                                      write was on time)
   //   byte   E+D+H+8     E+D+H
+  // A timing below kShortestTimingSeconds is stepped at that delay.
   void step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing = {});
   // Steps for k = 1, 2, ... while k is not greater than count.
   void run(float count, Direction direction, StepMode mode, float timingSeconds);

@@ -126,6 +126,36 @@ TEST(ConfigFile, WritesTheShortestDelayInExponentForm) {
   EXPECT_FLOAT_EQ(r.timingSeconds, 0.001953125f);
 }
 
+// The reader refuses what the calibration cannot set; the writer never
+// writes what the reader refuses.
+TEST(ConfigFile, RefusesTimingsShorterThanTheCalibrationsShortestDelay) {
+  struct Case {
+    const char* text;
+    bool loads;
+  } cases[] = {
+      {"0", false}, {"-1", false}, {"1E-45", false}, {"1.9531E-03", false},
+      {"1.953125E-03", true}, {".03125", true}, {"1", true},
+  };
+  TempDir dir;
+  MachineConfig d = ConfigFile::defaultRecord();
+  ConfigFile::write(dir.path / "a.tav", d);
+  const std::string file = dir.read("a.tav");
+  for (const auto& c : cases) {
+    std::string t = file;
+    t.replace(t.find(",.03125\r\n"), 7, std::string(",") + c.text);
+    dir.write("t.tav", t);
+    MachineConfig r;
+    if (c.loads) EXPECT_NO_THROW(ConfigFile::read(dir.path / "t.tav", r)) << c.text;
+    else EXPECT_THROW(ConfigFile::read(dir.path / "t.tav", r), console::RuntimeFailure) << c.text;
+  }
+  for (float timing : {0.0f, 1e-45f, 0.0019f}) {
+    MachineConfig w = ConfigFile::defaultRecord();
+    w.timingSeconds = timing;
+    EXPECT_THROW(ConfigFile::write(dir.path / "w.tav", w), console::RuntimeFailure) << timing;
+    EXPECT_FALSE(fs::exists(dir.path / "w.tav"));
+  }
+}
+
 TEST(ConfigFile, KeepsTheMotorLabelForReducerChoice) {
   TempDir dir;
   MachineConfig w = ConfigFile::defaultRecord();

@@ -52,11 +52,33 @@ TEST(ConfigSession, ACalibrationSavedUnderANewNameLoadsBack) {
   EXPECT_EQ(again.text("summary", 10, 20, 39), "con N° -----  202  ----- passi per giro");
 }
 
-TEST(ConfigSession, ReducerOnlySaveUsesTheDefaultMotor) {
-  Session s;
-  s.run("S 3 S 2.5 <Enter> S S <snap warning> S r <Enter> S x");
-  EXPECT_EQ(s.text("warning", 8, 16, 48), " ATTENZIONE ! NON E' STATO CONFIGURATO IL MOTORE");
-  EXPECT_EQ(fileText(s.home() / "r.tav"), tavFile("r.tav", " BIPOLARE ", 200, "passo intero", 0, "riduzione ", 2.5));
+// A motor that never had a test revolution gets the calibration's starting
+// delay, says so, saves a file that loads again and moves at that delay.
+TEST(ConfigSession, AnUntriedMotorSavesAndMovesAtTheCalibrationsStartingDelay) {
+  struct Case {
+    const char* name;
+    const char* toSave;  // from the intro to the default warning
+    const char* firstWarning;
+    const char* motorLabel;  // none when the menu's last key was the reducer's and no test revolution ran
+  } cases[] = {
+      {"reducer only", "S 3 S 2.5 <Enter> S S", " ATTENZIONE ! NON E' STATO CONFIGURATO IL MOTORE", " BIPOLARE "},
+      {"calibration left at once", "S 2 <Esc> 3 S 2.5 <Enter> S S", " ATTENZIONE ! NON E' STATO PROVATO IL MOTORE", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.run(std::string(c.toSave) + " <snap warning> S r <Enter> S x <Up> <Up>");
+    EXPECT_AT(s, "warning", 8, 16, c.firstWarning);
+    EXPECT_AT(s, "warning", 12, 18, "      (Ritardo tra i passi .03125 secondi)      ");
+    EXPECT_EQ(fileText(s.home() / "r.tav"), tavFile("r.tav", c.motorLabel, 200, "passo intero", 0.03125, "riduzione ", 2.5));
+    std::string why;
+    EXPECT_TRUE(pulsesLast(s.log(), 0.03125 / 2, 1e-5, why)) << why;
+    EXPECT_EQ(s.count("port 9"), 2);  // two counter-clockwise steps
+    Session again;
+    again.putFile("r.tav", fileText(s.home() / "r.tav"));
+    again.run("N r <Enter> S <snap loaded>");
+    EXPECT_AT(again, "loaded", 3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
+  }
 }
 
 TEST(ConfigSession, RefusesNamesOfTheWrongLengthOrThatLeaveTheDirectory) {

@@ -71,6 +71,14 @@ Screen saveSequence(Session& s) {
   } else {
     defaulted = false;
   }
+  // A motor never tried on the calibration screen has no delay yet: it gets
+  // the one the calibration starts from, never a step of no time.
+  if (!s.config.timingUsable()) {
+    if (!defaulted) s.at(8, 16, " ATTENZIONE ! NON E' STATO PROVATO IL MOTORE");
+    s.at(12, 18, "      (Ritardo tra i passi .03125 secondi)      ");
+    s.config.timingSeconds = kCalibrationStartSeconds;
+    defaulted = true;
+  }
   if (defaulted) {
     s.at(23, 1, "  ESC = Riconfigura                 S = confermi                  F10 = EXIT ");
     if (s.keys.waitChoice({"\x1b", "S"}) == "\x1b") return Screen(configurationMenu);
