@@ -19,9 +19,13 @@ EventLogFile::EventLogFile(const std::string& path)
 EventLogFile::~EventLogFile() { close(fd_); }
 
 void EventLogFile::record(double seconds, std::string_view event) {
-  char time[32];
-  const int n = std::snprintf(time, sizeof time, "%.6f ", seconds);
-  std::string line(time, static_cast<std::size_t>(n));
+  // Sized from the text's own length: a virtual clock far in the future
+  // (a file timing of 1e30 s) writes more digits than any fixed buffer.
+  const int n = std::snprintf(nullptr, 0, "%.6f ", seconds);
+  if (n < 0) return;
+  std::string line(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(line.data(), line.size(), "%.6f ", seconds);
+  line.pop_back();
   line.append(event);
   line += '\n';
   // One write a line: a reader never sees half a line, a kill loses nothing.

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "console/Key.hpp"
+#include "platform/EventLogFile.hpp"
 #include "platform/headless/KeyScript.hpp"
 #include "platform/PortChoice.hpp"
 #include "platform/port/PortDiscovery.hpp"
@@ -49,6 +50,26 @@ TEST(KeyScript, ParsesKeysWaitsAndSnapshots) {
   EXPECT_EQ(items[6].key, k::kEnter);
   for (const char* bad : {"<Bogus>", "<wait x> a", "<snap ../x>", "<chr 300>", "<Esc", "€"})
     EXPECT_THROW(parseKeyScript(bad), std::runtime_error) << bad;
+}
+
+// Every time field is written whole, however many digits it takes.
+TEST(EventLogFile, WritesTimesOfAnySizeWhole) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("talverno-log-" + std::to_string(getpid()))).string();
+  {
+    EventLogFile log(path);
+    log.record(1.5, "key a");
+    log.record(1e24, "port 9");
+    log.record(1e30, "port 1");
+  }
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  std::filesystem::remove(path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "1.500000 key a");
+  EXPECT_EQ(lines[1], "999999999999999983222784.000000 port 9");
+  EXPECT_EQ(lines[2], "1000000000000000019884624838656.000000 port 1");
 }
 
 TEST(TerminalKeys, DecodesCursesKeys) {
