@@ -20,13 +20,15 @@ struct PointRecord {
   double stepsDone = 0;    // ideal steps from the reference, without sign
 };
 
-// Whether one division is a whole number of steps: the exact steps per
-// division, steps in mode times the real ratio over the count, within a
-// millionth of a step of a whole number. The possible-divisions list and the
-// count check both ask this.
+// Whether one division is a whole number of the steps the board makes for a
+// turn (stepsPerTurn), decided exactly. The possible-divisions list, the
+// count check, the moves and the table all follow this one number.
 bool wholeStepsPerDivision(const DriveScale& scale, double divisionCount);
-// Every whole count from 2 to stepsPerTurn whose division is whole steps, in order.
+// Every whole count from 2 to stepsPerTurn that divides it, in order.
 std::vector<int> possibleDivisionCounts(const DriveScale& scale);
+// Whether the configuration's exact turn is the board's whole steps per
+// turn; when not, the points' angles are those of the steps made.
+bool wholeStepsPerTurn(const DriveScale& scale);
 // The whole part of divisionCount.
 int pointCount(const DivisionJob& job);
 // The whole part of stepsPerTurn / divisionCount, exact for a whole count.

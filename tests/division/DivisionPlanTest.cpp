@@ -80,7 +80,7 @@ TEST(DivisionPlan, MapsMillimetresToTheDrawing) {
 namespace talverno {
 namespace {
 
-TEST(DivisionPlan, WholeStepsAreDecidedFromTheExactStepsPerDivision) {
+TEST(DivisionPlan, WholeStepsAreDecidedOnTheStepsTheBoardMakes) {
   struct Case {
     float motorSteps;
     const char* mode;
@@ -91,7 +91,13 @@ TEST(DivisionPlan, WholeStepsAreDecidedFromTheExactStepsPerDivision) {
       {48, "passo intero", 30, 2, true},     {200, "passo intero", 50, 16, true}, {200, "passo intero", 100, 25, true},
       {48, "passo intero", 60, 36, true},    {48, "passo intero", 1, 18, false},  {48, "passo intero", 1, 16, true},
       {200, "passo intero", 1, 2.5f, true},  {200, "mezzo passo", 2.5, 7, false}, {200, "mezzo passo", 2.5, 8, true},
-      {48, "passo intero", 1.0 / 3, 16, true}, {48, "passo intero", 2.7, 2, false},
+      {48, "passo intero", 1.0 / 3, 16, true},
+      // 129.6 real steps a turn, 130 for the board: 2 divisions of 65 steps.
+      {48, "passo intero", 2.7, 2, true},
+      // 62.5 real steps a turn, 62 for the board: 2.5 divisions would be 24.8.
+      {50, "passo intero", 1.25, 2.5f, false}, {50, "passo intero", 1.25, 2, true},
+      {200, "passo intero", 1, 3, false}, {200, "passo intero", 1, 0.5f, true}, {200, "passo intero", 1, 1.6f, true},
+      {200, "passo intero", 1, 1.7f, false},
   };
   for (const auto& c : cases) {
     MachineConfig m;
@@ -101,6 +107,36 @@ TEST(DivisionPlan, WholeStepsAreDecidedFromTheExactStepsPerDivision) {
     EXPECT_EQ(wholeStepsPerDivision(deriveDriveScale(m), c.count), c.whole)
         << c.motorSteps << " " << c.mode << " ratio " << c.ratio << " count " << c.count;
   }
+}
+
+// Above a million steps a turn, T / (T - 1) is within a millionth of 1: the
+// list and the check must still tell T - 1 from T.
+TEST(DivisionPlan, TheListIsTheDivisorsOfLargeTurns) {
+  for (std::int32_t turn : {2'000'000, 1'999'999, 1'000'002, 1'000'001, 288'000}) {
+    DriveScale d;
+    d.stepsPerTurn = turn;
+    d.exactStepsPerTurn = turn;
+    std::vector<int> divisors;
+    for (int n = 2; n <= turn; ++n)
+      if (turn % n == 0) divisors.push_back(n);
+    EXPECT_EQ(possibleDivisionCounts(d), divisors) << turn;
+    EXPECT_FALSE(wholeStepsPerDivision(d, turn - 1)) << turn;
+    EXPECT_TRUE(wholeStepsPerDivision(d, turn)) << turn;
+  }
+}
+
+TEST(DivisionPlan, AnAngleFollowsTheStepsMadeWhereATurnIsNotWholeSteps) {
+  MachineConfig m;
+  m.stepsPerRev = 50;
+  m.stepModeLabel = "passo intero";
+  m.ratio = 1.25;
+  const DriveScale d = deriveDriveScale(m);
+  ASSERT_EQ(d.stepsPerTurn, 62);
+  ASSERT_FALSE(wholeStepsPerTurn(d));
+  const PointRecord second = pointRecord(job(2, 40, true), d, 1);
+  EXPECT_EQ(second.stepsDone, 31);
+  EXPECT_NEAR(second.centreAngle, 31 * 360 / 62.5, 1e-4);  // 178.56, not 180
+  EXPECT_NEAR(second.x, 40 * std::cos(178.56 * kDivisionPi / 180), 1e-3);
 }
 
 TEST(DivisionPlan, TheWholeStepsTestAgreesWithTheMotorOnEveryCount) {

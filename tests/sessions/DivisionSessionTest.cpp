@@ -138,6 +138,19 @@ TEST(DivisionSession, FractionalDivisionsMoveWholeSteps) {
   EXPECT_AT(s, "run", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
 }
 
+// 50 steps at ratio 1.25: 62.5 steps a turn, 62 for the board. 2.5
+// divisions (24.8 steps) are refused; 2 are made of 31 steps, shown as such.
+TEST(DivisionSession, ATurnOfNoWholeStepsIsJudgedOnTheStepsMade) {
+  Session s;
+  putConfig(s, 50, 1.25);
+  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> <snap note> 2.5 <Enter> <snap refused> x 2 <Enter> O N <Space> <snap run>");
+  EXPECT_AT(s, "note", 7, 1, "              divisioni -  2  31  62 ");
+  EXPECT_AT(s, "note", 24, 1, " NOTA : un giro del pezzo è di 62.5 passi, le divisioni si fanno su 62 passi");
+  EXPECT_AT(s, "refused", 15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per");
+  EXPECT_AT(s, "run", 4, 1, "    2      -19.994    -0.503          178.56                           31 ");
+  EXPECT_EQ(countPulses(s.portBytes(), 11), 31);
+}
+
 TEST(DivisionSession, SixtyPointsReuseTheTableFromTheTop) {
   Session s;
   putConfig(s, 200, 3);

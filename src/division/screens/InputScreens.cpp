@@ -143,6 +143,12 @@ Screen automaticInput(Session& s) {
   s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
   s.at(6, 1, std::string(14, ' ') + "rapporto di riduzione scelto sono possibili le seguenti ");
   possibleDivisions(s, counts);
+  // A turn of the workpiece that is not a whole number of steps: the
+  // divisions are judged, made and shown on the steps the board makes.
+  if (!wholeStepsPerTurn(d))
+    s.at(24, 1, std::string(" NOTA : un giro del pezzo è di") + console::screenNumber(d.exactStepsPerTurn) +
+                    "passi, le divisioni si fanno su" + console::screenNumber(static_cast<double>(d.stepsPerTurn)) +
+                    "passi");
 
   j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   while (true) {  // from the tool diameter on, after an interference
