@@ -41,6 +41,8 @@ const char* kUsage =
     "3 when a headless key script ran out while the program waited for a key;\n"
     "4 when a parallel port exists but cannot be used (the message says why and\n"
     "how to fix it; --port=sim runs without it);\n"
+    "5 when another TALVERNO holds the work directory or the port (it names\n"
+    "the process);\n"
     "128 + N after signal N.\n\n"
     "The manual page, 'man talverno', tells more: the key scripts, the port\n"
     "devices and how to set up a parallel port.\n";

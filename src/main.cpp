@@ -22,6 +22,7 @@
 #include "platform/Clocks.hpp"
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
+#include "platform/InstanceLock.hpp"
 #include "platform/LatencyTest.hpp"
 #include "platform/RealTimeMoves.hpp"
 #include "platform/PortCheck.hpp"
@@ -74,6 +75,32 @@ int main(int argc, char** argv) {
   const std::filesystem::path workDirectory = platform::workDirectoryPath();
   if (options->listJobs) return platform::listJobs(workDirectory, std::cout, std::cerr);
   if (!options->jobSheet.empty()) return platform::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);
+
+  // One program at a time on the work directory and on a port without a
+  // claim of its own, before anything is read, written or moved. A work
+  // directory not made yet is made by the first-run set-up, unlocked.
+  // A lock file that cannot be made (a read-only folder) leaves that one
+  // unguarded, said on standard error.
+  platform::InstanceLock workLock, portLock;
+  auto lock = [](platform::InstanceLock& into, const std::filesystem::path& file, const std::string& what) {
+    try {
+      into = platform::InstanceLock(file, what);
+    } catch (const platform::InstanceBusy&) {
+      throw;
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << " A second TALVERNO on " << what << " would not be stopped.\n";
+    }
+  };
+  try {
+    std::error_code ec;
+    if (std::filesystem::is_directory(workDirectory, ec))
+      lock(workLock, platform::workDirectoryLockFile(workDirectory), "the work directory " + workDirectory.string());
+    if (const auto file = platform::portLockFile(options->port); !file.empty())
+      lock(portLock, file, "the port " + options->port);
+  } catch (const platform::InstanceBusy& e) {
+    std::cerr << e.what() << "\n";
+    return 5;
+  }
 
   std::unique_ptr<platform::EventLogFile> log;
   std::unique_ptr<platform::PortChoice> port;

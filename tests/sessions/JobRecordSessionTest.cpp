@@ -134,6 +134,34 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
   }
 }
 
+// A second program on the same work directory, while the first is in a run:
+// it names the first, exits with 5 and leaves the first's record alone.
+TEST(JobRecord, ASecondInstanceTouchesNothing) {
+  Session s;
+  s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  const long pid = s.startInBackground(std::string(kTypicalRun) + "<Space> <wait 60> x");
+  ASSERT_GT(pid, 0);
+  fs::path csv;
+  for (int i = 0; i < 100 && csv.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(s.home() / "lavori", ec))
+      if (pointRows(e.path() / "job.csv").size() == 2) csv = e.path() / "job.csv";
+  }
+  ASSERT_FALSE(csv.empty()) << "the first program never reached its second point";
+  const std::string before = slurp(csv);
+  Session second;
+  second.useHome(s.home());
+  EXPECT_EQ(second.run("<F10> x"), 5);
+  EXPECT_NE(second.stderrText().find("another TALVERNO (process " + std::to_string(pid) + ") is using the work directory"),
+            std::string::npos)
+      << second.stderrText();
+  EXPECT_EQ(second.stderrText().find("was cut"), std::string::npos);
+  EXPECT_TRUE(second.log().empty());
+  EXPECT_EQ(slurp(csv), before);
+  kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   Session s;
   s.run(std::string(kTypicalRun) + repeat("<Space>", 3) + "<Esc> <F10> x");

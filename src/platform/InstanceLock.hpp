@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// One program at a time on a work directory, and on a port device that has
+// no claim of its own (direct I/O, GPIO): an fcntl write lock on a lock
+// file, released by the kernel when the process ends in any way.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace talverno::platform {
+
+// Another process holds the lock: the program does not start (status 5).
+class InstanceBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  // Locks `file` (created when missing, never through a link). Throws
+  // InstanceBusy naming the holder and `what` ("the work directory DIR"),
+  // std::runtime_error when the lock file cannot be made.
+  InstanceLock(const std::filesystem::path& file, const std::string& what);
+  ~InstanceLock();
+  InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The lock file of a work directory.
+std::filesystem::path workDirectoryLockFile(const std::filesystem::path& workDirectory);
+// The lock file of a --port value that needs one ("io:0x378", "gpio:gpiochip0:..."),
+// or an empty path for devices that claim themselves (ppdev) or are private (sim).
+std::filesystem::path portLockFile(const std::string& portSpec);
+
+}  // namespace talverno::platform
