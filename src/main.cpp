@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   try {
     std::error_code ec;
     if (std::filesystem::is_directory(workDirectory, ec))
-      lock(workLock, platform::workDirectoryLockFile(workDirectory), "the work directory " + workDirectory.string());
+      lock(workLock, workDirectory, "the work directory " + workDirectory.string());
     if (const auto file = platform::portLockFile(options->port); !file.empty())
       lock(portLock, file, "the port " + options->port);
   } catch (const platform::InstanceBusy& e) {

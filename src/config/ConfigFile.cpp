@@ -16,6 +16,7 @@
 #include <random>
 #include <system_error>
 
+#include "config/AtomicFile.hpp"
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
 #include "console/NumberText.hpp"
@@ -167,26 +168,7 @@ void ConfigFile::write(const std::filesystem::path& path, MachineConfig& record)
   // Never a file the reader refuses.
   if (!record.timingUsable()) throw RuntimeFailure("a timing shorter than 1/512 second cannot be saved");
   deriveLabels(record);
-  const std::string bytes = text(record);
-  const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  std::string tmpl = (dir / (".talverno-save-XXXXXX")).string();
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) throw RuntimeFailure("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(tmpl.c_str());
-    throw RuntimeFailure("cannot write " + path.string() + ": " + std::strerror(err));
-  }
-  // The rename itself reaches the disk only with its directory: a save shown
-  // as done must survive a power cut.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool synced = dirFd >= 0 && fsync(dirFd) == 0;
-  const int err = errno;
-  if (dirFd >= 0) close(dirFd);
-  if (!synced) throw RuntimeFailure("cannot make the save of " + path.string() + " durable: " + std::strerror(err));
+  writeFileAtomically(path, text(record));
 }
 
 void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {

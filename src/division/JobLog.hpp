@@ -16,7 +16,7 @@ struct JobStart {
   std::int32_t stepsPerTurn = 0;
   float objectDiameter = 0, toolDiameter = 0, centreDistance = 0;  // mm
   float divisionCount = 0;  // 0 for a manual run
-  bool clockwise = true;
+  bool clockwise = true;    // the automatic run's sense; a manual run moves both ways
   bool automatic = true;
 };
 
@@ -33,8 +33,13 @@ class JobLog {
   virtual void start(const JobStart& job) = 0;
   // Written to the disk before it returns: the next move starts after it.
   virtual void point(const JobPoint& point) = 0;
+  // A move towards point `pointNumber` of `steps` steps is about to start:
+  // on the disk before the first step, so that a cut during it is known.
+  virtual void moveStarted(int pointNumber, long steps) = 0;
   // `how` says how the run ended ("F2", "Esc", "P", ...).
   virtual void end(const std::string& how) = 0;
+  // The first failure to write the record (in the system's words), "" while none.
+  virtual const std::string& failure() const = 0;
 };
 
 }  // namespace talverno

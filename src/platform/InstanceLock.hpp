@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One program at a time on a work directory, and on a port device that has
-// no claim of its own (direct I/O, GPIO): an fcntl write lock on a lock
-// file, released by the kernel when the process ends in any way.
+// no claim of its own (direct I/O, GPIO): an exclusive flock on the folder
+// itself or on a lock file, released by the kernel when the process ends in
+// any way.
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -18,10 +19,10 @@ class InstanceBusy : public std::runtime_error {
 class InstanceLock {
  public:
   InstanceLock() = default;
-  // Locks `file` (created when missing, never through a link). Throws
-  // InstanceBusy naming the holder and `what` ("the work directory DIR"),
-  // std::runtime_error when the lock file cannot be made.
-  InstanceLock(const std::filesystem::path& file, const std::string& what);
+  // Locks `path`, a folder or a file (made when missing, never through a
+  // link). Throws InstanceBusy naming the holder and `what` ("the work
+  // directory DIR"), std::runtime_error when it cannot be opened or locked.
+  InstanceLock(const std::filesystem::path& path, const std::string& what);
   ~InstanceLock();
   InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   InstanceLock& operator=(InstanceLock&& other) noexcept;
@@ -34,8 +35,6 @@ class InstanceLock {
   int fd_ = -1;
 };
 
-// The lock file of a work directory.
-std::filesystem::path workDirectoryLockFile(const std::filesystem::path& workDirectory);
 // The lock file of a --port value that needs one ("io:0x378", "gpio:gpiochip0:..."),
 // or an empty path for devices that claim themselves (ppdev) or are private (sim).
 std::filesystem::path portLockFile(const std::string& portSpec);

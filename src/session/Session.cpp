@@ -37,6 +37,15 @@ void Session::startJobRecord(bool automatic) {
   j.clockwise = job.clockwise;
   j.automatic = automatic;
   jobs->start(j);
+  showRecordFailure();
+}
+
+void Session::showRecordFailure() {
+  if (!jobs || jobs->failure().empty() || recordFailureShown) return;
+  recordFailureShown = true;
+  console.beep();
+  // Row 60 of the run screens: a row the runs leave empty.
+  at(60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
 }
 
 void Session::applyTraps(const TrapPolicy& policy) {

@@ -48,6 +48,7 @@ struct Session {
   JobLog* jobs = nullptr;                           // the job record, or none (--no-job-log)
   bool jobToStart = false;                          // set by the input screens: the next run is a new job
   int manualPointsStored = 0;                       // the manual run's points recorded so far
+  bool recordFailureShown = false;                  // the record's failure was said on a run screen
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
   std::string fatalMessage;  // printed on standard error once the front end is gone
@@ -70,12 +71,20 @@ struct Session {
   Screen trapTarget(console::TrapKey key) const;
   // The job record's start, from the configuration and the job (once per run).
   void startJobRecord(bool automatic);
+  // Each record call on a run screen: a record that could not be written
+  // is said on its last row, once.
   void recordPoint(const JobPoint& point) {
     if (jobs) jobs->point(point);
+    showRecordFailure();
+  }
+  void recordMoveStart(int pointNumber, long steps) {
+    if (jobs) jobs->moveStarted(pointNumber, steps);
+    showRecordFailure();
   }
   void endJobRecord(const std::string& how) {
     if (jobs) jobs->end(how);
   }
+  void showRecordFailure();
 };
 
 }  // namespace talverno

@@ -42,7 +42,7 @@ std::vector<std::vector<double>> pointRows(const fs::path& csv) {
   bool table = false;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("\"point\"", 0) == 0) { table = true; continue; }
-    if (!table || line.rfind("\"end\"", 0) == 0 || line.size() < 3) continue;
+    if (!table || line.rfind("\"end\"", 0) == 0 || line.rfind("\"move\"", 0) == 0 || line.size() < 3) continue;
     std::vector<double> v;
     std::istringstream fields(line);
     for (std::string f; std::getline(fields, f, ',') && v.size() < 5;) v.push_back(std::stod(f));
@@ -125,10 +125,24 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     const auto rows = pointRows(onlyJob(s) / "job.csv");
     ASSERT_FALSE(rows.empty()) << "round " << round;
     EXPECT_EQ(-2 * static_cast<long>(rows.back()[4]), lastMotor) << "round " << round;
+    // A move row after the last point: the kill came during that move.
+    const std::string before = slurp(onlyJob(s) / "job.csv");
+    const std::size_t lastLine = before.rfind("\r\n", before.size() - 3);
+    const bool inMove = before.compare(lastLine + 2, 6, "\"move\"") == 0;
     s.run("<F10> x");
-    const std::string said = "was cut after point " + std::to_string(static_cast<int>(rows.back()[0])) + ", " +
+    const std::string said = std::string(inMove ? "during the move to point " + std::to_string(static_cast<int>(rows.back()[0]) + 1) +
+                                                      " (3 steps), "
+                                                : "") +
+                             "after point " + std::to_string(static_cast<int>(rows.back()[0])) + ", " +
                              std::to_string(static_cast<long>(rows.back()[4])) + " steps from the reference";
-    EXPECT_NE(s.stderrText().find(said), std::string::npos) << s.stderrText();
+    EXPECT_NE(s.stderrText().find("was cut " + said), std::string::npos) << s.stderrText();
+    // The end line carries the time of the last row, not of the start that found it.
+    const std::string after = slurp(onlyJob(s) / "job.csv");
+    const std::string lastTime = before.substr(before.rfind(",\"", before.size() - 3) + 1);
+    EXPECT_EQ(after, before + "\"end\"," + lastTime.substr(0, lastTime.size() - 2) + ",\"cut\"\r\n");
+    EXPECT_TRUE(fs::file_size(onlyJob(s) / "drawing.png") > 0);  // drawn from the rows
+    EXPECT_NE(slurp(onlyJob(s) / "drawing.svg").find("data-point=\"" + std::to_string(static_cast<int>(rows.back()[0])) + "\""),
+              std::string::npos);
     s.run("<F10> x");  // said once
     EXPECT_EQ(s.stderrText().find("was cut"), std::string::npos) << s.stderrText();
   }
@@ -169,7 +183,7 @@ TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   const std::string list = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
   EXPECT_NE(list.find(job.filename().string()), std::string::npos) << list;
   EXPECT_NE(list.find("prova.tav"), std::string::npos) << list;
-  EXPECT_NE(list.find(" 4  complete"), std::string::npos) << list;  // 16 asked, 4 points made, ended by Esc
+  EXPECT_NE(list.find(" 4  stopped (Esc)"), std::string::npos) << list;  // 16 asked, 4 points made
   const std::string path =
       commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --job-sheet=" + job.filename().string());
   EXPECT_EQ(path, (job / "sheet.pdf").string() + "\n");

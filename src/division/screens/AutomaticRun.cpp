@@ -24,6 +24,7 @@ Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::C
 // are off first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
   const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, s.job.divisionCount, s.automaticPoint + 1);
+  s.recordMoveStart(1, steps);  // round to the reference
   s.port.move(steps, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
   s.endJobRecord("F2");
   return Screen(endScreen);
@@ -108,9 +109,11 @@ Screen automaticRun(Session& s) {
   divisionStep.roundsAfterClockLow = 5;
   for (int i = 0; i < points; ++i) {
     s.automaticPoint = i;
-    if (i >= 1)
-      s.port.move(stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i), runDirection(s),
-                  s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold, divisionStep);
+    if (i >= 1) {
+      const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
+      s.recordMoveStart(i + 1, steps);
+      s.port.move(steps, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold, divisionStep);
+    }
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
@@ -148,6 +151,7 @@ Screen automaticRun(Session& s) {
       }
       if (key == "C" || key == "c") {
         const long back = stepsBack(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
+        s.recordMoveStart(1, back);
         s.port.move(back, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);

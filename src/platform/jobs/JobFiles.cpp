@@ -69,62 +69,6 @@ std::string csvNumber(double value) {
   return buffer;
 }
 
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
-      else if (c == '"') quoted = false;
-      else fields.back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c != '\r') {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-JobFile readJobFile(const std::filesystem::path& csv) {
-  std::ifstream in(csv, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + csv.string());
-  JobFile f;
-  f.name = csv.parent_path().filename().string();
-  bool table = false;
-  for (std::string line; std::getline(in, line);) {
-    const std::vector<std::string> v = csvFields(line);
-    if (v.size() == 1 && v[0].empty()) continue;
-    const std::string& key = v[0];
-    auto number = [&](std::size_t i) { return i < v.size() ? std::strtod(v[i].c_str(), nullptr) : 0.0; };
-    if (key == "point") { table = true; continue; }
-    if (key == "end") { f.endedBy = v.size() > 2 ? v[2] : "end"; continue; }
-    if (table) {
-      if (v.size() < 5) continue;  // a row cut by a crash
-      f.points.push_back({static_cast<int>(number(0)), number(1), number(2), number(3), static_cast<long>(number(4))});
-      continue;
-    }
-    const std::string value = v.size() > 1 ? v[1] : "";
-    if (key == "configuration file") f.job.configFile = value;
-    else if (key == "motor steps") f.job.motorSteps = static_cast<float>(number(1));
-    else if (key == "step mode") f.job.stepMode = value;
-    else if (key == "timing seconds") f.job.timingSeconds = static_cast<float>(number(1));
-    else if (key == "ratio") f.job.ratio = number(1);
-    else if (key == "steps per turn") f.job.stepsPerTurn = static_cast<std::int32_t>(number(1));
-    else if (key == "object diameter mm") f.job.objectDiameter = static_cast<float>(number(1));
-    else if (key == "tool diameter mm") f.job.toolDiameter = static_cast<float>(number(1));
-    else if (key == "distance mm") f.job.centreDistance = static_cast<float>(number(1));
-    else if (key == "divisions") f.job.divisionCount = static_cast<float>(number(1));
-    else if (key == "sense") f.job.clockwise = value == "clockwise";
-    else if (key == "mode") f.job.automatic = value == "automatic";
-  }
-  if (!table) throw std::runtime_error(csv.string() + " is not a job record");
-  return f;
-}
-
 std::string jobSvg(const JobFile& f) {
   const double size = extentMm(f), c = size / 2;
   std::ostringstream s;
@@ -181,9 +125,10 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       "Job: " + std::string(f.job.automatic ? "automatic" : "manual") + ", object " + csvNumber(f.job.objectDiameter) +
           " mm, tool " + csvNumber(f.job.toolDiameter) + " mm, distance " + csvNumber(f.job.centreDistance) + " mm" +
           (f.job.automatic ? ", " + csvNumber(f.job.divisionCount) + " divisions" : "") + ", " +
-          (f.job.clockwise ? "clockwise" : "counter-clockwise"),
-      "Points: " + std::to_string(f.points.size()) + (f.endedBy.empty() ? ", the record has no end (the run was cut)"
-                                                                         : ", ended by " + f.endedBy),
+          (!f.job.automatic ? "moved by the arrows" : f.job.clockwise ? "clockwise" : "counter-clockwise"),
+      "Points: " + std::to_string(f.points.size()) +
+          (f.endedBy.empty() ? ", the record has no end (the run was cut)" : ", ended by " + f.endedBy) +
+          (f.moveToPoint > 0 ? ", cut during the move to point " + std::to_string(f.moveToPoint) : ""),
   };
   double y = 72;
   for (const std::string& l : lines) {

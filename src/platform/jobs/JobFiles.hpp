@@ -3,6 +3,7 @@
 // A job record on disk: lavori/START-NAME/job.csv (RFC 4180, a dot for
 // decimals, full precision), its drawing as drawing.svg (millimetres, for
 // printing at 1:1) and drawing.png, and its printable sheet.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,15 @@ struct JobFile {
   JobStart job;
   std::vector<JobPoint> points;
   std::string endedBy;  // "" while the record has no end-of-run line
+  // A move begun after the last point and never ended: its target point
+  // (0 for none) and its steps.
+  int moveToPoint = 0;
+  long moveSteps = 0;
+  std::string lastTime;  // the time of the last row recorded, "" for none
 };
+
+// A job.csv is a few bytes a point: more than this is no record of ours.
+inline constexpr std::size_t kMostJobFileBytes = 64u << 20;
 
 // One CSV field: numbers as they are, texts quoted with doubled quotes.
 std::string csvText(const std::string& text);
@@ -24,8 +33,16 @@ std::string csvNumber(double value);
 // The fields of one CSV line.
 std::vector<std::string> csvFields(const std::string& line);
 
-// Reads a job.csv; throws std::runtime_error when it is not one.
+// Reads a job.csv as configurations are read: a regular file only, opened
+// without blocking or following a link, at most kMostJobFileBytes, every
+// value checked. Throws std::runtime_error when it is not a record.
 JobFile readJobFile(const std::filesystem::path& csv);
+// The same, from the file's bytes; `name` is the job folder's name.
+JobFile parseJobFile(const std::string& name, const std::string& bytes);
+// Whether every point of the record is there: an automatic run ended after
+// all its divisions.
+bool jobComplete(const JobFile& job);
+
 // The drawing in millimetres: the object's rim, the reference line, each
 // tool circle with its point number.
 std::string jobSvg(const JobFile& job);

@@ -2,6 +2,7 @@
 #include "platform/jobs/JobRecord.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,10 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <ostream>
 #include <vector>
 
+#include "config/AtomicFile.hpp"
 #include "console/Cp437.hpp"
 
 namespace talverno::platform {
@@ -21,19 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // Local time, as "2026-12-22_143501" for a folder or ISO 8601 with milliseconds.
-std::string localTime(bool forFolder) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+std::string localTime(std::chrono::system_clock::time_point when, bool forFolder) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm tm{};
   localtime_r(&t, &tm);
   char buffer[40];
   std::strftime(buffer, sizeof buffer, forFolder ? "%Y-%m-%d_%H%M%S" : "%Y-%m-%dT%H:%M:%S", &tm);
   if (forFolder) return buffer;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
   char withMs[48];
   std::snprintf(withMs, sizeof withMs, "%s.%03d", buffer, static_cast<int>(ms));
   return withMs;
 }
+std::string localTime(bool forFolder) { return localTime(std::chrono::system_clock::now(), forFolder); }
 
 std::string header(const std::string& name, const JobStart& j) {
   auto row = [](const std::string& key, const std::string& value) { return csvText(key) + "," + value + "\r\n"; };
@@ -48,25 +49,75 @@ std::string header(const std::string& name, const JobStart& j) {
   h += row("tool diameter mm", csvNumber(j.toolDiameter));
   h += row("distance mm", csvNumber(j.centreDistance));
   if (j.automatic) h += row("divisions", csvNumber(j.divisionCount));
-  h += row("sense", csvText(j.clockwise ? "clockwise" : "counter-clockwise"));
+  // The manual run's moves go either way, as the arrows make them.
+  h += row("sense", csvText(!j.automatic ? "arrows" : j.clockwise ? "clockwise" : "counter-clockwise"));
   h += row("mode", csvText(j.automatic ? "automatic" : "manual"));
   h += "\r\n" + csvText("point") + "," + csvText("x mm") + "," + csvText("y mm") + "," + csvText("angle deg") + "," +
        csvText("steps") + "," + csvText("time") + "\r\n";
   return h;
 }
 
+// A real folder inside lavori/, never a link out of it.
+bool realFolder(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() == fs::file_type::directory;
+}
+
 std::vector<fs::path> jobFolders(const fs::path& lavori) {
   std::vector<fs::path> folders;
+  if (!realFolder(lavori)) return folders;
   std::error_code ec;
   for (fs::directory_iterator it(lavori, ec), end; !ec && it != end; it.increment(ec))
-    if (fs::exists(it->path() / "job.csv")) folders.push_back(it->path());
+    if (realFolder(it->path()) && fs::symlink_status(it->path() / "job.csv", ec).type() != fs::file_type::not_found)
+      folders.push_back(it->path());
   std::sort(folders.begin(), folders.end());
   return folders;
 }
 
-void appendEnd(const fs::path& csv, const std::string& how) {
-  std::ofstream(csv, std::ios::app | std::ios::binary)
-      << csvText("end") << "," << csvText(localTime(false)) << "," << csvText(how) << "\r\n";
+// Writes all of `text` at the end of the open record, or nothing: a short
+// write (a full disk) is cut back to where the row began. Returns the error.
+int appendWhole(int fd, const std::string& text) {
+  const off_t before = lseek(fd, 0, SEEK_END);
+  if (before < 0) return errno;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      if (ftruncate(fd, before) != 0) return errno;
+      return err;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // On the disk before the next move: after a power cut the last row is the
+  // last thing done.
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+// The record's drawings, each written whole under its final name.
+void writeDrawings(const fs::path& folder, const JobFile& f) {
+  writeFileAtomically(folder / "drawing.svg", jobSvg(f));
+  const fs::path png = folder / ".drawing.png.tmp";
+  writeJobPng(f, png);
+  const int fd = ::open(png.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool synced = fd >= 0 && fsync(fd) == 0;
+  const int err = errno;
+  if (fd >= 0) close(fd);
+  if (!synced || std::rename(png.c_str(), (folder / "drawing.png").c_str()) != 0) {
+    const int failure = synced ? errno : err;
+    unlink(png.c_str());
+    throw std::runtime_error("cannot write " + (folder / "drawing.png").string() + ": " + std::strerror(failure));
+  }
+}
+
+// The time of a record's last row, for the end line of a record that was cut.
+std::string lastRecordedTime(const JobFile& f, const fs::path& csv) {
+  if (!f.lastTime.empty()) return f.lastTime;
+  std::error_code ec;
+  const auto written = fs::last_write_time(csv, ec);
+  if (ec) return localTime(false);
+  return localTime(std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)), false);
 }
 
 }  // namespace
@@ -77,25 +128,16 @@ JobRecord::~JobRecord() {
   if (fd_ >= 0) end("exit");
 }
 
-void JobRecord::fail(const std::string& what) {
+void JobRecord::fail(const std::string& what, int err) {
   if (warning_.empty())
-    warning_ = "talverno: " + what + ": " + std::strerror(errno) + ". The runs went on without their job record.";
+    warning_ = "talverno: " + what + ": " + std::strerror(err) + ". The runs went on without their job record.";
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
 
 void JobRecord::append(const std::string& text) {
   if (fd_ < 0) return;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("cannot write the job record in " + folder_.string());
-    done += static_cast<std::size_t>(n);
-  }
-  // On the disk before the next move: after a power cut the last row is the
-  // last point made.
-  if (fsync(fd_) != 0) fail("cannot write the job record in " + folder_.string());
+  if (const int err = appendWhole(fd_, text)) fail("cannot write the job record in " + folder_.string(), err);
 }
 
 void JobRecord::start(const JobStart& job) {
@@ -109,14 +151,13 @@ void JobRecord::start(const JobStart& job) {
   std::string name = localTime(true) + "-" + base;
   std::error_code ec;
   fs::create_directories(lavori_, ec);
+  if (ec) return fail("cannot make the folder of the job records " + lavori_.string(), ec.value());
+  if (!realFolder(lavori_)) return fail("the folder of the job records " + lavori_.string() + " is a link", ELOOP);
   for (int n = 2; fs::exists(lavori_ / name, ec); ++n) name = localTime(true) + "-" + base + "-" + std::to_string(n);
   folder_ = lavori_ / name;
-  if (!fs::create_directory(folder_, ec)) {
-    errno = ec.value();
-    return fail("cannot make the job record " + folder_.string());
-  }
-  fd_ = ::open((folder_ / "job.csv").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd_ < 0) return fail("cannot make the job record " + (folder_ / "job.csv").string());
+  if (!fs::create_directory(folder_, ec)) return fail("cannot make the job record " + folder_.string(), ec.value());
+  fd_ = ::open((folder_ / "job.csv").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) return fail("cannot make the job record " + (folder_ / "job.csv").string(), errno);
   current_ = JobFile{};
   current_.name = name;
   current_.job = job;
@@ -130,6 +171,11 @@ void JobRecord::point(const JobPoint& p) {
          csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "\r\n");
 }
 
+void JobRecord::moveStarted(int pointNumber, long steps) {
+  append(csvText("move") + "," + csvNumber(pointNumber) + "," + csvNumber(static_cast<double>(steps)) + "," +
+         csvText(localTime(false)) + "\r\n");
+}
+
 void JobRecord::end(const std::string& how) {
   if (fd_ < 0) return;
   append(csvText("end") + "," + csvText(localTime(false)) + "," + csvText(how) + "\r\n");
@@ -137,8 +183,7 @@ void JobRecord::end(const std::string& how) {
   fd_ = -1;
   current_.endedBy = how;
   try {
-    std::ofstream(folder_ / "drawing.svg", std::ios::binary) << jobSvg(current_);
-    writeJobPng(current_, folder_ / "drawing.png");
+    writeDrawings(folder_, current_);
   } catch (const std::exception& e) {
     if (warning_.empty()) warning_ = std::string("talverno: ") + e.what();
   }
@@ -146,17 +191,40 @@ void JobRecord::end(const std::string& how) {
 
 void reportCutJobs(const fs::path& workDirectory, std::ostream& err) {
   for (const fs::path& folder : jobFolders(workDirectory / "lavori")) {
+    const fs::path csv = folder / "job.csv";
+    JobFile f;
     try {
-      const JobFile f = readJobFile(folder / "job.csv");
-      if (!f.endedBy.empty()) continue;
-      if (f.points.empty())
-        err << "talverno: the job " << f.name << " was cut before its first point.\n";
-      else
-        err << "talverno: the job " << f.name << " was cut after point " << f.points.back().number << ", "
-            << f.points.back().steps << " steps from the reference.\n";
-      appendEnd(folder / "job.csv", "cut");
+      f = readJobFile(csv);
     } catch (const std::exception&) {
-      // Not a record of ours: --jobs shows it as unreadable.
+      continue;  // not a record of ours: --jobs shows it as unreadable
+    }
+    if (!f.endedBy.empty()) continue;
+    err << "talverno: the job " << f.name << " was cut ";
+    if (f.moveToPoint > 0) err << "during the move to point " << f.moveToPoint << " (" << f.moveSteps << " steps), ";
+    if (f.points.empty())
+      err << "before its first point";
+    else
+      err << "after point " << f.points.back().number << ", " << f.points.back().steps << " steps from the reference";
+    // Marked as cut, so that it is said once; the time is that of its last row.
+    const int fd = ::open(csv.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    int failure = 0;
+    if (fd < 0) failure = errno;
+    else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) failure = EINVAL;
+    else failure = appendWhole(fd, csvText("end") + "," + csvText(lastRecordedTime(f, csv)) + "," + csvText("cut") + "\r\n");
+    if (fd >= 0) close(fd);
+    if (failure) {
+      err << "; its record cannot be marked as cut (" << std::strerror(failure) << "), so this is said again at the "
+          << "next start.\n";
+      continue;
+    }
+    err << ".\n";
+    // A cut run never drew its drawings: they are drawn from its rows.
+    f.endedBy = "cut";
+    try {
+      writeDrawings(folder, f);
+    } catch (const std::exception& e) {
+      err << "talverno: the drawings of the job " << f.name << " cannot be written: " << e.what() << ".\n";
     }
   }
 }
@@ -171,10 +239,14 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
   for (const fs::path& folder : folders) {
     try {
       const JobFile f = readJobFile(folder / "job.csv");
+      const std::string state = f.endedBy.empty()     ? "open"
+                                : f.endedBy == "cut"  ? "cut short"
+                                : jobComplete(f)      ? "complete"
+                                : f.job.automatic     ? "stopped (" + f.endedBy + ")"
+                                                      : "ended (" + f.endedBy + ")";
       char line[256];
       std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),
-                    f.job.automatic ? csvNumber(f.job.divisionCount).c_str() : "manual", f.points.size(),
-                    f.endedBy.empty() ? "open" : f.endedBy == "cut" ? "cut short" : "complete");
+                    f.job.automatic ? csvNumber(f.job.divisionCount).c_str() : "manual", f.points.size(), state.c_str());
       out << line;
     } catch (const std::exception& e) {
       out << folder.filename().string() << "  (unreadable: " << e.what() << ")\n";

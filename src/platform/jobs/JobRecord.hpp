@@ -21,13 +21,15 @@ class JobRecord : public JobLog {
 
   void start(const JobStart& job) override;
   void point(const JobPoint& point) override;
+  void moveStarted(int pointNumber, long steps) override;
   void end(const std::string& how) override;
+  const std::string& failure() const override { return warning_; }
   // The one warning of a run whose record could not be written, or "".
   const std::string& warning() const { return warning_; }
 
  private:
   void append(const std::string& text);
-  void fail(const std::string& what);
+  void fail(const std::string& what, int err);
 
   std::filesystem::path lavori_;
   std::filesystem::path folder_;
@@ -37,7 +39,8 @@ class JobRecord : public JobLog {
 };
 
 // Records without their end-of-run line: one line each on `err`, naming the
-// job, its last point and its steps; each is then marked so that it is said once.
+// job, the move it was cut in, its last point and its steps; each is then
+// marked so that it is said once, and its drawings drawn from its rows.
 void reportCutJobs(const std::filesystem::path& workDirectory, std::ostream& err);
 // --jobs: a line for each record.
 int listJobs(const std::filesystem::path& workDirectory, std::ostream& out, std::ostream& err);

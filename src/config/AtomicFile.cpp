@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "config/AtomicFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/Failure.hpp"
+
+namespace talverno {
+namespace {
+
+// What open(..., 0666) would give under the present umask (mkstemp makes 0600).
+mode_t newFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
+  using console::RuntimeFailure;
+  const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  std::string tmpl = (dir / (".talverno-save-XXXXXX")).string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) throw RuntimeFailure("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (!ok && errno == 0) errno = ENOSPC;
+  ok = ok && fchmod(fd, newFileMode()) == 0 && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(tmpl.c_str());
+    throw RuntimeFailure("cannot write " + path.string() + ": " + std::strerror(err));
+  }
+  // The rename itself reaches the disk only with its directory: a save shown
+  // as done must survive a power cut.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = dirFd >= 0 && fsync(dirFd) == 0;
+  const int err = errno;
+  if (dirFd >= 0) close(dirFd);
+  if (!synced) throw RuntimeFailure("cannot make the save of " + path.string() + " durable: " + std::strerror(err));
+}
+
+}  // namespace talverno

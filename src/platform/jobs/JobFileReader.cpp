@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Reading job records back: at every start (to find cut runs), for --jobs
+// and for the sheet. The files are outside input: nothing in them may hang,
+// overflow or make the reader read without bound.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/jobs/JobFiles.hpp"
+
+namespace talverno::platform {
+namespace {
+
+// A whole number or a decimal that reads completely and is finite.
+double checkedNumber(const std::string& text, const char* what) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || !std::isfinite(v) || errno == ERANGE)
+    throw std::runtime_error(std::string("a malformed ") + what + " \"" + text.substr(0, 40) + "\"");
+  return v;
+}
+
+// A number that must fit an integer type and be whole.
+template <typename T>
+T checkedWhole(const std::string& text, const char* what) {
+  const double v = checkedNumber(text, what);
+  if (v != std::floor(v) || v < static_cast<double>(std::numeric_limits<T>::min()) ||
+      v > static_cast<double>(std::numeric_limits<T>::max()))
+    throw std::runtime_error(std::string("a ") + what + " out of range \"" + text.substr(0, 40) + "\"");
+  return static_cast<T>(v);
+}
+
+float checkedSingle(const std::string& text, const char* what) {
+  const double v = checkedNumber(text, what);
+  if (std::fabs(v) > std::numeric_limits<float>::max())
+    throw std::runtime_error(std::string("a ") + what + " out of range \"" + text.substr(0, 40) + "\"");
+  return static_cast<float>(v);
+}
+
+std::string readBounded(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw std::runtime_error(path.string() + " is not a regular file");
+  }
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      close(fd);
+      throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(err));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kMostJobFileBytes) {
+      close(fd);
+      throw std::runtime_error(path.string() + " is too large for a job record");
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+      else if (c == '"') quoted = false;
+      else fields.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c != '\r') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+JobFile parseJobFile(const std::string& name, const std::string& bytes) {
+  JobFile f;
+  f.name = name;
+  bool table = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t eol = bytes.find('\n', at);
+    const bool whole = eol != std::string::npos;  // a last line without its end was cut mid-write
+    if (!whole) eol = bytes.size();
+    const std::string line = bytes.substr(at, eol - at);
+    at = eol + 1;
+    const std::vector<std::string> v = csvFields(line);
+    if (v.size() == 1 && v[0].empty()) continue;
+    const std::string& key = v[0];
+    const std::string value = v.size() > 1 ? v[1] : "";
+    if (key == "point") { table = true; continue; }
+    if (key == "end") {
+      f.endedBy = v.size() > 2 ? v[2] : "end";
+      f.moveToPoint = 0;  // written after the last move ended
+      f.moveSteps = 0;
+      continue;
+    }
+    if (table) {
+      if (!whole) continue;
+      if (key == "move") {
+        if (v.size() < 4) continue;
+        f.moveToPoint = checkedWhole<int>(v[1], "point number");
+        f.moveSteps = checkedWhole<long>(v[2], "step count");
+        f.lastTime = v[3];
+        continue;
+      }
+      if (v.size() < 6) continue;  // a row cut by a crash
+      f.points.push_back({checkedWhole<int>(v[0], "point number"), checkedNumber(v[1], "x"), checkedNumber(v[2], "y"),
+                          checkedNumber(v[3], "angle"), checkedWhole<long>(v[4], "step count")});
+      f.moveToPoint = 0;  // the move it ended
+      f.moveSteps = 0;
+      f.lastTime = v[5];
+      continue;
+    }
+    if (key == "configuration file") f.job.configFile = value;
+    else if (key == "motor steps") f.job.motorSteps = checkedSingle(value, "motor step count");
+    else if (key == "step mode") f.job.stepMode = value;
+    else if (key == "timing seconds") f.job.timingSeconds = checkedSingle(value, "timing");
+    else if (key == "ratio") f.job.ratio = checkedNumber(value, "ratio");
+    else if (key == "steps per turn") f.job.stepsPerTurn = checkedWhole<std::int32_t>(value, "step count");
+    else if (key == "object diameter mm") f.job.objectDiameter = checkedSingle(value, "diameter");
+    else if (key == "tool diameter mm") f.job.toolDiameter = checkedSingle(value, "diameter");
+    else if (key == "distance mm") f.job.centreDistance = checkedSingle(value, "distance");
+    else if (key == "divisions") f.job.divisionCount = checkedSingle(value, "division count");
+    else if (key == "sense") f.job.clockwise = value == "clockwise";
+    else if (key == "mode") f.job.automatic = value == "automatic";
+  }
+  if (!table) throw std::runtime_error(name + "/job.csv is not a job record");
+  return f;
+}
+
+JobFile readJobFile(const std::filesystem::path& csv) {
+  return parseJobFile(csv.parent_path().filename().string(), readBounded(csv));
+}
+
+bool jobComplete(const JobFile& f) {
+  return f.job.automatic && !f.endedBy.empty() && f.endedBy != "cut" &&
+         static_cast<double>(f.points.size()) >= std::floor(static_cast<double>(f.job.divisionCount));
+}
+
+}  // namespace talverno::platform
