@@ -63,17 +63,18 @@ soak: build
 # libFuzzer targets (clang only; never part of the normal build or the tests):
 # `make fuzz SECONDS=N` runs each for N seconds on a copy of its seed corpus.
 FUZZ_CXX ?= clang++
-FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc
-FUZZ_TARGETS := config_file number_text key_script
+FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -Isrc
+FUZZ_TARGETS := config_file number_text key_script job_file
 fuzz_config_file_SRC := fuzz/ConfigFileFuzz.cpp src/config/ConfigFile.cpp src/console/NumberText.cpp src/console/Cp437.cpp
 fuzz_number_text_SRC := fuzz/NumberTextFuzz.cpp src/console/NumberText.cpp
 fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/platform/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp
+fuzz_job_file_SRC := fuzz/JobFileFuzz.cpp src/platform/jobs/JobFileReader.cpp
 
 fuzz:
 	@command -v $(FUZZ_CXX) >/dev/null || { echo "make fuzz needs clang: apt-get install clang libclang-rt-14-dev"; exit 1; }
 	mkdir -p build/fuzz
 	set -e; for t in $(FUZZ_TARGETS); do \
-	  case $$t in config_file) src="$(fuzz_config_file_SRC)";; number_text) src="$(fuzz_number_text_SRC)";; key_script) src="$(fuzz_key_script_SRC)";; esac; \
+	  case $$t in config_file) src="$(fuzz_config_file_SRC)";; number_text) src="$(fuzz_number_text_SRC)";; key_script) src="$(fuzz_key_script_SRC)";; job_file) src="$(fuzz_job_file_SRC)";; esac; \
 	  $(FUZZ_CXX) $(FUZZ_FLAGS) $$src -o build/fuzz/$$t; \
 	done
 	set -e; for t in $(FUZZ_TARGETS); do \

@@ -156,6 +156,18 @@ TEST(ConfigFile, RefusesTimingsShorterThanTheCalibrationsShortestDelay) {
   }
 }
 
+// A saved file gets what the umask gives a new file, as the job files do.
+TEST(ConfigFile, ASaveFollowsTheUmask) {
+  TempDir dir;
+  for (auto [mask, mode] : {std::pair{0077, 0600}, {0022, 0644}, {0002, 0664}}) {
+    const mode_t old = umask(static_cast<mode_t>(mask));
+    MachineConfig d = ConfigFile::defaultRecord();
+    ConfigFile::write(dir.path / "m.tav", d);
+    umask(old);
+    EXPECT_EQ(static_cast<int>(fs::status(dir.path / "m.tav").permissions()), mode) << std::oct << mask;
+  }
+}
+
 TEST(ConfigFile, KeepsTheMotorLabelForReducerChoice) {
   TempDir dir;
   MachineConfig w = ConfigFile::defaultRecord();

@@ -176,6 +176,50 @@ TEST(JobRecord, ASecondInstanceTouchesNothing) {
   kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
+// A disk that fills during a run: lavori/ on a 16 KiB tmpfs of the
+// program's own mount namespace, kept in `kept` when the program ends.
+// Every row on the disk is whole, the run's screen says so at once and
+// once, and the start after it says that the record cannot be marked.
+std::string fullDisk(const Session& s, const fs::path& kept, bool restore) {
+  const std::string lavori = (s.home() / "lavori").string();
+  fs::create_directories(lavori);
+  fs::create_directories(kept);
+  return "unshare -rm sh -c 'mount -t tmpfs -o size=16k none \"$0\" || exit 99; " +
+         std::string(restore ? "cp -a \"$1\"/. \"$0\"/ 2>/dev/null; " : "") +
+         "shift; env \"$@\"; status=$?; cp -a \"$0\"/. \"" + kept.string() + "\"/; exit $status' '" + lavori + "' '" +
+         kept.string() + "' ";
+}
+
+TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
+  Session s;
+  s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
+  const fs::path kept = s.dir() / "kept";
+  s.run("N prova <Enter> S x <Space> A 100 <Enter> 1 <Enter> 40 <Enter> 200 <Enter> O N " + repeat("<Space>", 198) +
+            "<snap last> <F2> <F10> x",
+        "", fullDisk(s, kept, false));
+  EXPECT_AT(s, "last", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
+  std::vector<fs::path> jobs;
+  for (const auto& e : fs::directory_iterator(kept)) jobs.push_back(e.path());
+  ASSERT_EQ(jobs.size(), 1u);
+  const fs::path csv = jobs.front() / "job.csv";
+  const std::string record = slurp(csv);
+  ASSERT_GT(record.size(), 2u);
+  EXPECT_EQ(record.substr(record.size() - 2), "\r\n");
+  const auto rows = pointRows(csv);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.size(), 200u);
+  for (const auto& row : rows) EXPECT_EQ(row.size(), 5u);
+  const std::string err = s.stderrText();
+  const std::size_t said = err.find("cannot write the job record");
+  EXPECT_NE(said, std::string::npos) << err;
+  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot write the job record", said + 1), std::string::npos) << err;
+  Session again;
+  again.useHome(s.home());
+  again.run("<F10> x", "", fullDisk(again, kept, true));
+  EXPECT_NE(again.stderrText().find("its record cannot be marked as cut"), std::string::npos) << again.stderrText();
+}
+
 TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   Session s;
   s.run(std::string(kTypicalRun) + repeat("<Space>", 3) + "<Esc> <F10> x");
