@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -180,6 +181,12 @@ TEST(JobRecord, ASecondInstanceTouchesNothing) {
 // program's own mount namespace, kept in `kept` when the program ends.
 // Every row on the disk is whole, the run's screen says so at once and
 // once, and the start after it says that the record cannot be marked.
+// Whether this machine lets a process mount a tmpfs in a mount namespace of
+// its own (user namespaces); without them the two tests below cannot run.
+bool ownMountsAllowed() {
+  return std::system("unshare -rm sh -c 'mount -t tmpfs -o size=4k none /tmp' >/dev/null 2>&1") == 0;
+}
+
 std::string fullDisk(const Session& s, const fs::path& kept, bool restore) {
   const std::string lavori = (s.home() / "lavori").string();
   fs::create_directories(lavori);
@@ -191,6 +198,7 @@ std::string fullDisk(const Session& s, const fs::path& kept, bool restore) {
 }
 
 TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
+  if (!ownMountsAllowed()) GTEST_SKIP() << "no user namespaces: a tmpfs of the test's own cannot be mounted";
   Session s;
   s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
   const fs::path kept = s.dir() / "kept";
@@ -218,6 +226,34 @@ TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
   again.useHome(s.home());
   again.run("<F10> x", "", fullDisk(again, kept, true));
   EXPECT_NE(again.stderrText().find("its record cannot be marked as cut"), std::string::npos) << again.stderrText();
+}
+
+// A work directory the program may read but not write (a read-only file
+// system of its own mount namespace): the record says the real error.
+TEST(JobRecord, AReadOnlyWorkDirectorySaysTheRealError) {
+  if (!ownMountsAllowed()) GTEST_SKIP() << "no user namespaces: a tmpfs of the test's own cannot be mounted";
+  Session s;
+  s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  const std::string home = s.home().string(), copy = (s.dir() / "copy").string();
+  fs::copy(s.home(), copy);
+  const std::string readOnly = "unshare -rm sh -c 'mount -t tmpfs -o size=64k none \"$0\" || exit 99; cp -a \"$1\"/. \"$0\"/; "
+                               "mount -o remount,ro none \"$0\" || exit 99; shift; env \"$@\"' '" + home + "' '" + copy + "' ";
+  s.run(std::string(kTypicalRun) + "<F2> <F10> x", "", readOnly);
+  EXPECT_NE(s.stderrText().find("job records " + home + "/lavori: Read-only file system"), std::string::npos)
+      << s.stderrText();
+}
+
+// A manual run moves both ways: its record says so, not "clockwise"; --jobs
+// lists it as ended, not complete.
+TEST(JobRecord, AManualRunIsRecordedWithTheArrowsSense) {
+  Session s;
+  s.run("N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Space> " + repeat("<Up>", 12) + " <Space> "
+        "<Down> <Down> <F2> <F10> x");
+  const std::string csv = slurp(onlyJob(s) / "job.csv");
+  EXPECT_NE(csv.find("\"sense\",\"arrows\"\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"mode\",\"manual\"\r\n"), std::string::npos) << csv;
+  const std::string list = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
+  EXPECT_NE(list.find("ended (F2)"), std::string::npos) << list;
 }
 
 TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
