@@ -58,20 +58,31 @@ double mismatch(const Png& shot, const Png& headless) {
 
 class Xvfb {
  public:
+  // The server picks a free display number itself and writes it to a pipe
+  // when it is ready (-displayfd), so that runs side by side never meet.
   Xvfb() {
-    display_ = ":" + std::to_string(100 + getpid() % 800);
+    int ready[2];
+    if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 100 && !ready(); ++i) sleepMs(50);
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) display_ = ":" + number;
   }
   ~Xvfb() {
     kill(pid_, SIGTERM);
     sleepMs(100);
   }
-  bool ready() const { return shell("xdpyinfo -display " + display_ + " >/dev/null 2>&1") == 0; }
+  bool ready() const { return !display_.empty() && shell("xdpyinfo -display " + display_ + " >/dev/null 2>&1") == 0; }
   const std::string& display() const { return display_; }
 
  private:
@@ -245,22 +256,29 @@ class Tmux {
  public:
   explicit Tmux(const std::string& command, int rows = 25, int columns = 80) {
     name_ = "talverno-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    // A server of its own on its own socket: never the user's tmux, never another run's.
+    socket_ = (std::filesystem::temp_directory_path() / (name_ + ".tmux")).string();
     // The sanitizers' settings of this test, whatever environment the tmux server started with.
     std::string sanitizers;
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) sanitizers += std::string(name) + "=" + value + " ";
-    shell("tmux new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" +
+    shell(tmux() + "new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" +
           (sanitizers.empty() ? "" : "env " + sanitizers) + command + "\"");
   }
-  ~Tmux() { shell("tmux kill-session -t " + name_ + " 2>/dev/null"); }
-  std::string pane() const { return capture("tmux capture-pane -p -t " + name_); }
+  ~Tmux() {
+    shell(tmux() + "kill-server 2>/dev/null");
+    std::filesystem::remove(socket_);
+  }
+  // The tmux command on this session's own server.
+  std::string tmux() const { return "tmux -S '" + socket_ + "' "; }
+  std::string pane() const { return capture(tmux() + "capture-pane -p -t " + name_); }
   std::string line(int row) const {
     std::istringstream in(pane());
     std::string l;
     for (int r = 0; r < row && std::getline(in, l);) ++r;
     return l;
   }
-  void keys(const std::string& k) const { shell("tmux send-keys -t " + name_ + " " + k); }
+  void keys(const std::string& k) const { shell(tmux() + "send-keys -t " + name_ + " " + k); }
   bool waitFor(const std::string& text, int ms = 8000) const {
     for (int t = 0; t < ms; t += 100) {
       if (pane().find(text) != std::string::npos) return true;
@@ -269,10 +287,11 @@ class Tmux {
     return false;
   }
   const std::string& name() const { return name_; }
-  std::string alternateOn() const { return capture("tmux display -p -t " + name_ + " '#{alternate_on}'"); }
+  std::string alternateOn() const { return capture(tmux() + "display -p -t " + name_ + " '#{alternate_on}'"); }
 
  private:
   std::string name_;
+  std::string socket_;
 };
 
 std::string terminalCommand(const Session& s, const std::string& term = "xterm-256color") {
@@ -303,7 +322,7 @@ TEST(TerminalFrontEnd, TheTitleAndALineUnderTheGridNameThePortDevice) {
   Tmux t(terminalCommand(s), 26);
   ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
   EXPECT_EQ(t.line(26).substr(0, 28), "TALVERNO \u2014 motore simulato");
-  EXPECT_EQ(capture("tmux display -p -t " + t.name() + " '#{pane_title}'"), "TALVERNO \u2014 motore simulato\n");
+  EXPECT_EQ(capture(t.tmux() + "display -p -t " + t.name() + " '#{pane_title}'"), "TALVERNO \u2014 motore simulato\n");
   t.keys("F10");
   t.keys("x");
   ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
@@ -399,7 +418,7 @@ TEST(TerminalFrontEnd, From80x24AWindowOntoTheGridAndItsLegendBelowANotice) {
   Session s;
   Tmux t(terminalCommand(s), 23);
   ASSERT_TRUE(t.waitFor("servono 80 x 24")) << t.pane();  // below 80x24: the notice
-  shell("tmux resize-window -t " + t.name() + " -y 24");
+  shell(t.tmux() + "resize-window -t " + t.name() + " -y 24");
   ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
   t.keys("N");
   t.keys("prova Enter S x");

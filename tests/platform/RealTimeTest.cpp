@@ -91,6 +91,14 @@ TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
   Session s;
   ASSERT_EQ(std::system(("chmod 777 '" + s.dir().string() + "'").c_str()), 0);
+  // The build tree may lie in a folder only root can enter (a clone in
+  // /root): nobody runs a copy in the session's own folder.
+  const std::filesystem::path copy = s.dir() / "talverno";
+  std::filesystem::copy_file(s.binary(), copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  s.useBinary(copy);
   // As nobody, with no RLIMIT_RTPRIO: a short test revolution, then the key script runs out.
   const int status = s.run("S 2 R R R R T", "--clock=real",
                            "ulimit -r 0; setpriv --reuid=65534 --regid=65534 --clear-groups env ");

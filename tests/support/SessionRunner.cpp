@@ -68,7 +68,7 @@ void Session::putFile(const std::string& name, const std::string& bytes) const {
 namespace {
 
 std::string programCommand(const Session& s, const std::string& extraOptions, const std::string& shellPrefix) {
-  return shellPrefix + "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --frontend=headless " +
+  return shellPrefix + "TALVERNO_HOME='" + s.home().string() + "' '" + s.binary().string() + "' --frontend=headless " +
          (extraOptions.find("--port") == std::string::npos ? "--port=sim " : "") + "--keys='" +
          (s.dir() / "keys.txt").string() + "' --snap-dir='" + s.snapDir().string() + "' --log='" +
          (s.dir() / "log.txt").string() + "' " + extraOptions + " 2>'" + (s.dir() / "stderr.txt").string() +

@@ -33,6 +33,9 @@ class Session {
   std::filesystem::path home() const { return home_.empty() ? dir_ / "home" : home_; }
   std::filesystem::path dir() const { return dir_; }
   void useHome(const std::filesystem::path& home) { home_ = home; }
+  // The program run: the build's, or a copy placed where another user can reach it.
+  std::filesystem::path binary() const { return binary_.empty() ? std::filesystem::path(TALVERNO_BINARY) : binary_; }
+  void useBinary(const std::filesystem::path& binary) { binary_ = binary; }
   std::filesystem::path snapDir() const { return dir_ / "snaps"; }
   // Writes a file into the work directory (created if needed).
   void putFile(const std::string& name, const std::string& bytes) const;
@@ -70,6 +73,7 @@ class Session {
  private:
   std::filesystem::path dir_;
   std::filesystem::path home_;
+  std::filesystem::path binary_;
   std::vector<LogEvent> log_;
   std::string stderr_;
 };
