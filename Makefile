@@ -4,14 +4,18 @@
 # test twice: once normally and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 
-DEBIAN_PACKAGES := cmake g++ make pkg-config gzip libgtest-dev libgmock-dev \
-  libsdl2-dev libsdl2-gfx-dev libncurses-dev libpng-dev zlib1g-dev \
-  console-data xvfb xdotool x11-utils imagemagick tmux \
-  desktop-file-utils groff-base bash-completion dpkg-dev lintian file \
-  libcairo2-dev poppler-utils
+# The one list of Debian packages, stated here alone (the README points to it).
+# What the program and its package are built with:
+BUILD_PACKAGES := cmake g++ make pkg-config gzip libsdl2-dev libsdl2-gfx-dev \
+  libncurses-dev libpng-dev zlib1g-dev libcairo2-dev console-data dpkg-dev file
+# What the tests run: GoogleTest, a virtual display and real key events,
+# screenshots, tmux, the install check, the job sheet's text, lintian.
+TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \
+  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian
+DEBIAN_PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean
+.PHONY: all deps build-deps-present build build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean
 
 all: build
 
@@ -28,6 +32,17 @@ deps:
 	    echo "  apt-get install --no-install-recommends $$missing"; \
 	    exit 1; \
 	  fi; \
+	fi
+
+# Only says what is missing for a package build; installs nothing.
+build-deps-present:
+	@missing=$$(for p in $(BUILD_PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Missing build packages. As root:"; \
+	  echo "  apt-get install --no-install-recommends" $$missing; \
+	  exit 1; \
 	fi
 
 build: deps
@@ -85,7 +100,7 @@ fuzz:
 	done
 
 # The Debian package, built as a packager would: Release, Debian's flags, no tests.
-deb: deps
+deb: build-deps-present
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null

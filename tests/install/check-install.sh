@@ -14,6 +14,10 @@ for f in bin/talverno share/man/man1/talverno.1.gz share/applications/talverno.d
          share/bash-completion/completions/talverno; do
   [ -f "$prefix/$f" ] || { echo "missing: $f"; fail=1; }
 done
+# Every picture the installed README links to is installed beside it.
+for png in $(grep -o 'docs/[A-Za-z0-9_-]*\.png' "$prefix/share/doc/talverno/README.md" | sort -u); do
+  [ -f "$prefix/share/doc/talverno/$png" ] || { echo "the README links to $png, which is not installed"; fail=1; }
+done
 "$prefix/bin/talverno" --version | grep -q '^talverno ' || { echo "--version does not name the program"; fail=1; }
 "$prefix/bin/talverno" --version | grep -q 'GPL-2.0-or-later' || { echo "--version does not name the licence"; fail=1; }
 warnings=$(gzip -dc "$prefix/share/man/man1/talverno.1.gz" | groff -man -ww -z 2>&1)
