@@ -92,7 +92,10 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
       case kLog: o.log = value; break;
       case kClock: o.clock = value; o.clockGiven = true; break;
       case kJobs: o.listJobs = true; break;
-      case kJobSheet: o.jobSheet = value; break;
+      case kJobSheet:
+        if (value.empty()) return refuse(status, "--job-sheet needs the name of a job ('talverno --jobs' lists them)."), std::nullopt;
+        o.jobSheet = value;
+        break;
       case kNoJobLog: o.jobLog = false; break;
       case kPortTest:
         o.portTest = true;

@@ -25,6 +25,7 @@ struct JobPoint {
   double x = 0, y = 0;  // mm from the object's centre
   double angle = 0;     // degrees at the centre
   long steps = 0;       // motor steps from the run's reference
+  bool singlePrecision = false;  // x, y and angle were computed in single precision
 };
 
 class JobLog {

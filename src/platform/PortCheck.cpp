@@ -42,8 +42,8 @@ int checkBoard(PortDevice& device, const std::string& name, bool simulated, std:
   }
   device.write(port_bits::kIdle);
   for (bool clockwise : {true, false}) {
-    out << "One slow revolution " << (clockwise ? "clockwise" : "counter-clockwise") << ": " << kRevolutionSteps
-        << " full steps of " << kStepSeconds << " s." << std::endl;
+    out << kRevolutionSteps << " full steps " << (clockwise ? "clockwise" : "counter-clockwise") << ", "
+        << kStepSeconds << " s each (one turn of a 200-step motor)." << std::endl;
     const int direction = clockwise ? 2 : 0;
     for (int step = 0; step < kRevolutionSteps; ++step) {
       device.write(port_bits::portByte(1, direction, 0, 8));

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/jobs/JobRecord.hpp"
+#include "support/SessionRunner.hpp"
 
 namespace talverno::platform {
 namespace {
@@ -82,6 +86,46 @@ TEST(JobFile, TheStartReadsOnlyRealRecordsInsideLavori) {
   std::ostringstream out, listErr;
   listJobs(dir / "home", out, listErr);
   EXPECT_EQ(out.str().find("d-folder-link"), std::string::npos) << out.str();
+  fs::remove_all(dir);
+}
+
+// Every point gets its box, on as many pages as it takes; 12 fit one page.
+TEST(JobSheet, HoldsEveryPointOnAsManyPagesAsNeeded) {
+  const fs::path dir = fs::temp_directory_path() / ("talverno-sheet-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (auto [count, pages] : {std::pair{12, 1}, {360, 4}}) {
+    JobFile f;
+    f.name = "j";
+    f.job.automatic = true;
+    f.job.divisionCount = static_cast<float>(count);
+    f.job.objectDiameter = 100;
+    f.job.toolDiameter = 1;
+    f.job.centreDistance = 40;
+    f.endedBy = "F2";
+    for (int i = 0; i < count; ++i) {
+      const double a = i * 2 * 3.141592653589793 / count;
+      f.points.push_back({i + 1, 40 * std::cos(a), -40 * std::sin(a), i * 360.0 / count, i * 100L});
+    }
+    const fs::path pdf = dir / "sheet.pdf";
+    writeJobSheet(f, pdf);
+    const std::string text = testing::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    // A point row, wherever its column puts it: its number, X, Y, the angle
+    // and its steps (100 a point here).
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::set<int> found;
+    for (std::size_t w = 0; w + 4 < words.size(); ++w) {
+      const int n = std::atoi(words[w].c_str());
+      if (n >= 1 && words[w] == std::to_string(n) && words[w + 1].find('.') != std::string::npos &&
+          words[w + 4] == std::to_string((n - 1) * 100))
+        found.insert(n);
+    }
+    EXPECT_EQ(static_cast<int>(found.size()), count) << text;
+    const std::string info = testing::commandOutput("pdfinfo '" + pdf.string() + "' | grep '^Pages:'");
+    EXPECT_EQ(std::stoi(info.substr(6)), pages) << count;
+    EXPECT_EQ(text.find("-0.000"), std::string::npos);
+  }
   fs::remove_all(dir);
 }
 

@@ -154,6 +154,7 @@ TEST(ConfigSession, AFailedFirstRunExitsWith1) {
   s.useHome(s.dir() / "blocker" / "talverno");
   EXPECT_EQ(s.run(""), 1);
   EXPECT_NE(s.stderrText().find("cannot set up the work directory"), std::string::npos);
+  EXPECT_EQ(s.stderrText().find("half-made"), std::string::npos) << "no folder was made:\n" << s.stderrText();
   EXPECT_EQ(s.log().back().event, "exit 1");
 }
 

@@ -81,6 +81,9 @@ TEST(FlowSession, BadOptionsExitWith2) {
   EXPECT_NE(s.stderrText().find("talverno: option '--port' needs a value."), std::string::npos);
   EXPECT_EQ(s.run("", "-- stray"), 2);
   EXPECT_NE(s.stderrText().find("unexpected argument 'stray'"), std::string::npos);
+  EXPECT_EQ(s.run("", "--job-sheet="), 2);  // not a start of the program
+  EXPECT_NE(s.stderrText().find("--job-sheet needs the name of a job"), std::string::npos) << s.stderrText();
+  EXPECT_TRUE(s.log().empty());
 }
 
 TEST(FlowSession, OptionsAreReadTheGnuWay) {
@@ -104,7 +107,7 @@ TEST(FlowSession, ThePortTestWalksTheFourLinesThenTurnsEachWay) {
   std::size_t at = 0;
   for (const char* line : {"Line 1 of 4: enable (data bit 0, pin 2)", "Line 2 of 4: direction (data bit 1, pin 3)",
                            "Line 3 of 4: half step (data bit 2, pin 4)", "Line 4 of 4: step clock (data bit 3, pin 5)",
-                           "One slow revolution clockwise", "One slow revolution counter-clockwise",
+                           "200 full steps clockwise", "200 full steps counter-clockwise",
                            "The simulated motor is back at 0 half steps", "status 0"}) {
     at = out.find(line, at);
     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;

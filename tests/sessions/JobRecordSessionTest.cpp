@@ -270,7 +270,8 @@ TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   const std::string text = commandOutput("pdftotext -layout '" + (job / "sheet.pdf").string() + "' -");
   EXPECT_NE(text.find("TALVERNO - " + job.filename().string()), std::string::npos) << text;
   EXPECT_NE(text.find("18.478"), std::string::npos) << text;  // point 2's X
-  EXPECT_NE(text.find("ended by Esc"), std::string::npos) << text;
+  EXPECT_NE(text.find("terminato con Esc"), std::string::npos) << text;
+  EXPECT_NE(text.find("rotazione oraria"), std::string::npos) << text;
 }
 
 TEST(JobRecord, AnUnwritableFolderWarnsOnceAndTheRunGoesOn) {

@@ -14,8 +14,10 @@ void firstRunSetUp(Session& s) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists(s.workDir, ec)) return;  // a later run
+  bool made = false;  // whether this set-up made the folder
   try {
     fs::create_directories(s.workDir);
+    made = true;
     s.config.fileName = "prova.tav";
     MachineConfig defaults = ConfigFile::defaultRecord();
     ConfigFile::write(s.workDir / "prova.tav", defaults);
@@ -23,7 +25,7 @@ void firstRunSetUp(Session& s) {
     // The folder this set-up made goes again, so that the next start is a
     // first run once more and tries again.
     std::error_code removeEc;
-    fs::remove_all(s.workDir, removeEc);
+    if (made) fs::remove_all(s.workDir, removeEc);
     s.fatalMessage = "talverno: cannot set up the work directory " + s.workDir.string() + ": " + e.what() +
                      "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
     if (removeEc)

@@ -117,7 +117,8 @@ Screen automaticRun(Session& s) {
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
-    s.recordPoint({r.pointNumber, r.x, r.y, r.centreAngle, pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i)});
+    s.recordPoint({r.pointNumber, r.x, r.y, r.centreAngle, pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i),
+                   true});
     drawPoint(s, r);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),

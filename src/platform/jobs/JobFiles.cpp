@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +26,22 @@ double extentMm(const JobFile& f) {
   return 2 * r * 1.1 + 2;
 }
 
+// Which point numbers the drawing names: every one while labels of
+// `labelMm` millimetres stand apart on the points' circle, else every k-th
+// (1, 1 + k, ...), so that they never merge into a band.
+int labelEvery(const JobFile& f, double labelMm) {
+  if (f.points.size() < 2) return 1;
+  double radius = 0;
+  for (const JobPoint& p : f.points) radius = std::max(radius, std::hypot(p.x, p.y));
+  const double pitch = 2 * kPi * radius / static_cast<double>(f.points.size());  // mm between neighbours
+  const double needed = 2.5 * labelMm;  // a label of up to four digits and a gap
+  if (pitch >= needed || pitch <= 0) return 1;
+  int every = static_cast<int>(std::ceil(needed / pitch));
+  for (int nice : {2, 5, 10, 20, 25, 50, 100, 200, 500, 1000})
+    if (nice >= every) return nice;
+  return every;
+}
+
 // Draws the job with the object's centre at (cx, cy), `k` units a millimetre, y up.
 void drawJob(cairo_t* cr, const JobFile& f, double cx, double cy, double k) {
   cairo_set_line_width(cr, std::max(0.5, 0.3 * k));
@@ -39,12 +57,15 @@ void drawJob(cairo_t* cr, const JobFile& f, double cx, double cy, double k) {
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_set_source_rgb(cr, 0.7, 0, 0.7);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, std::max(6.0, 0.04 * extentMm(f) * k));
+  const double fontSize = std::max(6.0, 0.04 * extentMm(f) * k);
+  cairo_set_font_size(cr, fontSize);
+  const int every = labelEvery(f, fontSize / k);
   for (const JobPoint& p : f.points) {
     const double x = cx + p.x * k, y = cy - p.y * k;
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, std::fabs(f.job.toolDiameter) / 2 * k, 0, 2 * kPi);
     cairo_stroke(cr);
+    if ((p.number - 1) % every != 0) continue;  // every point marked, every k-th named
     cairo_move_to(cr, x + std::fabs(f.job.toolDiameter) / 2 * k + 1, y - 1);
     cairo_show_text(cr, std::to_string(p.number).c_str());
   }
@@ -62,12 +83,21 @@ std::string csvText(const std::string& text) {
   return out + "\"";
 }
 
-std::string csvNumber(double value) {
+namespace {
+
+// The shortest text that reads back to the same value of its own type.
+template <typename T>
+std::string shortestText(T value) {
   if (value == 0) value = 0;  // no "-0"
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  return buffer;
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
 }
+
+}  // namespace
+
+std::string csvNumber(double value) { return shortestText(value); }
+std::string csvSingle(float value) { return shortestText(value); }
 
 std::string jobSvg(const JobFile& f) {
   const double size = extentMm(f), c = size / 2;
@@ -107,28 +137,57 @@ void writeJobPng(const JobFile& f, const std::filesystem::path& png) {
   check(status, png.string());
 }
 
+namespace {
+
+// A number as the screen's table prints it: fixed decimals, never "-0.000".
+std::string fixed(double value, int decimals) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+// How a run ended, in the screens' words.
+std::string endedText(const JobFile& f) {
+  if (f.endedBy.empty()) return "la registrazione non ha fine (lavoro interrotto)";
+  if (f.endedBy == "cut") return "lavoro interrotto" + (f.moveToPoint > 0 ? " durante il movimento al punto " +
+                                                                              std::to_string(f.moveToPoint)
+                                                                        : std::string());
+  if (f.endedBy == "exit") return "terminato con F10";
+  return "terminato con " + f.endedBy;
+}
+
+}  // namespace
+
 void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   constexpr double kWidth = 595, kHeight = 842;  // A4 in points
+  constexpr double kRowHeight = 11.5, kColumnWidth = 265, kBottom = kHeight - 40;
   cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 16);
-  cairo_move_to(cr, 40, 50);
-  cairo_show_text(cr, ("TALVERNO - " + f.name).c_str());
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 9.5);
-  char line[200];
+  auto heading = [&](const std::string& title) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 16);
+    cairo_move_to(cr, 40, 50);
+    cairo_show_text(cr, title.c_str());
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 9.5);
+  };
+  heading("TALVERNO - " + f.name);
+  const std::string sense = !f.job.automatic ? "rotazione con le frecce"
+                            : f.job.clockwise ? "rotazione oraria"
+                                              : "rotazione antioraria";
   const std::string lines[] = {
-      "Configuration: " + f.job.configFile + ", " + csvNumber(f.job.motorSteps) + " steps, " + f.job.stepMode +
-          ", timing " + csvNumber(f.job.timingSeconds) + " s, ratio " + csvNumber(f.job.ratio) + ", " +
-          std::to_string(f.job.stepsPerTurn) + " steps a turn",
-      "Job: " + std::string(f.job.automatic ? "automatic" : "manual") + ", object " + csvNumber(f.job.objectDiameter) +
-          " mm, tool " + csvNumber(f.job.toolDiameter) + " mm, distance " + csvNumber(f.job.centreDistance) + " mm" +
-          (f.job.automatic ? ", " + csvNumber(f.job.divisionCount) + " divisions" : "") + ", " +
-          (!f.job.automatic ? "moved by the arrows" : f.job.clockwise ? "clockwise" : "counter-clockwise"),
-      "Points: " + std::to_string(f.points.size()) +
-          (f.endedBy.empty() ? ", the record has no end (the run was cut)" : ", ended by " + f.endedBy) +
-          (f.moveToPoint > 0 ? ", cut during the move to point " + std::to_string(f.moveToPoint) : ""),
+      "Configurazione: " + f.job.configFile + ", " + csvSingle(f.job.motorSteps) + " passi per giro, " + f.job.stepMode +
+          ", timing " + csvSingle(f.job.timingSeconds) + " s",
+      "Riduttore: rapporto " + csvNumber(f.job.ratio) + ", " + std::to_string(f.job.stepsPerTurn) +
+          " passi per giro del pezzo",
+      "Lavoro: " + std::string(f.job.automatic ? "automatico" : "manuale") + ", oggetto " +
+          csvSingle(f.job.objectDiameter) + " mm, utensile " + csvSingle(f.job.toolDiameter) + " mm, distanza " +
+          csvSingle(f.job.centreDistance) + " mm" +
+          (f.job.automatic ? ", " + csvSingle(f.job.divisionCount) + " divisioni" : "") + ", " + sense,
+      "Punti: " + std::to_string(f.points.size()) + ", " + endedText(f),
   };
   double y = 72;
   for (const std::string& l : lines) {
@@ -136,7 +195,8 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
     cairo_show_text(cr, l.c_str());
     y += 14;
   }
-  // The drawing, top right; the table under the parameters, in columns.
+  // The drawing, top right on the first page; the table under the
+  // parameters, in columns, continued on as many pages as it needs.
   const double box = 230, boxX = kWidth - 40 - box, boxY = y + 6;
   const double k = box / extentMm(f);
   cairo_rectangle(cr, boxX, boxY, box, box);
@@ -145,32 +205,31 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   cairo_stroke(cr);
   drawJob(cr, f, boxX + box / 2, boxY + box / 2, k);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  const double rowHeight = 11.5, top = y + 14;
-  const int rowsBeside = static_cast<int>((box - 10) / rowHeight);
-  const int rowsBelow = static_cast<int>((kHeight - 50 - (boxY + box + 20)) / rowHeight);
-  cairo_set_font_size(cr, 8);
   std::size_t i = 0;
-  auto column = [&](double x, double yTop, int rows) {
+  auto column = [&](double x, double yTop, double yEnd) {
+    cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 8);
     cairo_move_to(cr, x + 14, yTop);
-    cairo_show_text(cr, "N.     X mm        Y mm      angle       steps");
-    for (int r = 1; r <= rows && i < f.points.size(); ++r, ++i) {
+    cairo_show_text(cr, "N.       X mm        Y mm   angolo       passi");
+    for (double ry = yTop + kRowHeight; ry <= yEnd && i < f.points.size(); ry += kRowHeight, ++i) {
       const JobPoint& p = f.points[i];
-      const double ry = yTop + r * rowHeight;
       cairo_rectangle(cr, x, ry - 7, 7, 7);  // the box to tick
       cairo_set_line_width(cr, 0.6);
       cairo_stroke(cr);
-      std::snprintf(line, sizeof line, "%-4d %9.3f %11.3f %9.2f %11ld", p.number, p.x, p.y, p.angle, p.steps);
+      char line[160];
+      std::snprintf(line, sizeof line, "%-5d %9s %11s %8s %11ld", p.number, fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(),
+                    fixed(p.angle, 2).c_str(), p.steps);
       cairo_move_to(cr, x + 14, ry);
       cairo_show_text(cr, line);
     }
   };
-  cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  column(40, top, rowsBeside);
-  for (double x = 40; x + 250 <= kWidth && i < f.points.size(); x += 265) column(x, boxY + box + 20, rowsBelow);
-  if (i < f.points.size()) {
-    cairo_move_to(cr, 40, kHeight - 30);
-    std::snprintf(line, sizeof line, "... and %zu points more: see job.csv", f.points.size() - i);
-    cairo_show_text(cr, line);
+  column(40, y + 14, boxY + box - 4);
+  for (double x = 40; x + kColumnWidth - 15 <= kWidth && i < f.points.size(); x += kColumnWidth)
+    column(x, boxY + box + 20, kBottom);
+  for (int page = 2; i < f.points.size(); ++page) {
+    cairo_show_page(cr);
+    heading("TALVERNO - " + f.name + " (segue, pagina " + std::to_string(page) + ")");
+    for (double x = 40; x + kColumnWidth - 15 <= kWidth && i < f.points.size(); x += kColumnWidth) column(x, 78, kBottom);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);

@@ -29,7 +29,11 @@ inline constexpr std::size_t kMostJobFileBytes = 64u << 20;
 
 // One CSV field: numbers as they are, texts quoted with doubled quotes.
 std::string csvText(const std::string& text);
+// Numbers as the shortest text that reads back to the same value: of a
+// double, or (csvSingle) of a single-precision value, so 34.64102, not
+// 34.641017913818359.
 std::string csvNumber(double value);
+std::string csvSingle(float value);
 // The fields of one CSV line.
 std::vector<std::string> csvFields(const std::string& line);
 
@@ -48,7 +52,8 @@ bool jobComplete(const JobFile& job);
 std::string jobSvg(const JobFile& job);
 // The same drawing as a PNG of at most 2000 pixels a side.
 void writeJobPng(const JobFile& job, const std::filesystem::path& png);
-// A one-page PDF: the parameters, the points with a box to tick, the drawing.
+// A PDF in the screens' Italian: the parameters, the drawing and the points
+// with a box to tick each, continued on as many pages as the points need.
 void writeJobSheet(const JobFile& job, const std::filesystem::path& pdf);
 
 }  // namespace talverno::platform

@@ -40,15 +40,15 @@ std::string header(const std::string& name, const JobStart& j) {
   auto row = [](const std::string& key, const std::string& value) { return csvText(key) + "," + value + "\r\n"; };
   std::string h = row("TALVERNO job", csvText(name));
   h += row("configuration file", csvText(j.configFile));
-  h += row("motor steps", csvNumber(j.motorSteps));
+  h += row("motor steps", csvSingle(j.motorSteps));
   h += row("step mode", csvText(j.stepMode));
-  h += row("timing seconds", csvNumber(j.timingSeconds));
+  h += row("timing seconds", csvSingle(j.timingSeconds));
   h += row("ratio", csvNumber(j.ratio));
   h += row("steps per turn", csvNumber(j.stepsPerTurn));
-  h += row("object diameter mm", csvNumber(j.objectDiameter));
-  h += row("tool diameter mm", csvNumber(j.toolDiameter));
-  h += row("distance mm", csvNumber(j.centreDistance));
-  if (j.automatic) h += row("divisions", csvNumber(j.divisionCount));
+  h += row("object diameter mm", csvSingle(j.objectDiameter));
+  h += row("tool diameter mm", csvSingle(j.toolDiameter));
+  h += row("distance mm", csvSingle(j.centreDistance));
+  if (j.automatic) h += row("divisions", csvSingle(j.divisionCount));
   // The manual run's moves go either way, as the arrows make them.
   h += row("sense", csvText(!j.automatic ? "arrows" : j.clockwise ? "clockwise" : "counter-clockwise"));
   h += row("mode", csvText(j.automatic ? "automatic" : "manual"));
@@ -167,7 +167,9 @@ void JobRecord::start(const JobStart& job) {
 void JobRecord::point(const JobPoint& p) {
   if (fd_ < 0) return;
   current_.points.push_back(p);
-  append(csvNumber(p.number) + "," + csvNumber(p.x) + "," + csvNumber(p.y) + "," + csvNumber(p.angle) + "," +
+  // The automatic run's values are single precision, the manual run's double.
+  auto number = [&](double v) { return p.singlePrecision ? csvSingle(static_cast<float>(v)) : csvNumber(v); };
+  append(csvNumber(p.number) + "," + number(p.x) + "," + number(p.y) + "," + number(p.angle) + "," +
          csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "\r\n");
 }
 
@@ -246,7 +248,7 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
                                                       : "ended (" + f.endedBy + ")";
       char line[256];
       std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),
-                    f.job.automatic ? csvNumber(f.job.divisionCount).c_str() : "manual", f.points.size(), state.c_str());
+                    f.job.automatic ? csvSingle(f.job.divisionCount).c_str() : "manual", f.points.size(), state.c_str());
       out << line;
     } catch (const std::exception& e) {
       out << folder.filename().string() << "  (unreadable: " << e.what() << ")\n";
