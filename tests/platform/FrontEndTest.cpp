@@ -3,6 +3,7 @@
 // real key events and compared with the headless snapshots.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -66,6 +67,9 @@ class Xvfb {
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
+      // Its notes on the displays it passes over are no test's business.
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, 2);
       const std::string fd = std::to_string(ready[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
@@ -341,6 +345,7 @@ TEST(TerminalFrontEnd, AStaleDisplayOpensTheTerminalNotAnInvisibleWindow) {
   const std::string out = capture("DISPLAY=:97 SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' timeout 10 '" TALVERNO_BINARY
                                   "' --frontend=window --port=sim </dev/null 2>&1; echo status $?");
   EXPECT_NE(out.find("cannot open a window on the display :97"), std::string::npos) << out;
+  EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << "only the program's own words:\n" << out;
   EXPECT_NE(out.find("status 2"), std::string::npos) << out;
 }
 

@@ -54,8 +54,14 @@ bool onSoftwareOpenGl(SDL_Renderer* renderer) {
 WindowFrontEnd::WindowFrontEnd(const std::string& title) {
   const char* display = std::getenv("DISPLAY");
   const std::string where = display && *display ? " on the display " + std::string(display) : "";
+  // Without a Wayland compositor, SDL's Wayland driver would only print the
+  // client library's own complaint on standard error: X11 is asked for
+  // first, unless the user chose a driver.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!wayland || !*wayland) && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw std::runtime_error("talverno: cannot open a window" + where + ": " + SDL_GetError());
+    throw std::runtime_error("talverno: cannot open a window" + where + ": no display answers (SDL: " + SDL_GetError() +
+                             "). Run it in a terminal, or set DISPLAY to a display that is open.");
   // A driver that shows nothing (a stale DISPLAY makes SDL fall back to
   // one) is no display: the program would run where nobody sees it.
   const char* driver = SDL_GetCurrentVideoDriver();
