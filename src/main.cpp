@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";
+  for (const std::string& note : session.standardErrorNotes) std::cerr << note << "\n";
   if (!realTime.advice().empty()) std::cerr << realTime.advice() << "\n";
   if (jobs) {
     jobs->end("exit");  // a run still open when the program ends

@@ -16,6 +16,9 @@ class PortDevice {
   // The motor's position in half steps, positive counter-clockwise, where
   // the device knows it (the simulated board).
   virtual std::optional<long> motorHalfSteps() const { return std::nullopt; }
+  // The workpiece's position on the same scale, where the device models a
+  // table behind gears (the simulated board with backlash).
+  virtual std::optional<long> tableHalfSteps() const { return std::nullopt; }
 };
 
 }  // namespace talverno

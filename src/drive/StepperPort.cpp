@@ -24,6 +24,7 @@ StepperPort::Move::~Move() {
   port_.console_.endMove();
   if (port_.console_.moving()) return;
   if (const auto halfSteps = port_.device_.motorHalfSteps()) port_.console_.log("motor " + std::to_string(*halfSteps));
+  if (const auto table = port_.device_.tableHalfSteps()) port_.console_.log("table " + std::to_string(*table));
 }
 
 void StepperPort::idle() { write(port_bits::kIdle); }

@@ -2,6 +2,8 @@
 #include "platform/PortChoice.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -49,9 +51,9 @@ PortChoice ppdev(const PortSystem& system, const std::string& device) {
   return c;
 }
 
-PortChoice simulated(std::string notice = "") {
+PortChoice simulated(std::string notice = "", std::optional<long> backlashSteps = std::nullopt) {
   PortChoice c;
-  c.device = std::make_unique<SimPort>();
+  c.device = backlashSteps ? std::make_unique<SimPort>(*backlashSteps) : std::make_unique<SimPort>();
   c.discovery = [] { return std::int16_t{0}; };
   c.name = "motore simulato";
   c.notice = std::move(notice);
@@ -89,6 +91,15 @@ PortSystem realPortSystem() {
 
 PortChoice choosePort(const std::string& spec, const PortSystem& system) {
   if (spec == "sim") return simulated();
+  if (spec.rfind("sim:backlash=", 0) == 0) {
+    // The simulated board with a table that lags STEPS steps after each reversal.
+    const std::string steps = spec.substr(13);
+    long n = -1;
+    const auto [end, ec] = std::from_chars(steps.data(), steps.data() + steps.size(), n);
+    if (ec != std::errc() || end != steps.data() + steps.size() || n < 0 || n > 100000)
+      throw std::runtime_error("talverno: --port=sim:backlash=STEPS takes a whole number of steps from 0 to 100000.");
+    return simulated("", n);
+  }
   if (spec == "auto") return automatic(system);
   if (spec == "ppdev" || spec.rfind("ppdev:", 0) == 0)
     return ppdev(system, spec == "ppdev" ? (system.devices / "parport0").string() : spec.substr(6));

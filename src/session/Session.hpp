@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/MachineConfig.hpp"
+#include "config/MachineSettings.hpp"
 #include "console/Console.hpp"
 #include "console/HelpPager.hpp"
 #include "console/Key.hpp"
@@ -17,6 +19,7 @@
 #include "division/DivisionJob.hpp"
 #include "division/DivisionPlan.hpp"
 #include "drive/DriveScale.hpp"
+#include "drive/BacklashTakeUp.hpp"
 #include "drive/StepperPort.hpp"
 #include "division/JobLog.hpp"
 #include "session/Screen.hpp"
@@ -52,6 +55,10 @@ struct Session {
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
   std::string fatalMessage;  // printed on standard error once the front end is gone
+  MachineSettings settings;  // NAME.ini beside the configuration: backlash, approach, ramp
+  BacklashTakeUp gears;      // which side the gears bear on, and the lash to take up
+  std::vector<std::string> standardErrorNotes;  // said once each on standard error at the end
+  std::vector<std::string> settingsRefusals;    // the last load's refused settings, for its summary
   std::array<ScreenBody, console::kTrapKeyCount> trapTargets{};  // where each trap leads
   const char* screenName = "";                                  // the screen entered last, for messages
 
@@ -85,6 +92,17 @@ struct Session {
     if (jobs) jobs->end(how);
   }
   void showRecordFailure();
+  // The side positioning and the manual run finish from.
+  Direction approach() const {
+    return settings.approach == ApproachSide::Clockwise ? Direction::Clockwise : Direction::CounterClockwise;
+  }
+  // One motor move of the workpiece by `steps` in `direction`, finishing
+  // from `approach` with the lash taken up as planned (the plan's moves one
+  // after the other, as one move); then what `after` says.
+  void moveWorkpiece(Direction direction, long steps, Direction approach, AfterMove after,
+                     const StepDrawing& drawing = {});
+  // Motor moves that turn no workpiece (take-up, preload), as one move.
+  void makeMoves(const std::vector<MotorMove>& moves, AfterMove after);
 };
 
 }  // namespace talverno

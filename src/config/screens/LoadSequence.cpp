@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Choosing and loading a configuration, and the configuration summary.
+#include <algorithm>
 #include <string>
 
 #include "config/ConfigFile.hpp"
@@ -40,8 +41,18 @@ Screen loadSequence(Session& s) {
     if (key == "\x1b") return Screen(startUp);
     if (key == "N") return Screen(loadSequence);
     s.config.fileName += ".tav";
-    ConfigFile::read(configPath(s.workDir, s.config.fileName), s.config);
+    const auto path = configPath(s.workDir, s.config.fileName);
+    ConfigFile::read(path, s.config);
     if (s.config.ratio == 0) throw console::RuntimeFailure("the file holds a ratio of 0");
+    SettingsNotes notes;
+    s.settings = readSettings(path, notes);
+    for (const std::string& unknown : notes.unknownKeys) {
+      const std::string note = "talverno: " + settingsPath(path).string() + ": the key " + unknown +
+                               " is not one this version knows; it is kept as it stands.";
+      if (std::find(s.standardErrorNotes.begin(), s.standardErrorNotes.end(), note) == s.standardErrorNotes.end())
+        s.standardErrorNotes.push_back(note);
+    }
+    s.settingsRefusals = notes.refused;
     return Screen(configurationSummary);
   }
 }
@@ -76,6 +87,11 @@ Screen configurationSummary(Session& s) {
     s.write("è di 1 a");
     s.text().write(screenNumber(1.0 / c.ratio));
   }
+  // A setting refused in NAME.ini: its default is used, and said here.
+  int row = 17;
+  for (const std::string& refusal : s.settingsRefusals)
+    if (row <= 19) s.at(row++, 1, (" ATTENZIONE : " + refusal).substr(0, 79));
+  s.settingsRefusals.clear();
   s.at(21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
   return Screen(positioning);

@@ -42,6 +42,7 @@ Screen nameAndWrite(Session& s) {
     }
     s.config.fileName += ".tav";
     ConfigFile::write(configPath(s.workDir, s.config.fileName), s.config);
+    writeSettings(configPath(s.workDir, s.config.fileName), s.settings);
     s.text().clear();
     s.at(12, 12, "Dati salvati nel file di configurazione di nome ");
     s.text().write(s.config.fileName);

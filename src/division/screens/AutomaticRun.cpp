@@ -25,7 +25,7 @@ Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::C
 Screen completion(Session& s) {
   const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, s.job.divisionCount, s.automaticPoint + 1);
   s.recordMoveStart(1, steps);  // round to the reference
-  s.port.move(steps, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
+  s.moveWorkpiece(runDirection(s), steps, runDirection(s), AfterMove::Idle);
   s.endJobRecord("F2");
   return Screen(endScreen);
 }
@@ -104,6 +104,8 @@ Screen automaticRun(Session& s) {
 
   const int points = pointCount(job);
   s.startJobRecord(true);
+  // Every point approached in the run's sense: the lash taken up before the first.
+  s.makeMoves(s.gears.takeUp(runDirection(s)), AfterMove::Hold);
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
@@ -112,7 +114,7 @@ Screen automaticRun(Session& s) {
     if (i >= 1) {
       const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
       s.recordMoveStart(i + 1, steps);
-      s.port.move(steps, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Hold, divisionStep);
+      s.moveWorkpiece(runDirection(s), steps, runDirection(s), AfterMove::Hold, divisionStep);
     }
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     // On the disk as soon as the point is reached: after a crash the last row
@@ -153,7 +155,7 @@ Screen automaticRun(Session& s) {
       if (key == "C" || key == "c") {
         const long back = stepsBack(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
         s.recordMoveStart(1, back);
-        s.port.move(back, runDirection(s), s.scale.stepMode, s.config.timingSeconds, AfterMove::Idle);
+        s.moveWorkpiece(runDirection(s), back, runDirection(s), AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);
       }

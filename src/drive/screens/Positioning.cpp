@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The workpiece positioning screen, its help and the mode choice.
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -116,6 +117,10 @@ Screen positioning(Session& s) {
   if (const ScaleFit fit = stepsPerTurnFit(c); fit != ScaleFit::Usable && c.ratio != 0)
     return unusableConfiguration(s, fit);
   s.scale = deriveDriveScale(c);
+  // Backlash take-up: the gears are brought to bear on the approach side
+  // before the zero is taken, never assumed to.
+  s.gears.setLash(lashSteps(s.settings.backlashDegrees, s.scale.stepsPerTurn));
+  if (!s.gears.known()) s.makeMoves(s.gears.preload(s.approach()), AfterMove::Hold);
   p.idle();
   s.modeChoiceShown = 0;
   float positionAngle = 0;
@@ -136,6 +141,12 @@ Screen positioning(Session& s) {
   s.at(29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
   s.at(26, 59, "Barra Spaziatrice");
   s.at(27, 54, "< Memorizza la Posizione >");
+  if (s.gears.lashSteps() > 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, " Recupero gioco: %ld passi, avvicinamento %s", s.gears.lashSteps(),
+                  s.approach() == Direction::Clockwise ? "orario" : "antiorario");
+    s.at(30, 1, text);
+  }
   s.text().setWindow(2, 3);
   s.scale.stepAngle = 360.0f / static_cast<float>(s.scale.stepsPerTurn);
   s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);
@@ -158,7 +169,7 @@ Screen positioning(Session& s) {
       const Point next = markerPoint(positionAngle);
       StepDrawing marker;
       marker.beforeClockLow = [&s, next] { s.drawing().circle(next, kMarkerRadius, 15); };
-      p.step(up ? Direction::CounterClockwise : Direction::Clockwise, s.scale.stepMode, c.timingSeconds, marker);
+      s.moveWorkpiece(up ? Direction::CounterClockwise : Direction::Clockwise, 1, s.approach(), AfterMove::Hold, marker);
       writeValues(s, positionAngle);
       p.idle();
     } else if (key == " ") {

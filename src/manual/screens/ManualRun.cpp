@@ -61,7 +61,7 @@ void moveOneStep(Session& s, bool up) {
   StepDrawing tool;
   tool.beforeClockLow = [&s, next, toolRadius] { s.drawing().circle(next, toolRadius, 13); };
   const StepperPort::Move move(s.port);
-  s.port.step(up ? Direction::CounterClockwise : Direction::Clockwise, s.scale.stepMode, s.config.timingSeconds, tool);
+  s.moveWorkpiece(up ? Direction::CounterClockwise : Direction::Clockwise, 1, s.approach(), AfterMove::Hold, tool);
   writePositionLine(s);
   s.port.idle();
 }
@@ -200,6 +200,8 @@ Screen manualScreen(Session& s) {
 Screen manualRun(Session& s) {
   s.manual = ManualRunState{};
   s.startJobRecord(false);
+  // The reference is reached with the gears bearing on the approach side.
+  s.makeMoves(s.gears.takeUp(s.approach()), AfterMove::Hold);
   s.port.idle();
   return Screen(manualScreen);
 }

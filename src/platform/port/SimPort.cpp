@@ -10,6 +10,11 @@ void SimPort::write(std::uint8_t byte) {
     const int amount = half ? 1 : 2;
     position_ += clockwise ? -amount : amount;
     ++pulses_;
+    // The table moves only once the gears bear: the gap closes first.
+    const long lash = backlashSteps_ * amount;
+    gap_ += clockwise ? -amount : amount;
+    if (gap_ > 0) gap_ = 0;
+    if (gap_ < -lash) gap_ = -lash;
   }
   last_ = byte;
 }

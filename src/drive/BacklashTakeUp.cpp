@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "drive/BacklashTakeUp.hpp"
+
+#include <cmath>
+
+namespace talverno {
+
+namespace {
+Direction opposite(Direction d) {
+  return d == Direction::Clockwise ? Direction::CounterClockwise : Direction::Clockwise;
+}
+}  // namespace
+
+std::vector<MotorMove> BacklashTakeUp::plan(Direction direction, long workSteps, Direction approach) {
+  if (workSteps <= 0) return {};
+  if (lash_ == 0) {
+    bearing_ = side(direction);  // followed even without take-up, for when it is turned on
+    return {{direction, workSteps}};
+  }
+  long first = workSteps + (bearing_ == side(direction) ? 0 : lash_);
+  bearing_ = side(direction);
+  if (direction == approach) return {{direction, first}};
+  // Past the target by the lash, then back: the lash taken up and the lash turned.
+  first += lash_;
+  bearing_ = side(approach);
+  return {{direction, first}, {approach, 2 * lash_}};
+}
+
+std::vector<MotorMove> BacklashTakeUp::preload(Direction approach) {
+  if (lash_ == 0) return {};
+  bearing_ = side(approach);
+  return {{opposite(approach), lash_}, {approach, lash_}};
+}
+
+std::vector<MotorMove> BacklashTakeUp::takeUp(Direction approach) {
+  if (lash_ == 0 || bearing_ == side(approach)) return {};
+  bearing_ = side(approach);
+  return {{approach, lash_}};
+}
+
+long lashSteps(double backlashDegrees, std::int32_t stepsPerTurn) {
+  if (!(backlashDegrees > 0) || stepsPerTurn <= 0) return 0;
+  // A millionth of a step below a whole number counts as that number.
+  return static_cast<long>(std::ceil(backlashDegrees * stepsPerTurn / 360.0 - 1e-6));
+}
+
+}  // namespace talverno

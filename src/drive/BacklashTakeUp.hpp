@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// Backlash take-up, planned before a move: which side the gears bear on,
+// and the motor moves that bring the workpiece where it must go with the
+// gears bearing on the side it must be approached from. The step generator
+// only makes the moves planned here.
+#include <cstdint>
+#include <vector>
+
+#include "drive/Motion.hpp"
+
+namespace talverno {
+
+struct MotorMove {
+  Direction direction;
+  long steps;
+};
+
+class BacklashTakeUp {
+ public:
+  enum class Bearing { Unknown, Clockwise, CounterClockwise };
+
+  // Steps of lash, 0 when take-up is off (then every plan is the move itself).
+  long lashSteps() const { return lash_; }
+  void setLash(long steps) { lash_ = steps < 0 ? 0 : steps; }
+  Bearing bearing() const { return bearing_; }
+  bool known() const { return lash_ == 0 || bearing_ != Bearing::Unknown; }
+  // Forgets the bearing: a move cut short (a trap) leaves it uncertain.
+  void forget() { bearing_ = Bearing::Unknown; }
+
+  // The moves that turn the workpiece `workSteps` steps in `direction` and
+  // leave the gears bearing on `approach`: the lash first after a reversal,
+  // and past the target by the lash and back when `direction` is not the
+  // approach.
+  std::vector<MotorMove> plan(Direction direction, long workSteps, Direction approach);
+  // From an unknown bearing: the lash against the approach, then towards
+  // it; the gears then bear on the approach side (the workpiece may have
+  // moved by up to the lash, before any reference is taken).
+  std::vector<MotorMove> preload(Direction approach);
+  // The lash towards `approach` when the gears bear on the other side: the
+  // motor turns, the workpiece does not.
+  std::vector<MotorMove> takeUp(Direction approach);
+
+ private:
+  static Bearing side(Direction d) { return d == Direction::Clockwise ? Bearing::Clockwise : Bearing::CounterClockwise; }
+  long lash_ = 0;
+  Bearing bearing_ = Bearing::Unknown;
+};
+
+// Steps of lash for a backlash in workpiece degrees: rounded up to whole
+// steps of a turn of `stepsPerTurn`.
+long lashSteps(double backlashDegrees, std::int32_t stepsPerTurn);
+
+}  // namespace talverno

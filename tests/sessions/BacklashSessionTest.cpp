@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Backlash take-up against the simulated board's table: with the lash
+// covered every position is reached exactly; without it the table lags as
+// the board's gears make it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+// The table positions (half steps) after each move, from the event log.
+std::vector<long> tablePositions(const Session& s) {
+  std::vector<long> t;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind("table ", 0) == 0) t.push_back(std::stol(e.event.substr(6)));
+  return t;
+}
+
+// The board's gears as the simulated board has them: the table follows the
+// motor once the gap of `lash` half steps is closed, starting counter-clockwise.
+struct Gears {
+  long lash, motor = 0, gap = 0;
+  long table() const { return motor - gap; }
+  void turn(long halfSteps) {
+    motor += halfSteps;
+    gap = std::min(0L, std::max(-lash, gap + halfSteps));
+  }
+};
+
+// 200 full steps a turn, direct: a step is 1.8 degrees, two half steps.
+void putMachine(Session& s, const std::string& ini) {
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
+  if (!ini.empty()) s.putFile("m.ini", ini);
+}
+
+TEST(Backlash, RandomArrowsReachEveryPositionExactlyWithTakeUp) {
+  std::mt19937 random(std::random_device{}());
+  for (const int lash : {1, 4, 7}) {
+    for (const char* approach : {"ccw", "cw"}) {
+      Session s;
+      // 1.8 degrees a step: a backlash just over lash - 1 steps rounds up to lash.
+      putMachine(s, "backlash_degrees = " + std::to_string(1.8 * lash - 0.5) + "\napproach = " + approach + "\n");
+      std::string keys = "N m <Enter> S x ";
+      std::vector<long> expected{0};  // the preload leaves the table where the zero is taken
+      long at = 0;
+      for (int k = 0; k < 25; ++k) {
+        const bool up = random() % 2 == 0;
+        keys += up ? "<Up> " : "<Down> ";
+        at += up ? 2 : -2;
+        expected.push_back(at);
+      }
+      s.run(keys + "<F10> x", "--port=sim:backlash=" + std::to_string(lash));
+      const std::vector<long> table = tablePositions(s);
+      ASSERT_EQ(table.size(), expected.size()) << lash << " " << approach;
+      // The preload may move the table by up to the lash before the zero.
+      const long zero = table.front();
+      EXPECT_LE(std::labs(zero), 2L * lash);
+      for (std::size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(table[i] - zero, expected[i]) << "lash " << lash << ", " << approach << ", move " << i << " in " << keys;
+    }
+  }
+}
+
+TEST(Backlash, WithoutTakeUpTheTableLagsAsTheGearsSay) {
+  for (const int lash : {3, 6}) {
+    Session s;
+    putMachine(s, "");
+    s.run("N m <Enter> S x <Up> <Up> <Down> <Down> <Down> <Up> <F10> x", "--port=sim:backlash=" + std::to_string(lash));
+    Gears gears{2L * lash};
+    std::vector<long> expected;
+    for (long move : {2, 2, -2, -2, -2, 2}) {
+      gears.turn(move);
+      expected.push_back(gears.table());
+    }
+    EXPECT_EQ(tablePositions(s), expected) << lash;
+  }
+}
+
+// An automatic run clockwise after positioning counter-clockwise, with C
+// back to the reference and F2 at the end: every point exactly in place.
+TEST(Backlash, TheAutomaticRunReachesEveryPointAndTheReference) {
+  for (const int lash : {2, 5}) {
+    Session s;
+    putMachine(s, "backlash_degrees = " + std::to_string(1.8 * lash) + "\n");
+    s.run("N m <Enter> S x <Up> <Space> A 100 <Enter> 4 <Enter> 20 <Enter> 8 <Enter> O N <Space> <Space> C "
+          "<Space> <Space> <Space> <Space> <Space> <Space> <Space> <F2> <F10> x",
+          "--port=sim:backlash=" + std::to_string(lash));
+    const std::vector<long> table = tablePositions(s);
+    // Preload, Up, the take-up before point 1, points 2 and 3, C, the run
+    // again to point 8, then F2 round to the reference.
+    ASSERT_EQ(table.size(), 14u);
+    const long reference = table[1];
+    EXPECT_EQ(table[2], reference);  // the take-up turns no workpiece
+    EXPECT_EQ(table[3], reference - 50);
+    EXPECT_EQ(table[4], reference - 100);
+    EXPECT_EQ(table[5], reference - 400);  // C: round to the reference
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(table[5 + static_cast<std::size_t>(i)], reference - 400 - 50 * i) << i;
+    EXPECT_EQ(table[13], reference - 800);  // F2
+  }
+}
+
+TEST(Backlash, TheManualRunFinishesFromTheApproachSide) {
+  Session s;
+  putMachine(s, "backlash_degrees = 7.2\napproach = cw\n");
+  s.run("N m <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Up> <Up> <Down> <Up> <F2> <F10> x",
+        "--port=sim:backlash=4");
+  const std::vector<long> table = tablePositions(s);
+  ASSERT_EQ(table.size(), 5u);  // preload, then four arrows (no take-up: positioning left it clockwise)
+  const long zero = table[0];
+  EXPECT_EQ(table[1] - zero, 2);
+  EXPECT_EQ(table[2] - zero, 4);
+  EXPECT_EQ(table[3] - zero, 2);
+  EXPECT_EQ(table[4] - zero, 4);
+}
+
+}  // namespace
+}  // namespace talverno::testing
