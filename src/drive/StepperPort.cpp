@@ -62,9 +62,9 @@ void StepperPort::run(float count, Direction direction, StepMode mode, float tim
 }
 
 void StepperPort::move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
-                       const StepDrawing& drawing) {
+                       const StepDrawing& drawing, const Ramp& ramp) {
   const Move move(*this);
-  for (long k = 0; k < count; ++k) step(direction, mode, timingSeconds, drawing);
+  for (long k = 0; k < count; ++k) step(direction, mode, ramp.delay(k, count, timingSeconds), drawing);
   if (after == AfterMove::Idle) idle();
 }
 

@@ -9,6 +9,7 @@
 #include "console/Console.hpp"
 #include "drive/Motion.hpp"
 #include "drive/PortDevice.hpp"
+#include "drive/Ramp.hpp"
 
 namespace talverno {
 
@@ -62,9 +63,10 @@ class StepperPort {
   void step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing = {});
   // Steps for k = 1, 2, ... while k is not greater than count.
   void run(float count, Direction direction, StepMode mode, float timingSeconds);
-  // `count` steps as one move, then what `after` says, still inside it.
+  // `count` steps as one move, then what `after` says, still inside it;
+  // ramped as `ramp` says (its default: every step timingSeconds).
   void move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
-            const StepDrawing& drawing = {});
+            const StepDrawing& drawing = {}, const Ramp& ramp = {});
 
   bool simulated() const { return device_.simulated(); }
 

@@ -44,14 +44,15 @@ void Session::moveWorkpiece(Direction direction, long steps, Direction approachS
                             const StepDrawing& drawing) {
   const StepperPort::Move move(port);
   for (const MotorMove& m : gears.plan(direction, steps, approachSide))
-    port.move(m.steps, m.direction, scale.stepMode, config.timingSeconds, AfterMove::Hold, drawing);
+    port.move(m.steps, m.direction, scale.stepMode, config.timingSeconds, AfterMove::Hold, drawing, ramp());
   if (after == AfterMove::Idle) port.idle();
 }
 
 void Session::makeMoves(const std::vector<MotorMove>& moves, AfterMove after) {
   if (moves.empty()) return;
   const StepperPort::Move move(port);
-  for (const MotorMove& m : moves) port.move(m.steps, m.direction, scale.stepMode, config.timingSeconds, AfterMove::Hold);
+  for (const MotorMove& m : moves)
+    port.move(m.steps, m.direction, scale.stepMode, config.timingSeconds, AfterMove::Hold, {}, ramp());
   if (after == AfterMove::Idle) port.idle();
 }
 

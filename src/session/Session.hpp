@@ -101,6 +101,8 @@ struct Session {
   // after the other, as one move); then what `after` says.
   void moveWorkpiece(Direction direction, long steps, Direction approach, AfterMove after,
                      const StepDrawing& drawing = {});
+  // The acceleration ramp of the settings.
+  Ramp ramp() const { return {static_cast<float>(settings.rampStartSeconds), settings.rampSteps}; }
   // Motor moves that turn no workpiece (take-up, preload), as one move.
   void makeMoves(const std::vector<MotorMove>& moves, AfterMove after);
 };

@@ -120,3 +120,49 @@ TEST(Backlash, TheManualRunFinishesFromTheApproachSide) {
 
 }  // namespace
 }  // namespace talverno::testing
+
+namespace talverno::testing {
+namespace {
+
+// The clock-high halves of every pulse, in order, as (start, length).
+std::vector<std::pair<double, double>> pulses(const Session& s) {
+  std::vector<std::pair<double, double>> out;
+  double high = -1;
+  for (const LogEvent& e : s.log()) {
+    if (e.event.rfind("port ", 0) != 0) continue;
+    const int b = std::stoi(e.event.substr(5));
+    if (b & 8) high = e.seconds;
+    else if (high >= 0) out.emplace_back(high, e.seconds - high), high = -1;
+  }
+  return out;
+}
+
+// A ramped division: first and last step at the start delay, constant
+// acceleration between (1 / delay^2 grows by the same amount each step),
+// the configured delay in the middle; a move of one step is not ramped.
+TEST(Ramp, AMoveFollowsItsScheduleAndASingleStepIsNotRamped) {
+  Session s;
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
+  s.putFile("m.ini", "ramp_start_seconds = 0.25\nramp_steps = 4\n");
+  s.run("N m <Enter> S x <Up> <Space> A 100 <Enter> 4 <Enter> 20 <Enter> 8 <Enter> O N <Space> <F10> x");
+  const auto all = pulses(s);
+  ASSERT_EQ(all.size(), 26u);  // Up, then one division of 25 steps
+  EXPECT_NEAR(all[0].second, 0.03125 / 2, 1e-5);
+  std::vector<double> delay;  // each step's whole delay: twice its high half
+  for (std::size_t i = 1; i < all.size(); ++i) delay.push_back(2 * all[i].second);
+  EXPECT_NEAR(delay.front(), 0.25, 2e-5);
+  EXPECT_NEAR(delay.back(), 0.25, 2e-5);
+  for (std::size_t k = 0; k < delay.size(); ++k) EXPECT_NEAR(delay[k], delay[delay.size() - 1 - k], 2e-5) << k;
+  const double v0 = 1 / (0.25 * 0.25), v1 = 1 / (0.03125 * 0.03125);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_GT(delay[k], delay[k + 1]) << k;
+    EXPECT_NEAR(1 / (delay[k] * delay[k]), v0 + (v1 - v0) * static_cast<double>(k) / 4, 0.02 * v1) << k;
+  }
+  for (std::size_t k = 4; k + 4 < delay.size(); ++k) EXPECT_NEAR(delay[k], 0.03125, 2e-5) << k;
+  // Each step starts when the one before it ends: the schedule never drifts.
+  for (std::size_t i = 2; i < all.size(); ++i)
+    EXPECT_NEAR(all[i].first - all[i - 1].first, delay[i - 2], 2e-5) << i;
+}
+
+}  // namespace
+}  // namespace talverno::testing

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// NAME.ini beside NAME.tav: what it reads, refuses, keeps and writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/MachineSettings.hpp"
+
+namespace talverno {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MachineSettings, ReadsKeysCommentsAndBlanks) {
+  SettingsNotes notes;
+  const MachineSettings s = parseSettings(
+      "# a comment\n\n  backlash_degrees = 0.25\napproach=cw\r\nramp_start_seconds = 0.0625\nramp_steps = 40\n", "m.ini", notes);
+  EXPECT_DOUBLE_EQ(s.backlashDegrees, 0.25);
+  EXPECT_EQ(s.approach, ApproachSide::Clockwise);
+  EXPECT_DOUBLE_EQ(s.rampStartSeconds, 0.0625);
+  EXPECT_EQ(s.rampSteps, 40);
+  EXPECT_TRUE(notes.refused.empty());
+  EXPECT_TRUE(notes.unknownKeys.empty());
+}
+
+TEST(MachineSettings, ABadValueIsRefusedWithItsLineAndTheRestStillRead) {
+  struct Case {
+    const char* line;
+    const char* key;
+  } cases[] = {
+      {"backlash_degrees = -1", "backlash_degrees"}, {"backlash_degrees = 0,1", "backlash_degrees"},
+      {"backlash_degrees = nan", "backlash_degrees"}, {"approach = left", "approach"},
+      {"ramp_start_seconds = 1e9", "ramp_start_seconds"}, {"ramp_steps = 2.5", "ramp_steps"},
+      {"ramp_steps =", "ramp_steps"},
+  };
+  for (const auto& c : cases) {
+    SettingsNotes notes;
+    const MachineSettings s = parseSettings(std::string("approach = cw\n") + c.line + "\nramp_steps = 7\n", "m.ini", notes);
+    ASSERT_EQ(notes.refused.size(), 1u) << c.line;
+    EXPECT_EQ(notes.refused[0].rfind(std::string("m.ini, line 2: ") + c.key, 0), 0u) << notes.refused[0];
+    if (std::string(c.key) != "approach") {
+      EXPECT_EQ(s.approach, ApproachSide::Clockwise) << c.line;
+    }
+    if (std::string(c.key) != "ramp_steps") {
+      EXPECT_EQ(s.rampSteps, 7) << c.line;
+    }
+    if (std::string(c.key) == "backlash_degrees") {
+      EXPECT_EQ(s.backlashDegrees, 0) << c.line;
+    }
+  }
+}
+
+class SettingsDir : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string read(const char* name) const {
+    std::stringstream ss;
+    ss << std::ifstream(dir / name).rdbuf();
+    return ss.str();
+  }
+  fs::path dir = fs::temp_directory_path() / ("talverno-ini-" + std::to_string(getpid()));
+};
+
+TEST_F(SettingsDir, RoundTripsKeepsUnknownKeysAndWritesOnlyWhatDiffers) {
+  std::ofstream(dir / "m.ini") << "# old\nbacklash_degrees = 0.1\nfuture_key = 3\n";
+  SettingsNotes notes;
+  MachineSettings s = readSettings(dir / "m.tav", notes);
+  ASSERT_EQ(notes.unknownKeys, std::vector<std::string>{"future_key"});
+  s.rampSteps = 20;
+  writeSettings(dir / "m.tav", s);
+  EXPECT_EQ(read("m.ini"),
+            "# TALVERNO machine settings for the configuration of the same name\nbacklash_degrees = 0.1\nramp_steps = 20\n"
+            "future_key = 3\n");
+  SettingsNotes again;
+  const MachineSettings back = readSettings(dir / "m.tav", again);
+  EXPECT_DOUBLE_EQ(back.backlashDegrees, 0.1);
+  EXPECT_EQ(back.rampSteps, 20);
+  EXPECT_EQ(back.unknownLines, std::vector<std::string>{"future_key = 3"});
+  // Back at the defaults: no file is left to contradict them.
+  writeSettings(dir / "m.tav", MachineSettings{});
+  EXPECT_FALSE(fs::exists(dir / "m.ini"));
+  // An old configuration without a companion: the defaults, no file made.
+  SettingsNotes none;
+  EXPECT_TRUE(readSettings(dir / "old.tav", none).allDefault());
+  EXPECT_FALSE(fs::exists(dir / "old.ini"));
+}
+
+}  // namespace
+}  // namespace talverno
