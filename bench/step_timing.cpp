@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "console/Console.hpp"
+#include "drive/Ramp.hpp"
+#include "drive/StepperPort.hpp"
 #include "drive/screens/TestRevolution.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/RealTimeMoves.hpp"
@@ -124,6 +126,38 @@ void row(const char* scheduling, const char* what, const char* delay, const Figu
   std::fflush(stdout);
 }
 
+// A ramped move on the real clock: every half period against its own
+// scheduled length, from the ramp's start delay to the configured one.
+void rampedMove(console::FrontEnd& frontEnd, platform::RealClock& clock) {
+  TimedPort port;
+  port.clock = &clock;
+  console::Console console(clock, frontEnd, nullptr);
+  StepperPort stepper(console, port);
+  const Ramp ramp{1.0f / 32, 200};
+  constexpr long kSteps = 1000;
+  constexpr float kTiming = 1.0f / 512;
+  stepper.move(kSteps, Direction::CounterClockwise, StepMode::Full, kTiming, AfterMove::Idle, {}, ramp);
+  std::vector<double> errors;
+  for (long k = 0; k < kSteps; ++k) {
+    const double half = ramp.delay(k, kSteps, kTiming) / 2.0;
+    for (int h = 0; h < 2; ++h) {
+      const std::size_t i = static_cast<std::size_t>(2 * k + h);
+      if (i + 1 < port.times.size()) errors.push_back(std::fabs(port.times[i + 1] - port.times[i] - half) * 1e6);
+    }
+  }
+  std::sort(errors.begin(), errors.end());
+  const auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))]; };
+  std::printf("\nRamped move, headless, normal priority: %ld steps from 1/32 s to 1/512 s over 200 steps and back; "
+              "half-period error against its schedule (us): median %.1f, p99 %.1f, p99.9 %.1f, max %.1f; "
+              "whole move %.4f s (scheduled %.4f s)\n",
+              kSteps, at(0.5), at(0.99), at(0.999), errors.back(), port.times[port.times.size() - 2] - port.times.front(),
+              [&] {
+                double total = 0;
+                for (long k = 0; k < kSteps; ++k) total += ramp.delay(k, kSteps, kTiming);
+                return total;
+              }());
+}
+
 }  // namespace
 
 int main() {
@@ -163,5 +197,6 @@ int main() {
     }
   }
   if (!window) std::printf("\n(window: %s)\n", noWindow.c_str());
+  rampedMove(headless, clock);
   return 0;
 }
