@@ -118,6 +118,13 @@ long stepsBack(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount
   return stepsPerTurn - pointSteps(mode, stepsPerTurn, divisionCount, i);
 }
 
+double pointAngleError(const DriveScale& scale, float divisionCount, int i, long steps) {
+  if (!(scale.exactStepsPerTurn > 0) || !(divisionCount > 0)) return 0;
+  // 360 (steps N - i E) / (E N): the numerator is exact for whole values.
+  const double n = divisionCount, e = scale.exactStepsPerTurn;
+  return 360.0 * (static_cast<double>(steps) * n - i * e) / (e * n);
+}
+
 double largestNearestError(const DriveScale& scale, float divisionCount) {
   double largest = 0;
   const int points = static_cast<int>(std::floor(divisionCount));

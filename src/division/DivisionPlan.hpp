@@ -50,6 +50,11 @@ long pointSteps(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCoun
 long stepsToPoint(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
 // The return move from point i to the reference, completing the turn.
 long stepsBack(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount, int pointIndex);
+// Where point i stands against its exact angle i x 360 / divisionCount, in
+// workpiece degrees, once the board has made `steps` steps from the
+// reference (positive: past it): the step rounding of the target, the
+// nearest-step placement, a turn that is not whole steps.
+double pointAngleError(const DriveScale& scale, float divisionCount, int pointIndex, long steps);
 // The largest angle, in degrees at the workpiece, between a point placed in
 // nearest mode and its exact angle i x 360 / divisionCount.
 double largestNearestError(const DriveScale& scale, float divisionCount);

@@ -26,6 +26,10 @@ struct JobPoint {
   double angle = 0;     // degrees at the centre
   long steps = 0;       // motor steps from the run's reference
   bool singlePrecision = false;  // x, y and angle were computed in single precision
+  // The workpiece's error against the exact angle: degrees, and mm along the
+  // division circle; none for a manual run's positions chosen by eye.
+  bool hasError = false;
+  double errorDegrees = 0, errorMm = 0;
 };
 
 class JobLog {

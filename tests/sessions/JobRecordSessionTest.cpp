@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -139,8 +141,9 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     EXPECT_NE(s.stderrText().find("was cut " + said), std::string::npos) << s.stderrText();
     // The end line carries the time of the last row, not of the start that found it.
     const std::string after = slurp(onlyJob(s) / "job.csv");
-    const std::string lastTime = before.substr(before.rfind(",\"", before.size() - 3) + 1);
-    EXPECT_EQ(after, before + "\"end\"," + lastTime.substr(0, lastTime.size() - 2) + ",\"cut\"\r\n");
+    const std::size_t timeAt = before.rfind(",\"20") + 1;  // the last row's quoted time
+    const std::string lastTime = before.substr(timeAt, before.find('"', timeAt + 1) + 1 - timeAt);
+    EXPECT_EQ(after, before + "\"end\"," + lastTime + ",\"cut\"\r\n");
     EXPECT_TRUE(fs::file_size(onlyJob(s) / "drawing.png") > 0);  // drawn from the rows
     EXPECT_NE(slurp(onlyJob(s) / "drawing.svg").find("data-point=\"" + std::to_string(static_cast<int>(rows.back()[0])) + "\""),
               std::string::npos);
@@ -241,6 +244,44 @@ TEST(JobRecord, AReadOnlyWorkDirectorySaysTheRealError) {
   s.run(std::string(kTypicalRun) + "<F2> <F10> x", "", readOnly);
   EXPECT_NE(s.stderrText().find("job records " + home + "/lavori: Read-only file system"), std::string::npos)
       << s.stderrText();
+}
+
+// The part's accuracy per point: 0 where the divisions are whole steps; by
+// the nearest step on a 90:1 worm, 37 divisions, 18/37 of a step at most
+// (0.0049 degrees, 0.0034 mm at 40 mm), each point's own rounding.
+TEST(JobRecord, EachPointCarriesItsErrorAgainstTheExactAngle) {
+  struct Case {
+    const char* count;
+    const char* options;
+    double largestDegrees;
+  } cases[] = {{"36", "", 0}, {"37", "--divisions=nearest", 0.01 * 18.0 / 37.0}};
+  for (const auto& c : cases) {
+    Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90));
+    s.run(std::string("N m <Enter> S x <Space> A x 100 <Enter> 1 <Enter> 40 <Enter> ") + c.count + " <Enter> " +
+              (std::string(c.options).empty() ? "" : "x ") + "O N " + repeat("<Space>", std::stoi(c.count) - 1) + "<F2> <F10> x",
+          c.options);
+    std::istringstream in(slurp(onlyJob(s) / "job.csv"));
+    double largest = 0;
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string v; std::getline(fields, v, ',');) f.push_back(v);
+      ASSERT_EQ(f.size(), 8u) << line;
+      const int n = std::stoi(f[0]);
+      const long steps = std::stol(f[4]);
+      const double error = std::stod(f[6]);
+      // The board's steps against the exact angle, 0.01 degrees a step.
+      EXPECT_NEAR(error, static_cast<double>(steps) * 0.01 - (n - 1) * 360.0 / std::stod(c.count), 1e-9) << line;
+      EXPECT_NEAR(std::stod(f[7]), error * 3.141592653589 / 180 * 40, 1e-9) << line;
+      largest = std::max(largest, std::fabs(error));
+      ++rows;
+    }
+    EXPECT_EQ(rows, std::stoi(c.count));
+    EXPECT_NEAR(largest, c.largestDegrees, 1e-9) << c.count;
+  }
 }
 
 // A manual run moves both ways: its record says so, not "clockwise"; --jobs

@@ -119,8 +119,10 @@ Screen automaticRun(Session& s) {
     const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
-    s.recordPoint({r.pointNumber, r.x, r.y, r.centreAngle, pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i),
-                   true});
+    const long steps = pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
+    const double error = pointAngleError(s.scale, job.divisionCount, i, steps);
+    s.recordPoint({r.pointNumber, r.x, r.y, r.centreAngle, steps, true, true, error,
+                   error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)});
     drawPoint(s, r);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),

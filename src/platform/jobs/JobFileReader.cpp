@@ -130,8 +130,14 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
         continue;
       }
       if (v.size() < 6) continue;  // a row cut by a crash
-      f.points.push_back({checkedWhole<int>(v[0], "point number"), checkedNumber(v[1], "x"), checkedNumber(v[2], "y"),
-                          checkedNumber(v[3], "angle"), checkedWhole<long>(v[4], "step count")});
+      JobPoint p{checkedWhole<int>(v[0], "point number"), checkedNumber(v[1], "x"), checkedNumber(v[2], "y"),
+                 checkedNumber(v[3], "angle"), checkedWhole<long>(v[4], "step count")};
+      if (v.size() >= 8 && !v[6].empty()) {
+        p.hasError = true;
+        p.errorDegrees = checkedNumber(v[6], "error");
+        p.errorMm = checkedNumber(v[7], "error");
+      }
+      f.points.push_back(p);
       f.moveToPoint = 0;  // the move it ended
       f.moveSteps = 0;
       f.lastTime = v[5];

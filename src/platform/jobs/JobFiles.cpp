@@ -158,6 +158,20 @@ std::string endedText(const JobFile& f) {
   return "terminato con " + f.endedBy;
 }
 
+// The heading's line on the part's accuracy, from the points' errors.
+std::string largestErrorText(const JobFile& f) {
+  double degrees = 0, mm = 0;
+  bool any = false;
+  for (const JobPoint& p : f.points) {
+    if (!p.hasError) continue;
+    any = true;
+    degrees = std::max(degrees, std::fabs(p.errorDegrees));
+    mm = std::max(mm, std::fabs(p.errorMm));
+  }
+  if (!any) return "Errore: posizioni scelte a vista";
+  return "Errore massimo del pezzo: " + fixed(degrees, 4) + " gradi, " + fixed(mm, 4) + " mm sul cerchio delle divisioni";
+}
+
 }  // namespace
 
 void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
@@ -188,6 +202,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
           csvSingle(f.job.centreDistance) + " mm" +
           (f.job.automatic ? ", " + csvSingle(f.job.divisionCount) + " divisioni" : "") + ", " + sense,
       "Punti: " + std::to_string(f.points.size()) + ", " + endedText(f),
+      largestErrorText(f),
   };
   double y = 72;
   for (const std::string& l : lines) {
@@ -210,15 +225,15 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 8);
     cairo_move_to(cr, x + 14, yTop);
-    cairo_show_text(cr, "N.       X mm        Y mm   angolo       passi");
+    cairo_show_text(cr, "N.      X mm      Y mm   angolo     passi  errore mm");
     for (double ry = yTop + kRowHeight; ry <= yEnd && i < f.points.size(); ry += kRowHeight, ++i) {
       const JobPoint& p = f.points[i];
       cairo_rectangle(cr, x, ry - 7, 7, 7);  // the box to tick
       cairo_set_line_width(cr, 0.6);
       cairo_stroke(cr);
       char line[160];
-      std::snprintf(line, sizeof line, "%-5d %9s %11s %8s %11ld", p.number, fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(),
-                    fixed(p.angle, 2).c_str(), p.steps);
+      std::snprintf(line, sizeof line, "%-4d %9s %9s %8s %9ld %10s", p.number, fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(),
+                    fixed(p.angle, 2).c_str(), p.steps, p.hasError ? fixed(p.errorMm, 4).c_str() : "");
       cairo_move_to(cr, x + 14, ry);
       cairo_show_text(cr, line);
     }

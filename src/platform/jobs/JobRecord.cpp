@@ -53,7 +53,7 @@ std::string header(const std::string& name, const JobStart& j) {
   h += row("sense", csvText(!j.automatic ? "arrows" : j.clockwise ? "clockwise" : "counter-clockwise"));
   h += row("mode", csvText(j.automatic ? "automatic" : "manual"));
   h += "\r\n" + csvText("point") + "," + csvText("x mm") + "," + csvText("y mm") + "," + csvText("angle deg") + "," +
-       csvText("steps") + "," + csvText("time") + "\r\n";
+       csvText("steps") + "," + csvText("time") + "," + csvText("error deg") + "," + csvText("error mm") + "\r\n";
   return h;
 }
 
@@ -170,7 +170,8 @@ void JobRecord::point(const JobPoint& p) {
   // The automatic run's values are single precision, the manual run's double.
   auto number = [&](double v) { return p.singlePrecision ? csvSingle(static_cast<float>(v)) : csvNumber(v); };
   append(csvNumber(p.number) + "," + number(p.x) + "," + number(p.y) + "," + number(p.angle) + "," +
-         csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "\r\n");
+         csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "," +
+         (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) + "\r\n");
 }
 
 void JobRecord::moveStarted(int pointNumber, long steps) {
