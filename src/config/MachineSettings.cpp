@@ -59,24 +59,25 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     const auto equals = content.find('=');
     const std::string key = trimmed(content.substr(0, equals));
     const std::string value = equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
+    // Said on the configuration summary, in the screens' language.
     auto refuse = [&](const char* expected) {
-      notes.refused.push_back(fileName + ", line " + std::to_string(number) + ": " + key + " = \"" + value.substr(0, 40) +
-                              "\" is not " + expected + "; the default is used");
+      notes.refused.push_back(fileName + " riga " + std::to_string(number) + ": " + key + " errato (" + expected +
+                              ")");
     };
     double v = 0;
     if (key == "backlash_degrees") {
       if (readNumber(value, 360, v)) s.backlashDegrees = v;
-      else refuse("a number of degrees from 0 to 360");
+      else refuse("0-360 gradi");
     } else if (key == "approach") {
       if (value == "cw") s.approach = ApproachSide::Clockwise;
       else if (value == "ccw") s.approach = ApproachSide::CounterClockwise;
-      else refuse("cw or ccw");
+      else refuse("cw o ccw");
     } else if (key == "ramp_start_seconds") {
       if (readNumber(value, 10, v)) s.rampStartSeconds = v;
-      else refuse("a number of seconds from 0 to 10");
+      else refuse("0-10 s");
     } else if (key == "ramp_steps") {
       if (readNumber(value, 1'000'000, v) && v == std::floor(v)) s.rampSteps = static_cast<long>(v);
-      else refuse("a whole number of steps from 0 to 1000000");
+      else refuse("passi interi");
     } else {
       s.unknownLines.push_back(content);
       notes.unknownKeys.push_back(key);

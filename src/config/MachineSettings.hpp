@@ -28,7 +28,7 @@ struct MachineSettings {
 
 // What reading a settings file found besides the settings.
 struct SettingsNotes {
-  std::vector<std::string> refused;  // "FILE, line N: KEY ..." for each bad value (its default kept)
+  std::vector<std::string> refused;  // "FILE, riga N: KEY ..." for each bad value (its default kept), in Italian
   std::vector<std::string> unknownKeys;
 };
 

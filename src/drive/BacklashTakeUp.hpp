@@ -25,8 +25,10 @@ class BacklashTakeUp {
   void setLash(long steps) { lash_ = steps < 0 ? 0 : steps; }
   Bearing bearing() const { return bearing_; }
   bool known() const { return lash_ == 0 || bearing_ != Bearing::Unknown; }
-  // Forgets the bearing: a move cut short (a trap) leaves it uncertain.
+  // Forgets the bearing: a measurement left half-way leaves it uncertain.
   void forget() { bearing_ = Bearing::Unknown; }
+  // The gears are known to bear on the side of `direction` (a measurement).
+  void setBearing(Direction direction) { bearing_ = side(direction); }
 
   // The moves that turn the workpiece `workSteps` steps in `direction` and
   // leave the gears bearing on `approach`: the lash first after a reversal,

@@ -36,6 +36,7 @@ Screen configurationSummary(Session& s);
 // drive/
 Screen positioning(Session& s);
 Screen modeChoice(Session& s);
+Screen backlashMeasurement(Session& s);
 
 // division/
 Screen automaticInput(Session& s);
@@ -51,6 +52,7 @@ std::span<const ScreenSpec> calibrationScreens();
 std::span<const ScreenSpec> reducerScreens();
 std::span<const ScreenSpec> configScreens();
 std::span<const ScreenSpec> driveScreens();
+std::span<const ScreenSpec> backlashScreens();
 std::span<const ScreenSpec> divisionScreens();
 std::span<const ScreenSpec> manualScreens();
 

@@ -40,7 +40,7 @@ TEST(MachineSettings, ABadValueIsRefusedWithItsLineAndTheRestStillRead) {
     SettingsNotes notes;
     const MachineSettings s = parseSettings(std::string("approach = cw\n") + c.line + "\nramp_steps = 7\n", "m.ini", notes);
     ASSERT_EQ(notes.refused.size(), 1u) << c.line;
-    EXPECT_EQ(notes.refused[0].rfind(std::string("m.ini, line 2: ") + c.key, 0), 0u) << notes.refused[0];
+    EXPECT_EQ(notes.refused[0].rfind(std::string("m.ini riga 2: ") + c.key, 0), 0u) << notes.refused[0];
     if (std::string(c.key) != "approach") {
       EXPECT_EQ(s.approach, ApproachSide::Clockwise) << c.line;
     }

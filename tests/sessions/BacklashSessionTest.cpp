@@ -4,6 +4,9 @@
 // the board's gears make it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,6 +165,69 @@ TEST(Ramp, AMoveFollowsItsScheduleAndASingleStepIsNotRamped) {
   // Each step starts when the one before it ends: the schedule never drifts.
   for (std::size_t i = 2; i < all.size(); ++i)
     EXPECT_NEAR(all[i].first - all[i - 1].first, delay[i - 2], 2e-5) << i;
+}
+
+}  // namespace
+}  // namespace talverno::testing
+
+namespace talverno::testing {
+namespace {
+
+std::string fileText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The dial-indicator measurement against a board with 7 steps of lash: the
+// eighth step moves the needle, so 7 steps are the lash; saved, the next
+// load takes it up.
+TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
+  Session s;
+  putMachine(s, "");
+  s.run("N m <Enter> S x <snap pos> M <snap dial> " + repeat("<Space>", 8) + " <snap counted> S <snap result> S <F10> x",
+        "--port=sim:backlash=7");
+  EXPECT_AT(s, "pos", 26, 20, "M = Misura del gioco");
+  EXPECT_AT(s, "dial", 2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
+  EXPECT_AT(s, "counted", 14, 12, "Passi fatti in senso orario : 8 ");
+  EXPECT_AT(s, "result", 8, 12, "Gioco misurato : 7 passi, pari a 12.6000 gradi del pezzo");
+  EXPECT_AT(s, "result", 12, 12, "Vuoi salvarlo nel file m.ini (S / N) ? ");
+  // The table stood still for seven steps and moved on the eighth.
+  const std::vector<long> table = tablePositions(s);
+  ASSERT_GE(table.size(), 9u);
+  const std::size_t first = table.size() - 8;
+  for (std::size_t i = first; i < first + 7; ++i) EXPECT_EQ(table[i], table[first - 1]) << i;
+  EXPECT_EQ(table.back(), table[first - 1] - 2);
+  EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 12.6\n"), std::string::npos) << fileText(s.home() / "m.ini");
+  Session again;
+  again.putFile("m.tav", fileText(s.home() / "m.tav"));
+  again.putFile("m.ini", fileText(s.home() / "m.ini"));
+  again.run("N m <Enter> S x <snap pos>");
+  EXPECT_AT(again, "pos", 26, 20, "M = Gioco 7 passi, antiorario");
+}
+
+TEST(BacklashMeasurement, EscLeavesWithoutSaving) {
+  Session s;
+  putMachine(s, "");
+  s.run("N m <Enter> S x M <Space> <Space> <Esc> <snap pos> M " + repeat("<Space>", 3) + " S N <snap back> <F10> x");
+  EXPECT_AT(s, "pos", 1, 7, "Angolo al centro");
+  EXPECT_AT(s, "back", 1, 7, "Angolo al centro");
+  EXPECT_FALSE(std::filesystem::exists(s.home() / "m.ini"));
+}
+
+// A bad value in NAME.ini: the configuration loads with that setting at
+// its default, and the summary says which file, line and key; an unknown
+// key is said once on standard error and kept.
+TEST(MachineSettingsSession, ABadValueIsSaidOnTheSummaryAndAnUnknownKeyOnStandardError) {
+  Session s;
+  putMachine(s, "approach = cw\nbacklash_degrees = lots\nfuture = 1\n");
+  s.run("N m <Enter> S <snap summary> x <snap pos> <Esc> <F10> x");
+  EXPECT_AT(s, "summary", 3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
+  EXPECT_AT(s, "summary", 16, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
+  EXPECT_AT(s, "summary", 17, 1, "   m.ini riga 2: backlash_degrees errato (0-360 gradi)");
+  EXPECT_AT(s, "pos", 26, 20, "M = Misura del gioco");  // the default: no take-up
+  const std::string err = s.stderrText();
+  EXPECT_NE(err.find("the key future is not one this version knows"), std::string::npos) << err;
+  EXPECT_EQ(err.find("future"), err.rfind("future")) << err;
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ constexpr Marker kAxisCount = "Quanti assi ha il riduttore";
 constexpr Marker kLoad = "FILE DI CONFIGURAZIONE PRESENTI";
 constexpr Marker kPositioning = "Angolo al centro   ";
 constexpr Marker kModeChoice = "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE";
+constexpr Marker kBacklash = "MISURA DEL GIOCO DEL RIDUTTORE";
 constexpr Marker kAutomaticRun = "N°Punto   X Coord";
 constexpr Marker kManualRun = "X Coord         Y Coord";
 constexpr Marker kEnd = "TERMINE PROGRAMMA !";
@@ -102,6 +103,8 @@ const std::vector<Place>& places() {
        kMenu},
       {"positioning", kPositioning, kLoaded, kPositioning, kMenu},
       {"mode choice", kModeChoice, std::string(kLoaded) + "<Space> ", kModeChoice, kPositioning},
+      {"backlash measurement", kBacklash, std::string(kLoaded) + "M ", kBacklash, kPositioning},
+      {"backlash help", "GUIDA ALLA MISURA DEL GIOCO", std::string(kLoaded) + "M <F1> ", kBacklash, kBacklash},
       {"positioning help", "GUIDA POSIZIONAMENTO DEL PEZZO", std::string(kLoaded) + "<F1> ", kHelpPage2, kHelpPage2},
       {"automatic inputs", "FUNZIONAMENTO AUTOMATICO", std::string(kLoaded) + "<Space> A ", "FUNZIONAMENTO AUTOMATICO",
        "FUNZIONAMENTO AUTOMATICO"},

@@ -89,8 +89,9 @@ Screen configurationSummary(Session& s) {
   }
   // A setting refused in NAME.ini: its default is used, and said here.
   int row = 17;
+  if (!s.settingsRefusals.empty()) s.at(16, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
   for (const std::string& refusal : s.settingsRefusals)
-    if (row <= 19) s.at(row++, 1, (" ATTENZIONE : " + refusal).substr(0, 79));
+    if (row <= 19) s.at(row++, 1, ("   " + refusal).substr(0, 80));
   s.settingsRefusals.clear();
   s.at(21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();

@@ -141,12 +141,15 @@ Screen positioning(Session& s) {
   s.at(29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
   s.at(26, 59, "Barra Spaziatrice");
   s.at(27, 54, "< Memorizza la Posizione >");
-  if (s.gears.lashSteps() > 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, " Recupero gioco: %ld passi, avvicinamento %s", s.gears.lashSteps(),
+  // The backlash key, and the take-up when it is on, in the free middle of
+  // row 26: the described texts and the legend stay as they are.
+  char lash[64];
+  if (s.gears.lashSteps() > 0)
+    std::snprintf(lash, sizeof lash, "M = Gioco %ld passi, %s", s.gears.lashSteps(),
                   s.approach() == Direction::Clockwise ? "orario" : "antiorario");
-    s.at(30, 1, text);
-  }
+  else
+    std::snprintf(lash, sizeof lash, "M = Misura del gioco");
+  s.at(26, 20, lash);
   s.text().setWindow(2, 3);
   s.scale.stepAngle = 360.0f / static_cast<float>(s.scale.stepsPerTurn);
   s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);
@@ -176,6 +179,9 @@ Screen positioning(Session& s) {
       s.console.beep();
       s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(modeChoice);
+    } else if (key == "M" || key == "m") {
+      s.applyTraps(kTraps.off(TrapKey::F1));
+      return Screen(backlashMeasurement);
     }
   }
 }

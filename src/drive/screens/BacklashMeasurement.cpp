@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Measuring the backlash with a dial indicator: the table brought to bear
+// on the approach side, then one step at a time the other way until the
+// needle moves; the steps that did not move the workpiece are the lash.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "config/MachineSettings.hpp"
+#include "config/WorkDirectory.hpp"
+#include "console/NumberText.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+namespace {
+
+Direction opposite(Direction d) { return d == Direction::Clockwise ? Direction::CounterClockwise : Direction::Clockwise; }
+const char* senseName(Direction d) { return d == Direction::Clockwise ? "orario" : "antiorario"; }
+
+console::Help backlashHelpPages() {
+  using console::placedTexts;
+  return {
+      {25, placedTexts({
+               {2, 26, "GUIDA ALLA MISURA DEL GIOCO"},
+               {4, 2, "Ogni riduttore a vite senza fine o a ingranaggi ha un gioco: quando il motore"},
+               {5, 2, "inverte il senso di rotazione, il pezzo resta fermo per alcuni passi. Il"},
+               {6, 2, "programma lo recupera arrivando su ogni posizione sempre dallo stesso lato,"},
+               {7, 2, "se conosce quanti passi sono."},
+               {9, 2, "Per misurarlo : il programma porta il pezzo in appoggio nel senso di"},
+               {10, 2, "avvicinamento; si appoggia un comparatore al pezzo (meglio lontano dal centro)"},
+               {11, 2, "e lo si azzera. Poi ogni pressione della Barra Spaziatrice fa un passo nel"},
+               {12, 2, "senso opposto: appena la lancetta si muove si preme S. I passi fatti prima"},
+               {13, 2, "del movimento sono il gioco, che si può salvare nel file .ini della"},
+               {14, 2, "configurazione (accanto al file .tav)."},
+               {16, 2, "ESC esce senza salvare nulla."},
+               {23, 16, "Pagina 1/1. Premere un tasto per tornare al programma"},
+           })},
+  };
+}
+
+Screen backlashHelp(Session& s) {
+  s.pager.show(backlashHelpPages());
+  s.text().clear();
+  return Screen(backlashMeasurement);
+}
+
+// The result, and the offer to keep it in NAME.ini.
+Screen measured(Session& s, long lash) {
+  s.text().clear();
+  const double degrees = static_cast<double>(lash) * 360.0 / s.scale.stepsPerTurn;
+  char text[96];
+  std::snprintf(text, sizeof text, "Gioco misurato : %ld passi, pari a %.4f gradi del pezzo", lash, degrees);
+  s.at(8, 12, text);
+  if (s.config.fileName.empty()) {
+    s.at(12, 8, "La configurazione non è salvata: il gioco vale fino all'uscita.");
+    s.settings.backlashDegrees = degrees;
+    s.at(23, 24, "<  Premi un tasto per continuare  >");
+    s.keys.waitAnyKey();
+    return Screen(positioning);
+  }
+  const auto tav = configPath(s.workDir, s.config.fileName);
+  const std::string ini = settingsPath(tav).filename().string();
+  s.at(12, 12, "Vuoi salvarlo nel file " + ini + " (S / N) ? ");
+  s.at(23, 1, "  S = Salva             N = Non salvare             ESC = Esce senza salvare");
+  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+  if (key != "S") return Screen(positioning);
+  MachineSettings updated = s.settings;
+  updated.backlashDegrees = degrees;
+  writeSettings(tav, updated);
+  s.settings = updated;
+  s.at(14, 12, "Gioco salvato nel file " + ini);
+  s.keys.pause(2);
+  return Screen(positioning);
+}
+
+}  // namespace
+
+Screen backlashMeasurement(Session& s) {
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().setRows(25);
+  s.text().clear();
+  const Direction approach = s.approach();
+  const Direction measuring = opposite(approach);
+  s.at(2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
+  s.at(5, 3, std::string("1) Il pezzo è portato in appoggio ruotando in senso ") + senseName(approach) + ".");
+  s.at(7, 3, "2) Appoggiare un comparatore al pezzo e azzerarlo.");
+  s.at(9, 3, std::string("3) Ogni Barra Spaziatrice fa un passo in senso ") + senseName(measuring) + ":");
+  s.at(10, 3, "   appena la lancetta del comparatore si muove, premere S.");
+  s.at(23, 1, " F1 = HELP     SPAZIO = Un passo     S = La lancetta si muove     ESC = Esce");
+  // Bring the gears to bear on the approach side whatever they did before:
+  // a degree's worth of steps, or the lash already known if it is more.
+  const long preload =
+      std::max(lashSteps(1.0, s.scale.stepsPerTurn), lashSteps(s.settings.backlashDegrees, s.scale.stepsPerTurn));
+  s.makeMoves({{measuring, preload}, {approach, 2 * preload}}, AfterMove::Hold);
+  s.gears.setBearing(approach);
+  long count = 0;
+  while (true) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Passi fatti in senso %s :%s", senseName(measuring),
+                  console::screenNumber(static_cast<double>(count)).c_str());
+    s.at(14, 12, std::string(text) + "          ");
+    const std::string key = s.keys.waitChoice({"\x1b", " ", "S"});
+    if (key == "\x1b") {
+      s.gears.forget();  // part of the lash may be taken up: uncertain
+      s.port.idle();
+      return Screen(positioning);
+    }
+    if (key == " ") {
+      s.makeMoves({{measuring, 1}}, AfterMove::Hold);
+      ++count;
+      continue;
+    }
+    // The needle moved on the last step: the steps before it were the lash.
+    s.gears.setBearing(measuring);
+    s.port.idle();
+    return measured(s, count > 0 ? count - 1 : 0);
+  }
+}
+
+std::span<const ScreenSpec> backlashScreens() {
+  static constexpr TrapPolicy kWithHelp =
+      kTraps.allOff().on(TrapKey::F1, backlashHelp).on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"backlash measurement", backlashMeasurement, kWithHelp},
+      {"backlash help", backlashHelp, kWithHelp},
+  };
+  return kScreens;
+}
+
+}  // namespace talverno
