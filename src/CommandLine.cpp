@@ -15,7 +15,7 @@ const char* kUsage =
     "Computer-controlled dividing head for a stepper motor on an L297/L298 board.\n\n"
     "  --frontend=window|terminal|headless   force a front end (default: window when\n"
     "                                        a display is available, else terminal)\n"
-    "  --port=auto|sim|ppdev[:DEVICE]|io:ADDRESS|gpio:CHIP:EN,DIR,HALF,CLK\n"
+    "  --port=auto|sim|sim:backlash=STEPS|ppdev[:DEVICE]|io:ADDRESS|gpio:CHIP:EN,DIR,HALF,CLK\n"
     "                                        the port device (default auto: the first\n"
     "                                        parallel port that opens, else simulated)\n"
     "  --keys=FILE       headless: the key script\n"
