@@ -18,7 +18,7 @@
 #include "console/Console.hpp"
 #include "drive/Ramp.hpp"
 #include "drive/StepperPort.hpp"
-#include "drive/screens/TestRevolution.hpp"
+#include "screens/calibration/TestRevolution.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/RealTimeMoves.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/jobs/JobFiles.hpp"
+#include "jobs/JobFiles.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -16,17 +16,18 @@
 
 #include "CommandLine.hpp"
 #include "console/Console.hpp"
-#include "flow/FlowLoop.hpp"
+#include "screens/flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
+#include "console/VirtualClock.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
 #include "platform/InstanceLock.hpp"
-#include "platform/LatencyTest.hpp"
+#include "tools/LatencyTest.hpp"
 #include "platform/RealTimeMoves.hpp"
-#include "platform/PortCheck.hpp"
-#include "platform/jobs/JobRecord.hpp"
+#include "tools/PortCheck.hpp"
+#include "jobs/JobRecord.hpp"
 #include "platform/PortChoice.hpp"
 #include "platform/WorkDirectoryPath.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   }
 
   platform::RealClock realClock;
-  platform::VirtualClock virtualClock;
+  console::VirtualClock virtualClock;
   const bool useVirtual = frontendName == "headless" && options->clock == "virtual";
   console::Clock& clock = useVirtual ? static_cast<console::Clock&>(virtualClock) : realClock;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The real monotonic clock and the virtual clock of headless runs.
+// The real monotonic clock (the virtual one is the console's: console/VirtualClock.hpp).
 #include <chrono>
 
 #include "console/Console.hpp"
@@ -19,21 +19,6 @@ class RealClock : public console::Clock {
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-// Advances a tiny quantum per check point and jumps to deadlines.
-class VirtualClock : public console::Clock {
- public:
-  static constexpr double kQuantum = 1e-6;  // seconds per check point
-  double now() const override { return now_; }
-  void tick() override { now_ += kQuantum; }
-  void sleepUntil(double t) override { jumpTo(t); }
-  void jumpTo(double t) {
-    if (t > now_) now_ = t;
-  }
-
- private:
-  double now_ = 0;
 };
 
 }  // namespace talverno::platform

@@ -24,7 +24,7 @@
 #include "division/JobLog.hpp"
 #include "session/Screen.hpp"
 #include "session/TrapPolicy.hpp"
-#include "manual/ManualRunState.hpp"
+#include "division/ManualRunState.hpp"
 #include "reducer/GearTrain.hpp"
 
 namespace talverno {

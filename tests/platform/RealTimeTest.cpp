@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/LatencyTest.hpp"
+#include "tools/LatencyTest.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {

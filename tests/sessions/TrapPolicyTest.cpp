@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/Key.hpp"
-#include "flow/ScreenTable.hpp"
+#include "screens/flow/ScreenTable.hpp"
 #include "platform/port/SimPort.hpp"
 #include "session/Session.hpp"
 #include "support/FakeConsole.hpp"

@@ -9,14 +9,14 @@
 #include "console/Console.hpp"
 #include "console/Failure.hpp"
 #include "console/Key.hpp"
-#include "platform/Clocks.hpp"
+#include "console/VirtualClock.hpp"
 
 namespace talverno::testing {
 
 class ScriptedFrontEnd : public console::FrontEnd {
  public:
   std::deque<std::string> keys;
-  platform::VirtualClock* clock = nullptr;
+  console::VirtualClock* clock = nullptr;
   int beeps = 0;
   void pump(console::Console&) override {}
   void idle(console::Console& c, double deadline, console::IdleKind kind) override {
@@ -33,7 +33,7 @@ class ScriptedFrontEnd : public console::FrontEnd {
 };
 
 struct FakeConsole {
-  platform::VirtualClock clock;
+  console::VirtualClock clock;
   ScriptedFrontEnd frontEnd;
   console::Console console{clock, frontEnd, nullptr};
   FakeConsole() { frontEnd.clock = &clock; }

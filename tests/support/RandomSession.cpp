@@ -15,10 +15,10 @@
 #include "console/Failure.hpp"
 #include "console/Key.hpp"
 #include "division/DivisionPlan.hpp"
-#include "flow/FlowLoop.hpp"
+#include "screens/flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "platform/Clocks.hpp"
+#include "console/VirtualClock.hpp"
 #include "platform/port/SimPort.hpp"
 #include "support/SessionRunner.hpp"
 
@@ -48,7 +48,7 @@ std::optional<long> fieldNumber(const std::string& field) {
 // program waits for a key, checks the position, and answers.
 class Driver : public console::FrontEnd, public console::EventLog {
  public:
-  Driver(std::uint64_t seed, platform::VirtualClock& clock, platform::SimPort& port, int budget)
+  Driver(std::uint64_t seed, console::VirtualClock& clock, platform::SimPort& port, int budget)
       : rng_(seed), clock_(clock), port_(port), budget_(budget) {}
 
   void attach(talverno::Session& session) { session_ = &session; }
@@ -318,7 +318,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
   }
 
   std::mt19937_64 rng_;
-  platform::VirtualClock& clock_;
+  console::VirtualClock& clock_;
   platform::SimPort& port_;
   talverno::Session* session_ = nullptr;
   int budget_;
@@ -371,7 +371,7 @@ const std::vector<PositionCase>& positionCases() {
 RandomSessionOutcome runRandomSession(std::uint64_t seed, const PositionCase& machine, int keyBudget) {
   TempHome home;
   std::ofstream(home.path / "m.tav", std::ios::binary) << machine.tavBytes;
-  platform::VirtualClock clock;
+  console::VirtualClock clock;
   platform::SimPort port;
   Driver driver(seed, clock, port, keyBudget);
   console::Console console(clock, driver, &driver);

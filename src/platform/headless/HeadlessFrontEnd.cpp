@@ -12,7 +12,7 @@ namespace talverno::platform {
 using console::IdleKind;
 using Kind = ScriptItem::Kind;
 
-HeadlessFrontEnd::HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, VirtualClock* clock)
+HeadlessFrontEnd::HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, console::VirtualClock* clock)
     : script_(std::move(script)), snapDir_(std::move(snapDir)), virtual_(clock) {}
 
 double HeadlessFrontEnd::timeOfFront() const { return lastPress_ + *script_.front().waitSeconds; }

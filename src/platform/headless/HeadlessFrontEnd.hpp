@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/Console.hpp"
+#include "console/VirtualClock.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/terminal/SignalWatch.hpp"
 #include "platform/headless/KeyScript.hpp"
@@ -15,7 +16,7 @@ namespace talverno::platform {
 class HeadlessFrontEnd : public console::FrontEnd {
  public:
   // virtualClock is null when the real clock runs.
-  HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, VirtualClock* virtualClock);
+  HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, console::VirtualClock* virtualClock);
   void pump(console::Console& console) override;
   void idle(console::Console& console, double deadline, console::IdleKind kind) override;
   void beep() override {}
@@ -27,7 +28,7 @@ class HeadlessFrontEnd : public console::FrontEnd {
 
   std::deque<ScriptItem> script_;
   std::filesystem::path snapDir_;
-  VirtualClock* virtual_;
+  console::VirtualClock* virtual_;
   double lastPress_ = 0;
   SignalWatch signals_{"", nullptr, 2};  // SIGTERM and friends end a run as in the terminal
 };

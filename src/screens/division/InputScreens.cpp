@@ -8,7 +8,7 @@
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
-#include "division/screens/WarningBox.hpp"
+#include "screens/division/WarningBox.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 

@@ -14,7 +14,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/jobs/JobFiles.hpp"
+#include "jobs/JobFiles.hpp"
 
 namespace talverno::platform {
 namespace {

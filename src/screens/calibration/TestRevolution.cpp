@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "drive/screens/TestRevolution.hpp"
+#include "screens/calibration/TestRevolution.hpp"
 
 #include <cmath>
 

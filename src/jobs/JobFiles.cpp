@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/jobs/JobFiles.hpp"
+#include "jobs/JobFiles.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

@@ -9,7 +9,7 @@
 #include "console/NumberText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "reducer/screens/ReducerScreens.hpp"
+#include "screens/reducer/ReducerScreens.hpp"
 
 namespace talverno {
 

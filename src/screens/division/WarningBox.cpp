@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "division/screens/WarningBox.hpp"
+#include "screens/division/WarningBox.hpp"
 
 #include "console/Cp437.hpp"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/jobs/JobRecord.hpp"
+#include "jobs/JobRecord.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

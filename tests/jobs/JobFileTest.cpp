@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jobs/JobRecord.hpp"
+#include "jobs/JobRecord.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::platform {

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/jobs/JobFiles.hpp"
+#include "jobs/JobFiles.hpp"
 #include "division/JobLog.hpp"
 
 namespace talverno::platform {

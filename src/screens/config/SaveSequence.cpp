@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/ConfigFile.hpp"
-#include "config/screens/ListingScreen.hpp"
+#include "screens/config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "session/Screens.hpp"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/LatencyTest.hpp"
+#include "tools/LatencyTest.hpp"
 
 #include <algorithm>
 #include <cmath>

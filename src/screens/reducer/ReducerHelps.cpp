@@ -2,7 +2,7 @@
 // The ratio notes help and the parallel-axes help with its drawing.
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "reducer/screens/ReducerScreens.hpp"
+#include "screens/reducer/ReducerScreens.hpp"
 
 namespace talverno {
 

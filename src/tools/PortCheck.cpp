@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/PortCheck.hpp"
+#include "tools/PortCheck.hpp"
 
 #include <chrono>
 #include <ostream>

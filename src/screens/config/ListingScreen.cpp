@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "config/screens/ListingScreen.hpp"
+#include "screens/config/ListingScreen.hpp"
 
 #include <string>
 

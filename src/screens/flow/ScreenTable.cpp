@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flow/ScreenTable.hpp"
+#include "screens/flow/ScreenTable.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/NumberText.hpp"
-#include "drive/screens/TestRevolution.hpp"
+#include "screens/calibration/TestRevolution.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 

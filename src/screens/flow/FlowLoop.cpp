@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flow/FlowLoop.hpp"
+#include "screens/flow/FlowLoop.hpp"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/Failure.hpp"
-#include "flow/ScreenTable.hpp"
+#include "screens/flow/ScreenTable.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
