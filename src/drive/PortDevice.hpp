@@ -11,7 +11,8 @@ class PortDevice {
  public:
   virtual ~PortDevice() = default;
   virtual void write(std::uint8_t byte) = 0;
-  // What the calibration screen says about the port ("" for a real one).
+  // Whether the board is the simulated one: the calibration screen and the
+  // port test say so.
   virtual bool simulated() const = 0;
   // The motor's position in half steps, positive counter-clockwise, where
   // the device knows it (the simulated board).

@@ -56,11 +56,6 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   halfPeriodWait(timingSeconds, low);
 }
 
-void StepperPort::run(float count, Direction direction, StepMode mode, float timingSeconds) {
-  const Move move(*this);
-  for (float k = 1; k <= count; ++k) step(direction, mode, timingSeconds);
-}
-
 void StepperPort::move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
                        const StepDrawing& drawing, const Ramp& ramp) {
   const Move move(*this);

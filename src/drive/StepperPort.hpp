@@ -45,9 +45,6 @@ class StepperPort {
 
   StepperPort(console::Console& console, PortDevice& device) : console_(console), device_(device) {}
 
-  std::int16_t portAddress = 0;  // the data register's I/O address, 0 for none
-  double loopsPerSecond = 0;     // rounds of the empty loop in one second (start-up count)
-
   // Every line low.
   void idle();
   // Waits until half of timingSeconds has passed since `since` (console seconds).
@@ -61,8 +58,6 @@ class StepperPort {
   //   byte   E+D+H+8     E+D+H
   // A timing below kShortestTimingSeconds is stepped at that delay.
   void step(Direction direction, StepMode mode, float timingSeconds, const StepDrawing& drawing = {});
-  // Steps for k = 1, 2, ... while k is not greater than count.
-  void run(float count, Direction direction, StepMode mode, float timingSeconds);
   // `count` steps as one move, then what `after` says, still inside it;
   // ramped as `ramp` says (its default: every step timingSeconds).
   void move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,

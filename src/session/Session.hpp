@@ -54,6 +54,7 @@ struct Session {
   bool recordFailureShown = false;                  // the record's failure was said on a run screen
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
+  std::int16_t portAddress = 0;  // the port's data register address, shown on the calibration screen; 0 for none
   std::string fatalMessage;  // printed on standard error once the front end is gone
   MachineSettings settings;  // NAME.ini beside the configuration: backlash, approach, ramp
   BacklashTakeUp gears;      // which side the gears bear on, and the lash to take up

@@ -48,12 +48,13 @@ TEST_F(Port, BuildsTheBytesFromTheFourLines) {
   EXPECT_EQ(device.bytes, std::vector<int>{0});
 }
 
-TEST_F(Port, RunMakesTheCountRoundedDown) {
-  port.run(28.57f, Direction::CounterClockwise, StepMode::Full, timing);
-  EXPECT_EQ(device.bytes.size(), 56u);
+TEST_F(Port, AMoveMakesItsCountThenHoldsOrIdles) {
+  port.move(28, Direction::CounterClockwise, StepMode::Full, timing, AfterMove::Hold);
+  ASSERT_EQ(device.bytes.size(), 56u);
+  EXPECT_EQ(device.bytes.back(), 1);  // enabled, clock low: the board holds the motor
   device.bytes.clear();
-  port.run(0.9f, Direction::CounterClockwise, StepMode::Full, timing);
-  EXPECT_TRUE(device.bytes.empty());
+  port.move(0, Direction::CounterClockwise, StepMode::Full, timing, AfterMove::Idle);
+  EXPECT_EQ(device.bytes, std::vector<int>{0});
 }
 
 TEST_F(Port, HalfPeriodsAreCountedFromEachWrite) {

@@ -37,7 +37,7 @@ void draw(Session& s) {
   s.text().write(console::screenNumber(c.delaySeconds));
   s.writeLine("in secondi");
   s.writeLine();
-  s.write("       La porta stampante su questo computer è   : &H" + hexAddress(s.port.portAddress));
+  s.write("       La porta stampante su questo computer è   : &H" + hexAddress(s.portAddress));
   s.writeLine(s.port.simulated() ? "  (motore simulato)" : "");
   s.writeLine();
   s.writeLine();

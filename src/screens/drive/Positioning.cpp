@@ -38,8 +38,8 @@ void writeValues(Session& s, float positionAngle) {
   s.text().writeFormatted(kValuesRow, {degrees, steps});
 }
 
-// A configuration whose steps per workpiece turn do not fit 16 bits, or
-// make less than one step.
+// A configuration whose steps per workpiece turn are more than
+// kMostStepsPerTurn, or less than one step.
 Screen unusableConfiguration(Session& s, ScaleFit fit) {
   s.applyTraps(kTraps.off(TrapKey::F1));  // no help for a run that cannot start
   s.text().setWindow();

@@ -14,15 +14,12 @@ using console::TrapKey;
 // Counts rounds of the empty loop (each a check point) until the one-second
 // timer fires. A 64-bit counter: a single-precision one would stop growing
 // at 2^24 rounds.
-double measureLoopSpeed(Session& s) {
+// The start-up's blank second: check points until the one-second timer
+// fires. The steps are timed on the clock, so no count of it is kept.
+void waitTheStartUpSecond(Session& s) {
   s.console.armTimer(1.0);
-  std::uint64_t count = 0;
-  while (!s.console.timerFired() && count < 1'000'000'000'000ULL) {
-    ++count;
-    s.console.checkPoint();
-  }
+  while (!s.console.timerFired()) s.console.checkPoint();
   s.console.disarmTimer();
-  return static_cast<double>(count);
 }
 
 void drawIntro(Session& s) {
@@ -52,10 +49,10 @@ Screen startUp(Session& s) {
   s.text().selectText();
   s.text().setWindow();
   s.text().clear();
-  s.port.loopsPerSecond = measureLoopSpeed(s);
+  waitTheStartUpSecond(s);
   s.text().setRows(25);
   s.text().clear();
-  s.port.portAddress = s.discoverPort();
+  s.portAddress = s.discoverPort();
   return Screen(introduction);
 }
 

@@ -120,16 +120,9 @@ Screen axisCountScreen(Session& s) {
   reducerTitle(s);
   s.text().moveTo(10, 20);
   const std::int16_t axes = s.keys.inputInteger("Quanti assi ha il riduttore ? ", EntryForm::Plain);
-  bool made = axes >= 2;
-  if (made) {
-    try {
-      t.drivenTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
-      t.drivingTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
-    } catch (const std::bad_alloc&) {
-      made = false;  // refused below like a count under 2
-    }
-  }
-  if (made) {
+  if (axes >= 2) {  // at most 32767 axes: the two lists are small
+    t.drivenTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
+    t.drivingTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
     t.axisCount = axes;
     return Screen(toothCountEntry);
   }
