@@ -11,6 +11,8 @@
 
 namespace talverno {
 
+// Pi as the program takes it, in every angle of the division geometry, the
+// positioning readout and the drawings.
 inline constexpr double kDivisionPi = 3.141592653589;
 
 struct PointRecord {

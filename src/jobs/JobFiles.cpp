@@ -4,6 +4,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include "division/DivisionPlan.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
@@ -16,7 +18,6 @@
 namespace talverno::platform {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The picture's extent in millimetres: the rim, or the tool circles if they
 // reach farther, and a margin.
@@ -33,7 +34,7 @@ int labelEvery(const JobFile& f, double labelMm) {
   if (f.points.size() < 2) return 1;
   double radius = 0;
   for (const JobPoint& p : f.points) radius = std::max(radius, std::hypot(p.x, p.y));
-  const double pitch = 2 * kPi * radius / static_cast<double>(f.points.size());  // mm between neighbours
+  const double pitch = 2 * kDivisionPi * radius / static_cast<double>(f.points.size());  // mm between neighbours
   const double needed = 2.5 * labelMm;  // a label of up to four digits and a gap
   if (pitch >= needed || pitch <= 0) return 1;
   int every = static_cast<int>(std::ceil(needed / pitch));
@@ -46,7 +47,7 @@ int labelEvery(const JobFile& f, double labelMm) {
 void drawJob(cairo_t* cr, const JobFile& f, double cx, double cy, double k) {
   cairo_set_line_width(cr, std::max(0.5, 0.3 * k));
   cairo_set_source_rgb(cr, 0.6, 0.5, 0);
-  cairo_arc(cr, cx, cy, std::fabs(f.job.objectDiameter) / 2 * k, 0, 2 * kPi);
+  cairo_arc(cr, cx, cy, std::fabs(f.job.objectDiameter) / 2 * k, 0, 2 * kDivisionPi);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0, 0.6, 0);
   const double dash[] = {2 * k, 1 * k};
@@ -63,7 +64,7 @@ void drawJob(cairo_t* cr, const JobFile& f, double cx, double cy, double k) {
   for (const JobPoint& p : f.points) {
     const double x = cx + p.x * k, y = cy - p.y * k;
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x, y, std::fabs(f.job.toolDiameter) / 2 * k, 0, 2 * kPi);
+    cairo_arc(cr, x, y, std::fabs(f.job.toolDiameter) / 2 * k, 0, 2 * kDivisionPi);
     cairo_stroke(cr);
     if ((p.number - 1) % every != 0) continue;  // every point marked, every k-th named
     cairo_move_to(cr, x + std::fabs(f.job.toolDiameter) / 2 * k + 1, y - 1);

@@ -8,6 +8,7 @@
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
+#include "division/GeometryChecks.hpp"
 #include "screens/division/WarningBox.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -18,7 +19,6 @@ using console::TrapKey;
 
 namespace {
 
-constexpr double kPi = 3.141592653589;
 
 // A fresh job on a cleared 25-row screen with the title block.
 void startInputScreen(Session& s, const char* title) {
@@ -47,7 +47,7 @@ float nonZeroLength(Session& s, int row, const char* prompt) {
 // The material warning when the tool leaves nothing at the rim; true to go on.
 bool materialAccepted(Session& s) {
   const DivisionJob& j = s.job;
-  if (j.objectDiameter / 2 - j.centreDistance > j.toolDiameter / 2) return true;
+  if (materialLeft(j)) return true;
   s.console.beep();
   drawWarningBox(s, 14, 21, {{15, 36, "ATTENZIONE !!!"},
                              {17, 6, "IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE"},
@@ -193,8 +193,7 @@ Screen automaticInput(Session& s) {
       blankRows(s, 13, 21);
       if (nearest && key != "\x1b") break;
     }
-    const double half = j.divisionAngle / 2.0 * kPi / 180.0;
-    if (std::fabs(j.centreDistance * std::sin(half)) > j.toolDiameter / 2.0) break;
+    if (divisionsApart(j)) break;
     s.console.beep();
     drawWarningBox(s, 13, 22, {{14, 36, "ATTENZIONE !!!"},
                                {15, 31, "INTERFERENZA DIVISIONI !"},
@@ -224,7 +223,7 @@ Screen manualInput(Session& s) {
     j.centreDistance = nonZeroLength(s, 11, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
     if (!materialAccepted(s)) return Screen(manualInput);
     blankRows(s, 14, 21);
-    if (j.toolDiameter / 2 < j.centreDistance) break;
+    if (toolClearOfCentre(j)) break;
     s.console.beep();
     drawWarningBox(s, 14, 22, {{15, 36, "ATTENZIONE !!!"},
                                {16, 31, "INTERFERENZA DIVISIONI !"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/NumberText.hpp"
+#include "division/DivisionPlan.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -16,7 +17,6 @@ using console::TrapKey;
 
 namespace {
 
-constexpr double kPi = 3.141592653589;
 constexpr double kDegreesToRadians = 0.01745329251993889;
 const Point kCentre{320, 240};
 constexpr double kCircleRadius = 100;  // pixels
@@ -33,8 +33,8 @@ Point markerPoint(float positionAngle) {
 
 void writeValues(Session& s, float positionAngle) {
   const float rad = static_cast<float>(positionAngle * kDegreesToRadians);
-  const double degrees = std::fabs(rad * 180 / kPi);
-  const double steps = rad * 180 / (static_cast<double>(s.scale.stepAngle) * kPi);
+  const double degrees = std::fabs(rad * 180 / kDivisionPi);
+  const double steps = rad * 180 / (static_cast<double>(s.scale.stepAngle) * kDivisionPi);
   s.text().writeFormatted(kValuesRow, {degrees, steps});
 }
 

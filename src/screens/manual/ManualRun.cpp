@@ -6,6 +6,7 @@
 #include <string>
 
 #include "division/DivisionPlan.hpp"
+#include "division/GeometryChecks.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -82,8 +83,7 @@ void storePosition(Session& s) {
     ++s.manualPointsStored;
     return;
   }
-  const double apart = std::fabs(s.job.centreDistance * std::sin(std::fabs(candidate - m.lastStoredAngle) / 2.0));
-  if (apart > s.job.toolDiameter / 2.0) {
+  if (positionsApart(s.job, candidate, m.lastStoredAngle)) {
     m.lastStoredAngle = candidate;
     s.recordPoint(point);
     ++s.manualPointsStored;
