@@ -45,12 +45,12 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
-  write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), kClockValue));
+  write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock));
   const double high = halfPeriodStart();
   if (drawing.afterClockHigh) drawing.afterClockHigh();
   halfPeriodWait(timingSeconds, high);
   if (drawing.beforeClockLow) drawing.beforeClockLow();
-  write(port_bits::portByte(kEnableValue, directionValue(direction), halfStepValue(mode), 0));
+  write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), 0));
   const double low = halfPeriodStart();
   for (int i = 0; i < drawing.roundsAfterClockLow; ++i) console_.checkPoint();
   halfPeriodWait(timingSeconds, low);

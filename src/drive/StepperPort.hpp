@@ -8,6 +8,7 @@
 #include "config/MachineConfig.hpp"
 #include "console/Console.hpp"
 #include "drive/Motion.hpp"
+#include "drive/PortBits.hpp"
 #include "drive/PortDevice.hpp"
 #include "drive/Ramp.hpp"
 
@@ -76,11 +77,10 @@ class StepperPort {
   double deadline_ = -1;   // of the last half period waited for
   double writtenAt_ = -1;  // when the last byte reached the device
 
-  // The line contributions; the byte is built from them by port_bits::portByte alone.
-  static constexpr int kEnableValue = 1;
-  static constexpr int kClockValue = 8;
-  static int directionValue(Direction d) { return d == Direction::Clockwise ? 2 : 0; }
-  static int halfStepValue(StepMode m) { return m == StepMode::Half ? 4 : 0; }
+  // The line contributions, named once in port_bits; the byte is built from
+  // them by port_bits::portByte alone.
+  static int directionValue(Direction d) { return d == Direction::Clockwise ? port_bits::kClockwise : 0; }
+  static int halfStepValue(StepMode m) { return m == StepMode::Half ? port_bits::kHalfStep : 0; }
 
   console::Console& console_;
   PortDevice& device_;

@@ -1,58 +1,61 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/PortCheck.hpp"
 
-#include <chrono>
+#include <deque>
 #include <ostream>
-#include <thread>
 
+#include "console/Console.hpp"
+#include "console/VirtualClock.hpp"
 #include "drive/PortBits.hpp"
+#include "drive/StepperPort.hpp"
+#include "platform/Clocks.hpp"
+#include "platform/headless/HeadlessFrontEnd.hpp"
 
 namespace talverno::platform {
 namespace {
 
 struct Line {
-  int enable, direction, halfStep, clock;  // the one contribution set
+  std::uint8_t byte;  // the one line set
   const char* name;
   int bit, pin;
 };
 
 constexpr double kLineSeconds = 3;       // long enough to read a meter or see a LED
 constexpr int kRevolutionSteps = 200;    // a 200-step motor in full step
-constexpr double kStepSeconds = 1.0 / 16;  // slow: a stalled motor shows
+constexpr float kStepSeconds = 1.0f / 16;  // slow: a stalled motor shows
 
 }  // namespace
 
 int checkBoard(PortDevice& device, const std::string& name, bool simulated, std::ostream& out) {
-  using namespace std::chrono;
-  auto pause = [simulated](double seconds) {
-    if (!simulated) std::this_thread::sleep_for(duration<double>(seconds));
-  };
+  // The steps are the program's own, made by StepperPort on the real clock
+  // (virtual time on the simulated board: nothing to wait for there).
+  RealClock realClock;
+  console::VirtualClock virtualClock;
+  console::Clock& clock = simulated ? static_cast<console::Clock&>(virtualClock) : realClock;
+  HeadlessFrontEnd frontEnd(std::deque<ScriptItem>{}, "/tmp", simulated ? &virtualClock : nullptr);
+  console::Console console(clock, frontEnd, nullptr);
+  StepperPort stepper(console, device);
+  auto pause = [&](double seconds) { console.waitUntil(console.now() + seconds); };
   if (simulated) out << "Board check on the simulated board: nothing reaches a board, and nothing waits.\n";
   else out << "Board check on " << name << ".\n";
-  const Line lines[] = {{1, 0, 0, 0, "enable", 0, 2},
-                        {0, 2, 0, 0, "direction", 1, 3},
-                        {0, 0, 4, 0, "half step", 2, 4},
-                        {0, 0, 0, 8, "step clock", 3, 5}};
+  const Line lines[] = {{port_bits::kEnable, "enable", 0, 2},
+                        {port_bits::kClockwise, "direction", 1, 3},
+                        {port_bits::kHalfStep, "half step", 2, 4},
+                        {port_bits::kClock, "step clock", 3, 5}};
   int n = 0;
   for (const Line& l : lines) {
     out << "Line " << ++n << " of 4: " << l.name << " (data bit " << l.bit << ", pin " << l.pin << ") high for "
         << kLineSeconds << " seconds, the other lines low." << std::endl;
-    device.write(port_bits::portByte(l.enable, l.direction, l.halfStep, l.clock));
+    device.write(l.byte);
     pause(kLineSeconds);
   }
-  device.write(port_bits::kIdle);
+  stepper.idle();
   for (bool clockwise : {true, false}) {
     out << kRevolutionSteps << " full steps " << (clockwise ? "clockwise" : "counter-clockwise") << ", "
         << kStepSeconds << " s each (one turn of a 200-step motor)." << std::endl;
-    const int direction = clockwise ? 2 : 0;
-    for (int step = 0; step < kRevolutionSteps; ++step) {
-      device.write(port_bits::portByte(1, direction, 0, 8));
-      pause(kStepSeconds / 2);
-      device.write(port_bits::portByte(1, direction, 0, 0));
-      pause(kStepSeconds / 2);
-    }
+    stepper.move(kRevolutionSteps, clockwise ? Direction::Clockwise : Direction::CounterClockwise, StepMode::Full,
+                 kStepSeconds, AfterMove::Idle);
   }
-  device.write(port_bits::kIdle);
   if (const auto halfSteps = device.motorHalfSteps())
     out << "The simulated motor is back at " << *halfSteps << " half steps from its start.\n";
   out << "Done: the board is idle (every line low).\n";
