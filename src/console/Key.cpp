@@ -6,6 +6,10 @@
 #include <utility>
 
 namespace talverno::console {
+
+bool isLetter(std::string_view key, char upperCase) {
+  return key.size() == 1 && (key[0] == upperCase || key[0] == static_cast<char>(upperCase - 'A' + 'a'));
+}
 namespace {
 
 const std::array<std::pair<std::string_view, const std::string*>, 12> kNamed = {{

@@ -25,6 +25,9 @@ inline const std::string kF5 = std::string("\0?", 2);     // 0, 63
 inline const std::string kF10 = std::string("\0D", 2);    // 0, 68
 }  // namespace keys
 
+// Whether the key is the letter, in either case ("C" or "c" for 'C').
+bool isLetter(std::string_view key, char upperCase);
+
 // The key's name as key scripts and the event log write it: Esc, Enter,
 // Space, Up, F10, a printable character as itself, any other as "chr N".
 std::string keyName(std::string_view key);

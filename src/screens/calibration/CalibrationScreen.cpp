@@ -6,6 +6,7 @@
 
 #include "console/NumberText.hpp"
 #include "screens/calibration/TestRevolution.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -73,13 +74,13 @@ Screen calibrationScreen(Session& s) {
   s.text().clear();
   draw(s);
   const std::string key = s.keys.waitKey();
-  if (key == "\x1b") return Screen(configurationMenu);
+  if (key == console::keys::kEsc) return Screen(configurationMenu);
   if (key == "+") c.stepsPerRev += 1;
   if (key == "-") c.stepsPerRev -= 1;
   if (c.stepsPerRev <= 8) c.stepsPerRev = 8;
-  if (key == "A" || key == "a") c.stepModeChoice = c.stepModeChoice + 1 > 2 ? 1 : c.stepModeChoice + 1;
-  if (key == "V" || key == "v") c.directionChoice = c.directionChoice + 1 > 2 ? 1 : c.directionChoice + 1;
-  if (key == "R" || key == "r") {
+  if (console::isLetter(key, 'A')) c.stepModeChoice = c.stepModeChoice + 1 > 2 ? 1 : c.stepModeChoice + 1;
+  if (console::isLetter(key, 'V')) c.directionChoice = c.directionChoice + 1 > 2 ? 1 : c.directionChoice + 1;
+  if (console::isLetter(key, 'R')) {
     c.delaySeconds /= 2;
     if (c.delaySeconds <= 0.0019531f) c.delaySeconds = 1;
   }

@@ -9,6 +9,7 @@
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
 #include "console/NumberText.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -37,8 +38,8 @@ Screen loadSequence(Session& s) {
     s.config.fileName = name;
     s.at(18, 35, " Sei sicuro ?");
     s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
-    const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-    if (key == "\x1b") return Screen(startUp);
+    const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
+    if (key == console::keys::kEsc) return Screen(startUp);
     if (key == "N") return Screen(loadSequence);
     s.config.fileName += ".tav";
     const auto path = configPath(s.workDir, s.config.fileName);

@@ -7,6 +7,7 @@
 #include "screens/config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -34,8 +35,8 @@ Screen nameAndWrite(Session& s) {
     }
     s.config.fileName = name;
     s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
-    const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-    if (key == "\x1b") return Screen(configurationMenu);
+    const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
+    if (key == console::keys::kEsc) return Screen(configurationMenu);
     if (key == "N") {
       s.text().clear();
       continue;
@@ -82,7 +83,7 @@ Screen saveSequence(Session& s) {
   }
   if (defaulted) {
     s.at(23, 1, "  ESC = Riconfigura                 S = confermi                  F10 = EXIT ");
-    if (s.keys.waitChoice({"\x1b", "S"}) == "\x1b") return Screen(configurationMenu);
+    if (s.keys.waitChoice({console::keys::kEsc, "S"}) == console::keys::kEsc) return Screen(configurationMenu);
   }
   return nameAndWrite(s);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "division/DivisionPlan.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -145,16 +146,16 @@ Screen automaticRun(Session& s) {
         s.at(58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
         break;
       }
-      if (key == "\x1b") {
+      if (key == console::keys::kEsc) {
         leaveRun(s, "Esc");
         return Screen(configurationMenu);
       }
-      if (key == "P" || key == "p") {
+      if (console::isLetter(key, 'P')) {
         leaveRun(s, "P");
         s.text().clear();
         return Screen(positioning);
       }
-      if (key == "C" || key == "c") {
+      if (console::isLetter(key, 'C')) {
         const long back = stepsBack(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
         s.recordMoveStart(1, back);
         s.moveWorkpiece(runDirection(s), back, runDirection(s), AfterMove::Idle);

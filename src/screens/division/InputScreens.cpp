@@ -10,6 +10,7 @@
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
 #include "screens/division/WarningBox.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -126,8 +127,8 @@ Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
   s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
   s.applyTraps(kTraps.on(TrapKey::F10, exitProgram));
   s.at(row, 22, "Vuoi modificare i parametri (S / N) ? ");
-  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-  if (key == "\x1b") return Screen(positioning);
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
+  if (key == console::keys::kEsc) return Screen(positioning);
   if (key == "N") s.jobToStart = true;  // the run that follows is a new job
   return key == "S" ? again : run;
 }
@@ -161,7 +162,7 @@ Screen automaticInput(Session& s) {
         s.at(15, 21, "N° DI DIVISIONI ? ");
         s.at(17, 6, "Nessuna divisione possibile con questa configurazione del motore.");
         s.at(23, 1, " ESC = Torna al posizionamento");
-        s.keys.waitChoice({"\x1b"});
+        s.keys.waitChoice({console::keys::kEsc});
         return Screen(positioning);
       }
       while (true) {
@@ -191,7 +192,7 @@ Screen automaticInput(Session& s) {
       drawWarningBox(s, 13, 21, box);
       const std::string key = s.keys.waitKey();
       blankRows(s, 13, 21);
-      if (nearest && key != "\x1b") break;
+      if (nearest && key != console::keys::kEsc) break;
     }
     if (divisionsApart(j)) break;
     s.console.beep();

@@ -9,6 +9,7 @@
 #include "config/MachineSettings.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/NumberText.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -66,7 +67,7 @@ Screen measured(Session& s, long lash) {
   const std::string ini = settingsPath(tav).filename().string();
   s.at(12, 12, "Vuoi salvarlo nel file " + ini + " (S / N) ? ");
   s.at(23, 1, "  S = Salva             N = Non salvare             ESC = Esce senza salvare");
-  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
   if (key != "S") return Screen(positioning);
   MachineSettings updated = s.settings;
   updated.backlashDegrees = degrees;
@@ -104,8 +105,8 @@ Screen backlashMeasurement(Session& s) {
     std::snprintf(text, sizeof text, "Passi fatti in senso %s :%s", senseName(measuring),
                   console::screenNumber(static_cast<double>(count)).c_str());
     s.at(14, 12, std::string(text) + "          ");
-    const std::string key = s.keys.waitChoice({"\x1b", " ", "S"});
-    if (key == "\x1b") {
+    const std::string key = s.keys.waitChoice({console::keys::kEsc, " ", "S"});
+    if (key == console::keys::kEsc) {
       s.gears.forget();  // part of the lash may be taken up: uncertain
       s.port.idle();
       return Screen(positioning);

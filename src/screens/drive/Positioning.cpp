@@ -7,6 +7,7 @@
 
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -163,7 +164,7 @@ Screen positioning(Session& s) {
       positionAngle = 0;
     }
     const std::string key = s.keys.waitKey();
-    if (key == "\x1b") return Screen(configurationMenu);
+    if (key == console::keys::kEsc) return Screen(configurationMenu);
     if (key == console::keys::kUp || key == console::keys::kDown) {
       const bool up = key == console::keys::kUp;
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
@@ -179,7 +180,7 @@ Screen positioning(Session& s) {
       s.console.beep();
       s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(modeChoice);
-    } else if (key == "M" || key == "m") {
+    } else if (console::isLetter(key, 'M')) {
       s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(backlashMeasurement);
     }
@@ -193,9 +194,9 @@ Screen modeChoice(Session& s) {
   s.modeChoiceShown = 1;
   s.at(24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
   s.at(7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
-  const std::string key = s.keys.waitChoice({"\x1b", "A", "M"});
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "A", "M"});
   s.applyTraps(kTraps.off(TrapKey::F1));
-  if (key == "\x1b") return Screen(positioning);
+  if (key == console::keys::kEsc) return Screen(positioning);
   return key == "A" ? Screen(automaticInput) : Screen(manualInput);
 }
 

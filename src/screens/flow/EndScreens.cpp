@@ -2,6 +2,7 @@
 // The end screen of a division run, the error screen and the exit.
 #include <string>
 
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -26,11 +27,11 @@ Screen endScreen(Session& s) {
     s.at(17, 1, edge);
     s.at(18, 1, stars);
     const std::string key = s.keys.waitKey();
-    if (key == "R" || key == "r") {
+    if (console::isLetter(key, 'R')) {
       s.text().clear();
       return Screen(positioning);
     }
-    if (key == "\x1b") return Screen(loadSequence);
+    if (key == console::keys::kEsc) return Screen(loadSequence);
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The screens that tie the subsystems together: the configuration menu, the
 // unipolar notice, the save question and the configuration-aborted notice.
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -17,8 +18,8 @@ Screen configurationMenu(Session& s) {
   s.at(7, 1, "        configurare                 configurare              configurare");
   s.at(23, 1, "   ESC = Precedente                                               F10 = EXIT");
   s.at(15, 33, "Seleziona 1 - 3 ");
-  const std::string key = s.keys.waitChoice({"\x1b", "1", "2", "3"});
-  if (key == "\x1b") return Screen(startUp);
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "1", "2", "3"});
+  if (key == console::keys::kEsc) return Screen(startUp);
   s.config.menuChoice = key;
   if (key == "1") return Screen(unipolarNotice);
   if (key == "2") return Screen(calibrationWithDefaults);

@@ -7,6 +7,7 @@
 
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -179,7 +180,7 @@ Screen manualScreen(Session& s) {
     } else if (key == " ") {
       s.console.beep();
       storePosition(s);
-    } else if (key == "C" || key == "c") {
+    } else if (console::isLetter(key, 'C')) {
       s.text().setWindow();
       s.text().clear();
       return Screen(manualScreen);
@@ -187,7 +188,7 @@ Screen manualScreen(Session& s) {
       s.applyTraps(kTraps.off(TrapKey::F1));
       s.endJobRecord("F2");
       return Screen(endScreen);
-    } else if (key == "\x1b") {
+    } else if (key == console::keys::kEsc) {
       s.applyTraps(kTraps.off(TrapKey::F1));
       s.endJobRecord("Esc");
       return Screen(configurationMenu);

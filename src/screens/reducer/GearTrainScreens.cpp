@@ -7,6 +7,7 @@
 
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 #include "screens/reducer/ReducerScreens.hpp"
@@ -203,9 +204,9 @@ Screen compositionTable(Session& s) {
   }
   s.at(rows - 2, 1, "    F1 = HELP                 ESC = Riseleziona                 F10 = EXIT ");
   s.at(rows - 5, 27, "Accetti i parametri ? (S / N)");
-  const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
   s.applyTraps(kTraps.off(TrapKey::F1));
-  if (key == "\x1b") return Screen(axisCountScreen);
+  if (key == console::keys::kEsc) return Screen(axisCountScreen);
   if (key == "S") return Screen(saveQuestion);
   return Screen(ratioQuestion);
 }

@@ -6,6 +6,7 @@
 
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
+#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 #include "screens/reducer/ReducerScreens.hpp"
@@ -61,8 +62,8 @@ Screen knownRatioEntry(Session& s) {
       if (line) s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona       F10 = EXIT ");
       s.applyTraps(kTraps.off(TrapKey::F1));
       s.at(20, 27, "Accetti i parametri ? (S / N)");
-      const std::string key = s.keys.waitChoice({"\x1b", "S", "N"});
-      if (key == "\x1b") return Screen(ratioQuestion);
+      const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
+      if (key == console::keys::kEsc) return Screen(ratioQuestion);
       if (key == "S") return Screen(saveQuestion);
       continue;  // N: the entry again, F1 staying disabled
     }
@@ -94,7 +95,7 @@ Screen ratioQuestionKeys(Session& s) {
   reducerTitle(s);
   s.at(23, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT ");
   s.at(5, 20, "Conosci il rapporto di riduzione (S / N) ?");
-  const std::string key = s.keys.waitChoice({"S", "N", "\x1b"});
+  const std::string key = s.keys.waitChoice({"S", "N", console::keys::kEsc});
   if (key == "S") return knownRatioEntry(s);
   if (key == "N") return Screen(reducerType);
   s.applyTraps(kTraps.off(TrapKey::F1));
@@ -109,8 +110,8 @@ Screen reducerType(Session& s) {
   s.at(9, 16, "    1 - Lineare ad ingranaggi o a cinghia        ");
   s.at(11, 16, "    2 - Epicicloidale                     ");
   s.at(15, 16, "               Scegli 1 - 2          ");
-  const std::string key = s.keys.waitChoice({"1", "2", "\x1b"});
-  if (key == "\x1b") return ratioQuestionKeys(s);
+  const std::string key = s.keys.waitChoice({"1", "2", console::keys::kEsc});
+  if (key == console::keys::kEsc) return ratioQuestionKeys(s);
   s.applyTraps(kTraps.off(TrapKey::F10));
   return key == "1" ? Screen(axisCountScreen) : Screen(epicyclicNotice);
 }
