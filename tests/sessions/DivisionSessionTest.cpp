@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -26,7 +27,7 @@ int countPulses(const std::vector<int>& bytes, int high) {
 
 TEST(DivisionSession, TheTypicalRunOfSixteenDivisions) {
   Session s;
-  s.run("N prova <Enter> S x <Up> <Up> <Up> <Space> <snap mode> A <snap inputs> 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O "
+  s.run(routes::toPositioning() + "<Up> <Up> <Up> <Space> <snap mode> A <snap inputs> 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O "
         "N <snap first> " + repeat("<Space>", 15) + "<snap last> <F2> <snap endscreen> <F10> <snap closing> x");
   EXPECT_AT(s, "mode", 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
   EXPECT_AT(s, "inputs", 7, 1, "              divisioni -  2  3  4  6  8  12  16  24  48 ");
@@ -94,7 +95,7 @@ TEST(DivisionSession, HalfStepsFallBackBeforeTheFullTurn) {
 
 TEST(DivisionSession, TheHelpAndTheModeChoiceReturnWhereTheyShould) {
   Session s;
-  s.run("N prova <Enter> S x <Up> <F1> <snap p1> x <snap p2> x <snap pos> <Space> <F1> x x <snap mode> <Esc> <snap again>");
+  s.run(routes::toPositioning() + "<Up> <F1> <snap p1> x <snap p2> x <snap pos> <Space> <F1> x x <snap mode> <Esc> <snap again>");
   EXPECT_AT(s, "p1", 1, 24, "   GUIDA POSIZIONAMENTO DEL PEZZO");
   EXPECT_AT(s, "p2", 24, 16, "F1 = PER RIVEDERE");
   EXPECT_AT(s, "pos", 2, 1, "            0.00");  // drawn again with the angle back at 0
@@ -105,7 +106,7 @@ TEST(DivisionSession, TheHelpAndTheModeChoiceReturnWhereTheyShould) {
 
 TEST(DivisionSession, InputChecksRefuseWhatCannotBeMade) {
   Session s;
-  s.run("N prova <Enter> S x <Space> A 0 <Enter> <snap zero> 100 <Enter> 10 <Enter> 45 <Enter> <snap material> N "
+  s.run(routes::toPositioning() + "<Space> A 0 <Enter> <snap zero> 100 <Enter> 10 <Enter> 45 <Enter> <snap material> N "
         "100 <Enter> 9.9 <Enter> 45 <Enter> <snap nomaterial> 1 <Enter> 49 <Enter> 18 <Enter> <snap angle> x 16 <Enter> <snap dir>");
   EXPECT_AT(s, "zero", 10, 21, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   EXPECT_AT(s, "material", 14, 1, std::string(80, '*'));
@@ -119,7 +120,7 @@ TEST(DivisionSession, InputChecksRefuseWhatCannotBeMade) {
 
 TEST(DivisionSession, InterferenceAsksTheToolAgain) {
   Session s;
-  s.run("N prova <Enter> S x <Space> A 100 <Enter> 7.81 <Enter> 20 <Enter> 16 <Enter> <snap warn> x <snap again> "
+  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 7.81 <Enter> 20 <Enter> 16 <Enter> <snap warn> x <snap again> "
         "7.8 <Enter> 20 <Enter> 16 <Enter> <snap dir>");
   EXPECT_AT(s, "warn", 15, 31, "INTERFERENZA DIVISIONI !");
   EXPECT_AT(s, "warn", 22, 1, std::string(80, '*'));
@@ -187,7 +188,7 @@ TEST(DivisionSession, F2DuringAMoveWaitsForItsEnd) {
 
 TEST(DivisionSession, ClearReturnsToTheReferenceAndReenablesHelp) {
   Session s;
-  s.run("N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> A N <Space> <Space> <F1> <snap nohelp> "
+  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> A N <Space> <Space> <F1> <snap nohelp> "
         "C <snap cleared> <F1> <snap help>");
   EXPECT_EQ(s.count("trap F1"), 1);  // refused after the first space, alive after C
   EXPECT_EQ(countPulses(s.portBytes(), 9), 6 + 42);
@@ -218,7 +219,7 @@ TEST(DivisionSession, TheDrawingOfFourDivisions) {
 
 TEST(DivisionSession, TheEndScreenLeadsBackToPositioningOrLoading) {
   Session s;
-  s.run("N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N <F2> R <snap pos> <Space> A 100 <Enter> "
+  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N <F2> R <snap pos> <Space> A 100 <Enter> "
         "6 <Enter> 20 <Enter> 16 <Enter> O N <F2> <Esc> <snap listing>");
   EXPECT_AT(s, "pos", 2, 1, "            0.00");
   EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE");
@@ -242,11 +243,11 @@ TEST(DivisionSession, ATooFineConfigurationIsRefusedAtPositioning) {
 
 TEST(DivisionSession, DrawingsFarLargerThanTheScreenDoNotHang) {
   Session s;
-  s.run("N prova <Enter> S x <Space> A 1 <Enter> 1 <Enter> 3000000 <Enter> S 4 <Enter> O N <Space> <Space> <Space> <snap last> "
+  s.run(routes::toPositioning() + "<Space> A 1 <Enter> 1 <Enter> 3000000 <Enter> S 4 <Enter> O N <Space> <Space> <Space> <snap last> "
         "<F10> x");
   EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
   Session m;
-  m.run("N prova <Enter> S x <Space> M 300000000 <Enter> 10 <Enter> 20 <Enter> N <Up> <Up> <Space> <snap manual> <F10> x");
+  m.run(routes::toPositioning() + "<Space> M 300000000 <Enter> 10 <Enter> 20 <Enter> N <Up> <Up> <Space> <snap manual> <F10> x");
   EXPECT_AT(m, "manual", 58, 1, " C = Cancella");
   EXPECT_EQ(m.log().back().event, "exit 0");
 }

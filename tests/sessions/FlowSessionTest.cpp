@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -66,7 +67,7 @@ TEST(FlowSession, AMissingFileShowsTheErrorScreenThenTheListing) {
 
 TEST(FlowSession, TheEndScreenTakesOnlyRAndEscAndF10) {
   Session s;
-  s.run("N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> <snap endscreen> x <Space> P <snap still> r <snap pos>");
+  s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> <snap endscreen> x <Space> P <snap still> r <snap pos>");
   EXPECT_EQ(s.row("endscreen", 11), "**                              TERMINE PROGRAMMA !                           **");
   EXPECT_EQ(s.rows("endscreen"), s.rows("still"));
   EXPECT_EQ(s.text("pos", 1, 1, 22), "      Angolo al centro");

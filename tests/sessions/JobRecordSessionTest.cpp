@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -54,7 +55,7 @@ std::vector<std::vector<double>> pointRows(const fs::path& csv) {
   return rows;
 }
 
-const char* kTypicalRun = "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N ";
+const std::string kTypicalRun = routes::toAutomaticRun();
 
 TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
   Session s;
@@ -205,7 +206,7 @@ TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
   Session s;
   s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
   const fs::path kept = s.dir() / "kept";
-  s.run("N prova <Enter> S x <Space> A 100 <Enter> 1 <Enter> 40 <Enter> 200 <Enter> O N " + repeat("<Space>", 198) +
+  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 1 <Enter> 40 <Enter> 200 <Enter> O N " + repeat("<Space>", 198) +
             "<snap last> <F2> <F10> x",
         "", fullDisk(s, kept, false));
   EXPECT_AT(s, "last", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
@@ -288,7 +289,7 @@ TEST(JobRecord, EachPointCarriesItsErrorAgainstTheExactAngle) {
 // lists it as ended, not complete.
 TEST(JobRecord, AManualRunIsRecordedWithTheArrowsSense) {
   Session s;
-  s.run("N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Space> " + repeat("<Up>", 12) + " <Space> "
+  s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Space> " + repeat("<Up>", 12) + " <Space> "
         "<Down> <Down> <F2> <F10> x");
   const std::string csv = slurp(onlyJob(s) / "job.csv");
   EXPECT_NE(csv.find("\"sense\",\"arrows\"\r\n"), std::string::npos) << csv;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -20,7 +21,7 @@ std::string manualRun(const std::string& object, const std::string& tool, const 
 
 TEST(ManualSession, FivePositionsOneRefusedThenTheEnd) {
   Session s;
-  s.run("N prova <Enter> S x <Space> M <snap inputs> 100 <Enter> 4 <Enter> 20 <Enter> <snap question> N <snap start> "
+  s.run(routes::toPositioning() + "<Space> M <snap inputs> 100 <Enter> 4 <Enter> 20 <Enter> <snap question> N <snap start> "
         "<Space> <Up> <Up> <Space> <Up> <Space> <snap refused> <Up> <Space> <Up> <Up> <Space> <Up> <Up> <Space> "
         "<F2> <snap endscreen> R <snap pos>");
   EXPECT_AT(s, "inputs", 6, 15, "tra il motore e il riduttore è uguale a  48 ");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -12,14 +13,14 @@ namespace {
 
 struct Transition {
   const char* screen;  // the screen the keys lead to, then the key pressed there
-  const char* reach;
+  std::string reach;
   const char* key;
   const char* next;  // the screen expected, by its marker
   int row, column;
   const char* marker;
 };
 
-const char* kPositioning = "N prova <Enter> S x ";
+using namespace routes;
 const Transition kTable[] = {
     {"intro", "", "S", "configuration menu", 15, 33, "Seleziona 1 - 3"},
     {"intro", "", "N", "load sequence", 1, 12, "FILE DI CONFIGURAZIONE PRESENTI"},
@@ -39,24 +40,24 @@ const Transition kTable[] = {
     {"load confirmation", "N prova <Enter> ", "<Esc>", "start-up, intro", 19, 21, "Vuoi configurare il sistema"},
     {"load confirmation", "N prova <Enter> ", "S", "configuration summary", 3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO"},
     {"configuration summary", "N prova <Enter> S ", "x", "positioning", 1, 7, "Angolo al centro"},
-    {"positioning", kPositioning, "<Esc>", "configuration menu", 15, 33, "Seleziona 1 - 3"},
-    {"positioning", kPositioning, "<Space>", "mode choice", 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE"},
-    {"mode choice", "N prova <Enter> S x <Space> ", "A", "automatic inputs", 2, 28, "FUNZIONAMENTO AUTOMATICO"},
-    {"mode choice", "N prova <Enter> S x <Space> ", "M", "manual inputs", 2, 28, "FUNZIONAMENTO MANUALE"},
-    {"mode choice", "N prova <Enter> S x <Space> ", "<Esc>", "positioning", 1, 7, "Angolo al centro"},
-    {"automatic run", "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N ", "<Esc>",
+    {"positioning", toPositioning(), "<Esc>", "configuration menu", 15, 33, "Seleziona 1 - 3"},
+    {"positioning", toPositioning(), "<Space>", "mode choice", 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE"},
+    {"mode choice", toModeChoice(), "A", "automatic inputs", 2, 28, "FUNZIONAMENTO AUTOMATICO"},
+    {"mode choice", toModeChoice(), "M", "manual inputs", 2, 28, "FUNZIONAMENTO MANUALE"},
+    {"mode choice", toModeChoice(), "<Esc>", "positioning", 1, 7, "Angolo al centro"},
+    {"automatic run", toAutomaticRun(), "<Esc>",
      "configuration menu", 15, 33, "Seleziona 1 - 3"},
-    {"automatic run", "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N ", "P", "positioning", 1,
+    {"automatic run", toAutomaticRun(), "P", "positioning", 1,
      7, "Angolo al centro"},
-    {"automatic run", "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N ", "<F2>", "end screen",
+    {"automatic run", toAutomaticRun(), "<F2>", "end screen",
      11, 33, "TERMINE PROGRAMMA !"},
-    {"manual run", "N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N ", "<Esc>", "configuration menu", 15, 33,
+    {"manual run", toManualRun(), "<Esc>", "configuration menu", 15, 33,
      "Seleziona 1 - 3"},
-    {"manual run", "N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N ", "<F2>", "end screen", 11, 33,
+    {"manual run", toManualRun(), "<F2>", "end screen", 11, 33,
      "TERMINE PROGRAMMA !"},
-    {"end screen", "N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> ", "R", "positioning", 1, 7,
+    {"end screen", toEndScreen(), "R", "positioning", 1, 7,
      "Angolo al centro"},
-    {"end screen", "N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> ", "<Esc>", "load sequence", 1, 12,
+    {"end screen", toEndScreen(), "<Esc>", "load sequence", 1, 12,
      "FILE DI CONFIGURAZIONE PRESENTI"},
     {"error screen", "N nessuno <Enter> S ", "x", "load sequence", 1, 12, "FILE DI CONFIGURAZIONE PRESENTI"},
 };
@@ -64,15 +65,14 @@ const Transition kTable[] = {
 TEST(TransitionTable, EveryKeyLeadsToItsScreen) {
   for (const Transition& t : kTable) {
     Session s;
-    s.run(std::string(t.reach) + t.key + " <snap next>");
+    s.run(t.reach + t.key + " <snap next>");
     EXPECT_AT(s, "next", t.row, t.column, t.marker) << "from the " << t.screen << ", " << t.key << " should lead to the " << t.next;
   }
 }
 
 TEST(TransitionTable, F10EndsTheProgramWhereverItIsEnabled) {
-  const char* where[] = {"", "S ", "S 1 ", "S 2 ", "S 2 T S ", "N prova <Enter> S x ", "N prova <Enter> S x <Space> ",
-                         "N prova <Enter> S x <Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> "};
-  for (const char* reach : where) {
+  const std::string where[] = {"", "S ", "S 1 ", "S 2 ", "S 2 T S ", toPositioning(), toModeChoice(), toEndScreen()};
+  for (const std::string& reach : where) {
     Session s;
     EXPECT_EQ(s.run(std::string(reach) + "<F10> <snap closing> x"), 0) << reach;
     EXPECT_AT(s, "closing", 8, 37, "TALVERNO");

@@ -17,6 +17,7 @@
 #include "platform/port/SimPort.hpp"
 #include "session/Session.hpp"
 #include "support/FakeConsole.hpp"
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -62,9 +63,9 @@ constexpr Marker kManualRun = "X Coord         Y Coord";
 constexpr Marker kEnd = "TERMINE PROGRAMMA !";
 constexpr Marker kHelpPage2 = "Pagina 2/2";
 
-const char* const kLoaded = "N prova <Enter> S x ";
-const std::string kAutomatic = std::string(kLoaded) + "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N ";
-const std::string kManual = std::string(kLoaded) + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N ";
+const std::string kLoaded = routes::toPositioning();
+const std::string kAutomatic = routes::toAutomaticRun();
+const std::string kManual = routes::toManualRun();
 const char* const kTwoAxes = "S 3 N 1 2 <Enter> ";
 constexpr Marker kClosing = "CONTROLLO NUMERICO COMPUTERIZZATO";
 constexpr Marker kParallelAxesHelp = "RIDUTTORE AD ASSI PARALLELI";
@@ -102,13 +103,13 @@ const std::vector<Place>& places() {
       {"save sequence", "NON E' STATO CONFIGURATO IL RIDUTTORE", "S 2 T S S ", "NON E' STATO CONFIGURATO IL RIDUTTORE",
        kMenu},
       {"positioning", kPositioning, kLoaded, kPositioning, kMenu},
-      {"mode choice", kModeChoice, std::string(kLoaded) + "<Space> ", kModeChoice, kPositioning},
-      {"backlash measurement", kBacklash, std::string(kLoaded) + "M ", kBacklash, kPositioning},
-      {"backlash help", "GUIDA ALLA MISURA DEL GIOCO", std::string(kLoaded) + "M <F1> ", kBacklash, kBacklash},
-      {"positioning help", "GUIDA POSIZIONAMENTO DEL PEZZO", std::string(kLoaded) + "<F1> ", kHelpPage2, kHelpPage2},
-      {"automatic inputs", "FUNZIONAMENTO AUTOMATICO", std::string(kLoaded) + "<Space> A ", "FUNZIONAMENTO AUTOMATICO",
+      {"mode choice", kModeChoice, kLoaded + "<Space> ", kModeChoice, kPositioning},
+      {"backlash measurement", kBacklash, kLoaded + "M ", kBacklash, kPositioning},
+      {"backlash help", "GUIDA ALLA MISURA DEL GIOCO", kLoaded + "M <F1> ", kBacklash, kBacklash},
+      {"positioning help", "GUIDA POSIZIONAMENTO DEL PEZZO", kLoaded + "<F1> ", kHelpPage2, kHelpPage2},
+      {"automatic inputs", "FUNZIONAMENTO AUTOMATICO", kLoaded + "<Space> A ", "FUNZIONAMENTO AUTOMATICO",
        "FUNZIONAMENTO AUTOMATICO"},
-      {"manual inputs", "FUNZIONAMENTO MANUALE", std::string(kLoaded) + "<Space> M ", "FUNZIONAMENTO MANUALE",
+      {"manual inputs", "FUNZIONAMENTO MANUALE", kLoaded + "<Space> M ", "FUNZIONAMENTO MANUALE",
        "FUNZIONAMENTO MANUALE"},
       {"automatic run", kAutomaticRun, kAutomatic, kAutomaticRun, kMenu},
       {"completion", kEnd},
