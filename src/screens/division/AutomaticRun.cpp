@@ -5,6 +5,7 @@
 
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
+#include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -43,46 +44,7 @@ void drawPoint(Session& s, const PointRecord& r) {
   s.drawing().circle(at, toolRadiusPixels(s.job), 13);
 }
 
-console::Help automaticHelpPages() {
-  using console::placedTexts;
-  return {
-      {25, placedTexts({
-               {2, 24, "   GUIDA SUL FUNZIONAMENTO AUTOMATICO"},
-               {4, 2, "Il funzionamento automatico, a differenza di quello manuale, è molto comodo "},
-               {5, 2, "per dividere in parti uguali un oggetto. L'unica accortezza da tenere presente"},
-               {6, 2, "per avere una notevole precisione, riguarda il numero di divisioni rapportate "},
-               {7, 2, "al numero di passi del motore per il rapporto di riduzione. Credo sia meglio  "},
-               {8, 2, "un esempio : supponiamo di avere un motore con 48 passi per giro che equivalgo-"},
-               {9, 2, "no ad uno spostamento angolare di 360°/48 = 7.5°. Ora supponiamo di dividere "},
-               {10, 2, "un oggetto in 16 parti, cioè 360°/16 = 22.5°, ogni divisione avrà un angolo di"},
-               {11, 2, "22.5° che, diviso per 7.5° darà il numero di passi che il motore dovrà compie-"},
-               {12, 2, "re per portarsi in quella determinata posizione, e che nel nostro caso equiva-"},
-               {13, 2, "le a 22.5°/7.5° = 3 passi. Se per ipotesi avessimo deciso di effettuare 18 di-"},
-               {14, 2, "visioni anzichè 16 i calcoli avrebbero dato come risultato 360°/18 = 20°"},
-               {15, 2, "20°/7.5° = 2.6 passi ! Essendo impossibile per il motore eseguire 2.6 passi (o"},
-               {16, 2, "meglio sarebbe possibile con il pilotaggio a microstepping, ma non è questa la"},
-               {17, 2, "sede...) ecco che verrebbe introdotto un errore che il programma corregge per "},
-               {18, 2, "la visualizzazione a monitor, ma manterrebbe durante il funzionamento del mo-"},
-               {19, 2, "tore, visualizzando il numero, nella colonna dei passi eseguiti, che non sarà"},
-               {20, 2, "multiplo degli altri. Verrà inoltre visualizzato un messaggio di errore duran-"},
-               {21, 2, " te l'inserimento nei dati richiesti, del numero di divisioni."},
-               {23, 16, "Pagina 1/2. Premere un tasto per la pagina successiva"},
-           })},
-      {25, placedTexts({
-               {2, 2, "NOTA: a differenza del funzionamento manuale che opera in modalità step by step"},
-               {3, 2, "e quindi è impossibile avere delle frazioni di passo si è reso necessario que-"},
-               {4, 2, "sto ulteriore controllo per evitare di incappare in errori indesiderati."},
-               {6, 2, "Con il tasto P si ritorna al posizionamento per effettuare eventuali aggiusta-"},
-               {7, 2, "menti di posizione."},
-               {9, 2, "Con il tasto C si cancella lo schermo. Questa funzione è stata inserita per "},
-               {10, 2, "poter visualizzare la sequenza di divisioni come se fosse un'anteprima del "},
-               {11, 2, "lavoro che si andrà a svolgere (ovviamente senza l'interfaccia del motore col-"},
-               {12, 2, "legata )."},
-               {23, 16, "Pagina 2/2. Premere un tasto per tornare al programma"},
-               {24, 16, "F1 = PER RIVEDERE"},
-           })},
-  };
-}
+console::Help automaticHelpPages() { return helpPages("automatic", {25, 25}, HelpLayout::Placed); }
 
 Screen automaticHelp(Session& s) {
   s.pager.show(automaticHelpPages());

@@ -10,6 +10,7 @@
 #include "config/WorkDirectory.hpp"
 #include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -22,26 +23,7 @@ namespace {
 Direction opposite(Direction d) { return d == Direction::Clockwise ? Direction::CounterClockwise : Direction::Clockwise; }
 const char* senseName(Direction d) { return d == Direction::Clockwise ? "orario" : "antiorario"; }
 
-console::Help backlashHelpPages() {
-  using console::placedTexts;
-  return {
-      {25, placedTexts({
-               {2, 26, "GUIDA ALLA MISURA DEL GIOCO"},
-               {4, 2, "Ogni riduttore a vite senza fine o a ingranaggi ha un gioco: quando il motore"},
-               {5, 2, "inverte il senso di rotazione, il pezzo resta fermo per alcuni passi. Il"},
-               {6, 2, "programma lo recupera arrivando su ogni posizione sempre dallo stesso lato,"},
-               {7, 2, "se conosce quanti passi sono."},
-               {9, 2, "Per misurarlo : il programma porta il pezzo in appoggio nel senso di"},
-               {10, 2, "avvicinamento; si appoggia un comparatore al pezzo (meglio lontano dal centro)"},
-               {11, 2, "e lo si azzera. Poi ogni pressione della Barra Spaziatrice fa un passo nel"},
-               {12, 2, "senso opposto: appena la lancetta si muove si preme S. I passi fatti prima"},
-               {13, 2, "del movimento sono il gioco, che si può salvare nel file .ini della"},
-               {14, 2, "configurazione (accanto al file .tav)."},
-               {16, 2, "ESC esce senza salvare nulla."},
-               {23, 16, "Pagina 1/1. Premere un tasto per tornare al programma"},
-           })},
-  };
-}
+console::Help backlashHelpPages() { return helpPages("backlash", {25}, HelpLayout::Placed); }
 
 Screen backlashHelp(Session& s) {
   s.pager.show(backlashHelpPages());

@@ -8,6 +8,7 @@
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
+#include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -59,48 +60,7 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
   return Screen(configurationMenu);
 }
 
-console::Help positioningHelpPages() {
-  using console::placedTexts;
-  return {
-      {25, placedTexts({
-               {1, 24, "   GUIDA POSIZIONAMENTO DEL PEZZO"},
-               {3, 2, "Questo Blocco di programma è stato inserito per permettere di allineare in mo-"},
-               {4, 2, "do corretto, il pezzo da lavorare con l'utensile utilizzato (fresa, trapano,"},
-               {5, 2, "bulino, ecc.)"},
-               {6, 2, "Tramite le frecce Su e Giu è possibile fare ruotare il pezzo in modo da trova-"},
-               {7, 2, "re il punto di allineamento con l'utensile. Tale posizione verrà memorizzata "},
-               {8, 2, "premendo la Barra Spaziatrice e confermata da un beep."},
-               {9, 2, "Se si sceglie il funzionamento automatico, il programma, calcolerà tutte le "},
-               {10, 2, "divisioni a partire da questo punto. "},
-               {11, 2, "Viceversa, con il funzionamento manuale, sarà possibile ruotare il pezzo in "},
-               {12, 2, "un senso o nell'altro tramite le frecce SU e GIU."},
-               {13, 2, "In base al modo di funzionamento il programma chiederà alcuni dati: Funziona-"},
-               {14, 2, "mento automatico: 1) il diametro dell'oggetto da dividere; 2) il diametro del-"},
-               {15, 2, "l'utensile utilizzato; 3) la distanza dal centro delle divisioni; 4) il numero"},
-               {16, 2, "di divisioni."},
-               {17, 2, "Nel funzionamento manuale i dati saranno gli stessi tranne quello del numero "},
-               {18, 2, "di divisioni. In questo caso, il programma tiene sotto controllo il movimento"},
-               {19, 2, "del pezzo in lavorazione e se si accorge della sovrapposizione dei diametri "},
-               {20, 2, "dell'utensile lo segnala con un beep ed il messaggio INTERFERENZA DIVISIONI."},
-               {23, 16, "Pagina 1/2. Premere un tasto per la pagina successiva"},
-           })},
-      {25, placedTexts({
-               {2, 2, "Tutto ciò, per evitare che scegliendo un utensile di grande diametro, abbina-"},
-               {3, 2, "to ad un elevato numero di divisioni e/o ad una piccola distanza dal centro "},
-               {4, 2, "dell'oggetto da dividere, le varie divisioni interferiscano tra loro."},
-               {6, 2, "NOTA: il funzionamento manuale è stato inserito per permettere una serie di "},
-               {7, 2, "divisioni anche solo su una porzione dell'oggetto ( per esempio la necessità"},
-               {8, 2, "di eseguire un certo numero  di divisioni su un settore circolare )."},
-               {10, 2, "Al termine della sequenza scelta il programma chiede se terminare oppure "},
-               {11, 2, "continuare per un altro ciclo di divisioni."},
-               {13, 2, "Durante il funzionamento il software indica il numero di passi eseguiti dal"},
-               {14, 2, "motore, l'angolo al centro formato tra due divisioni contigue e le coordinate"},
-               {15, 2, "X Y espresse in mm rispetto al centro del pezzo."},
-               {23, 16, "Pagina 2/2. Premere un tasto per tornare al programma"},
-               {24, 16, "F1 = PER RIVEDERE"},
-           })},
-  };
-}
+console::Help positioningHelpPages() { return helpPages("positioning", {25, 25}, HelpLayout::Placed); }
 
 Screen positioningHelp(Session& s) {
   s.pager.show(positioningHelpPages());

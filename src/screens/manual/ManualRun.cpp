@@ -8,6 +8,7 @@
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
 #include "console/Key.hpp"
+#include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -103,46 +104,7 @@ void storePosition(Session& s) {
   s.drawing().circle(at, ring, 0);
 }
 
-console::Help manualHelpPages() {
-  using console::placedTexts;
-  return {
-      {25, placedTexts({
-               {2, 24, "   GUIDA SUL FUNZIONAMENTO MANUALE"},
-               {4, 2, "Tramite le frecce Su e Giu è possibile fare ruotare il pezzo in modo da trova-"},
-               {5, 2, "re il punto di allineamento con l'utensile. Tale posizione verrà memorizzata "},
-               {6, 2, "premendo la Barra Spaziatrice e confermata da un beep."},
-               {7, 2, "Durante il funzionamento in manuale, il sofware tiene sotto controllo il posi-"},
-               {8, 2, "zionamento dell'utensile e segnala un messaggio di errore se esiste l'interfe-"},
-               {9, 2, "renza tra due divisioni contigue. Verrà in pratica copiuta la comparazione tra"},
-               {10, 2, "il diametro dell'utensile utilizzato e la distanza tra le divisioni memoriz-"},
-               {11, 2, "zate con la barra spaziatrice, se il diametro dell'utensile è maggiore di que-"},
-               {12, 2, "sta distanza divisa per due, si ha la visualizzazione del messaggio di errore "},
-               {13, 2, "e l'ultimo punto non viene memorizzato."},
-               {14, 2, "Il programma esegue questi calcoli SOLO in modo seriale, cioè tra un punto "},
-               {15, 2, "memorizzato ed il successivo o precedente. A causa della grossa quantità di  "},
-               {16, 2, "calcoli che deve essere effettuata e conseguente rallentamento dell'applica-"},
-               {17, 2, "zione, non è stato possibile inserire tale funzione in modo da controllare il"},
-               {18, 2, "punto da memorizzare con tutti gli altri già memorizzati."},
-               {19, 2, "Come per il funzionamento automatico di ogni punto verranno fornite le coor-"},
-               {20, 2, "dinate X e Y in mm rispetto al centro dell'oggetto da dividere, l'angolo al "},
-               {21, 2, "centro ed il numero di passi eseguiti dal motore per portarsi in posizione."},
-               {23, 16, "Pagina 1/2. Premere un tasto per la pagina successiva"},
-           })},
-      {25, placedTexts({
-               {2, 2, "NOTA: il funzionamento manuale è stato inserito per permettere una serie di "},
-               {3, 2, "divisioni anche solo su una porzione dell'oggetto ( per esempio la necessità"},
-               {4, 2, "di eseguire un certo numero  di divisioni su un settore circolare )."},
-               {6, 2, "Premendo il tasto F si termina la sequenza ed il programma chiede se conti- "},
-               {7, 2, "nuare per un altro ciclo di divisioni oppure uscire dal programma."},
-               {9, 2, "Con il tasto C si cancella lo schermo. Questa funzione è stata inserita per "},
-               {10, 2, "poter visualizzare la sequenza di divisioni come se fosse un'anteprima del "},
-               {11, 2, "lavoro che si andrà a svolgere (ovviamente senza l'interfaccia del motore col-"},
-               {12, 2, "legata )."},
-               {23, 16, "Pagina 2/2. Premere un tasto per tornare al programma"},
-               {24, 16, "F1 = PER RIVEDERE"},
-           })},
-  };
-}
+console::Help manualHelpPages() { return helpPages("manual", {25, 25}, HelpLayout::Placed); }
 
 Screen manualHelp(Session& s) {
   s.pager.show(manualHelpPages());
