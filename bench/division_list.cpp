@@ -15,7 +15,7 @@ int main() {
   for (double ratio : {90.0, 720.0, 5000.0}) {
     MachineConfig m;
     m.stepsPerRev = 200;
-    m.stepModeLabel = "mezzo passo";
+    m.stepMode = StepMode::Half;
     m.ratio = ratio;
     const DriveScale d = deriveDriveScale(m);
     double best = 1e9;

@@ -143,8 +143,6 @@ std::string readBounded(const std::filesystem::path& path) {
 void ConfigFile::deriveLabels(MachineConfig& r) {
   if (r.menuChoice == "1") r.motorLabel = " UNIPOLARE ";
   else if (r.menuChoice == "2") r.motorLabel = " BIPOLARE ";
-  if (r.halfStepValue == 4) r.stepModeLabel = "mezzo passo";
-  else if (r.halfStepValue == 0) r.stepModeLabel = "passo intero";
   r.ratioKindLabel = r.ratio >= 1 ? "riduzione " : "moltiplicazione ";
 }
 
@@ -157,7 +155,7 @@ std::string ConfigFile::text(const MachineConfig& r) {
   t += quoted(L[2]) + "," + quoted(r.fileName) + crlf;
   t += quoted(L[3]) + "," + quoted(r.motorLabel) + crlf;
   t += quoted(L[4]) + "," + console::numberText(r.stepsPerRev, Precision::Single) + crlf;
-  t += quoted(L[5]) + "," + quoted(r.stepModeLabel) + crlf;
+  t += quoted(L[5]) + "," + quoted(stepModeLabel(r.stepMode)) + crlf;
   t += quoted(L[6]) + "," + console::numberText(r.timingSeconds, Precision::Single) + crlf;
   t += quoted(L[7]) + crlf;
   t += quoted(L[8]) + "," + quoted(r.ratioKindLabel) + "," + console::numberText(r.ratio, Precision::Double) + crlf;
@@ -184,7 +182,10 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
     items.text();  // L5
     r.stepsPerRev = console::toSingle(items.number("the steps per revolution"));
     items.text();  // L6
-    r.stepModeLabel = items.text();
+    const std::string modeLabel = items.text();
+    // A label of neither kind keeps the mode as it was, as the old program did.
+    if (modeLabel == stepModeLabel(StepMode::Half)) r.stepMode = StepMode::Half;
+    else if (modeLabel == stepModeLabel(StepMode::Full)) r.stepMode = StepMode::Full;
     items.text();  // L7
     r.timingSeconds = console::toSingle(items.number("the timing"));
     // A step shorter than the calibration's shortest delay drives the motor
@@ -195,10 +196,6 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
     r.ratioKindLabel = items.text();
     r.ratio = items.number("the ratio");
   }
-  // The half-step value follows the mode read, so that a later save keeps it
-  // (the positioning screen used to set it on its first entry).
-  if (r.stepModeLabel == "mezzo passo") r.halfStepValue = 4;
-  else if (r.stepModeLabel == "passo intero") r.halfStepValue = 0;
 }
 
 MachineConfig ConfigFile::defaultRecord() {
@@ -206,7 +203,7 @@ MachineConfig ConfigFile::defaultRecord() {
   r.fileName = "prova.tav";
   r.menuChoice = "2";
   r.stepsPerRev = 48;
-  r.halfStepValue = 0;
+  r.stepMode = StepMode::Full;
   r.timingSeconds = 0.03125f;
   r.ratio = 1;
   deriveLabels(r);

@@ -10,7 +10,7 @@ namespace talverno {
 
 class ConfigFile {
  public:
-  // Derives the three stored labels into the record, then writes the file
+  // Derives the two stored labels into the record, then writes the file
   // atomically (a temporary file in the same directory, flushed, renamed
   // over the old one). Throws RuntimeFailure when it cannot be written, or
   // when its timing is one read() refuses.
@@ -22,7 +22,7 @@ class ConfigFile {
   static void read(const std::filesystem::path& path, MachineConfig& record);
   // The file's bytes for the record as it stands (labels already derived).
   static std::string text(const MachineConfig& record);
-  // The three label rules.
+  // The label rules of the motor and the ratio (the step mode's label is derived from it).
   static void deriveLabels(MachineConfig& record);
   // The default configuration of the first run (prova.tav).
   static MachineConfig defaultRecord();

@@ -11,14 +11,18 @@ namespace talverno {
 inline constexpr float kShortestTimingSeconds = 1.0f / 512;
 inline constexpr float kCalibrationStartSeconds = 1.0f / 32;
 
+// Full or half step: the one fact the file's label ("passo intero",
+// "mezzo passo") and the port's half-step line are derived from.
+enum class StepMode { Full, Half };
+inline const char* stepModeLabel(StepMode mode) { return mode == StepMode::Half ? "mezzo passo" : "passo intero"; }
+
 struct MachineConfig {
   std::string fileName;    // CP437, with ".tav" once saved or loaded
   std::string menuChoice;  // "1", "2", "3" or empty: the last configuration menu key
   std::string motorLabel;  // " UNIPOLARE ", " BIPOLARE " or empty
   float stepsPerRev = 0;   // the motor's full steps per turn, as stored (half step doubles it for the run)
-  std::int16_t stepModeChoice = 0;   // 1 full step, 2 half step
-  std::int16_t halfStepValue = 0;    // 0 full step, 4 half step (the port byte's share)
-  std::string stepModeLabel;         // "passo intero", "mezzo passo" or empty
+  std::int16_t stepModeChoice = 0;   // the calibration screen's choice: 1 full step, 2 half step
+  StepMode stepMode = StepMode::Full;  // the configured mode: set by a test revolution or a file
   std::int16_t directionChoice = 0;  // 1 clockwise, 2 counter-clockwise
   float delaySeconds = 0;            // the delay being tuned on the calibration screen
   float timingSeconds = 0;           // seconds per step of every motor move

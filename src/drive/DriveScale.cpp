@@ -9,9 +9,7 @@
 namespace talverno {
 
 bool halfStepMode(const MachineConfig& config) {
-  if (config.stepModeLabel == "mezzo passo") return true;
-  if (config.stepModeLabel == "passo intero") return false;
-  return config.halfStepValue == 4;
+  return config.stepMode == StepMode::Half;
 }
 
 float stepsPerRevInMode(const MachineConfig& config) {

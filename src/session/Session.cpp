@@ -26,7 +26,7 @@ void Session::startJobRecord(bool automatic) {
   JobStart j;
   j.configFile = config.fileName;
   j.motorSteps = config.stepsPerRev;
-  j.stepMode = config.stepModeLabel;
+  j.stepMode = stepModeLabel(config.stepMode);
   j.timingSeconds = config.timingSeconds;
   j.ratio = config.ratio;
   j.stepsPerTurn = scale.stepsPerTurn;

@@ -81,16 +81,16 @@ TEST(ConfigFile, RoundTripsEveryStoredValue) {
   struct Case {
     float steps, timing;
     double ratio;
-    std::int16_t halfStep;
+    StepMode stepMode;
     const char* menuChoice;
     const char* motor;
     const char* mode;
     const char* kind;
   } cases[] = {
-      {200, 1.0f / 32, 1, 0, "2", " BIPOLARE ", "passo intero", "riduzione "},
-      {48, 1.0f / 512, 0.25, 4, "1", " UNIPOLARE ", "mezzo passo", "moltiplicazione "},
-      {400, 1, 1.0 / 3.0, 0, "2", " BIPOLARE ", "passo intero", "moltiplicazione "},
-      {123.5f, 0.0625f, 1000.0 / 12.0, 4, "2", " BIPOLARE ", "mezzo passo", "riduzione "},
+      {200, 1.0f / 32, 1, StepMode::Full, "2", " BIPOLARE ", "passo intero", "riduzione "},
+      {48, 1.0f / 512, 0.25, StepMode::Half, "1", " UNIPOLARE ", "mezzo passo", "moltiplicazione "},
+      {400, 1, 1.0 / 3.0, StepMode::Full, "2", " BIPOLARE ", "passo intero", "moltiplicazione "},
+      {123.5f, 0.0625f, 1000.0 / 12.0, StepMode::Half, "2", " BIPOLARE ", "mezzo passo", "riduzione "},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -99,14 +99,14 @@ TEST(ConfigFile, RoundTripsEveryStoredValue) {
     w.stepsPerRev = c.steps;
     w.timingSeconds = c.timing;
     w.ratio = c.ratio;
-    w.halfStepValue = c.halfStep;
+    w.stepMode = c.stepMode;
     w.menuChoice = c.menuChoice;
     ConfigFile::write(dir.path / "rt.tav", w);
     MachineConfig r;
     ConfigFile::read(dir.path / "rt.tav", r);
     EXPECT_EQ(r.fileName, "rt.tav");
     EXPECT_EQ(r.motorLabel, c.motor);
-    EXPECT_EQ(r.stepModeLabel, c.mode);
+    EXPECT_STREQ(stepModeLabel(r.stepMode), c.mode);
     EXPECT_EQ(r.ratioKindLabel, c.kind);
     EXPECT_FLOAT_EQ(r.stepsPerRev, c.steps);
     EXPECT_FLOAT_EQ(r.timingSeconds, c.timing);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "division/DivisionPlan.hpp"
 
@@ -102,7 +103,7 @@ TEST(DivisionPlan, WholeStepsAreDecidedOnTheStepsTheBoardMakes) {
   for (const auto& c : cases) {
     MachineConfig m;
     m.stepsPerRev = c.motorSteps;
-    m.stepModeLabel = c.mode;
+    m.stepMode = std::string(c.mode) == "mezzo passo" ? StepMode::Half : StepMode::Full;
     m.ratio = c.ratio;
     EXPECT_EQ(wholeStepsPerDivision(deriveDriveScale(m), c.count), c.whole)
         << c.motorSteps << " " << c.mode << " ratio " << c.ratio << " count " << c.count;
@@ -128,7 +129,7 @@ TEST(DivisionPlan, TheListIsTheDivisorsOfLargeTurns) {
 TEST(DivisionPlan, AnAngleFollowsTheStepsMadeWhereATurnIsNotWholeSteps) {
   MachineConfig m;
   m.stepsPerRev = 50;
-  m.stepModeLabel = "passo intero";
+  m.stepMode = StepMode::Full;
   m.ratio = 1.25;
   const DriveScale d = deriveDriveScale(m);
   ASSERT_EQ(d.stepsPerTurn, 62);
@@ -145,7 +146,7 @@ TEST(DivisionPlan, TheWholeStepsTestAgreesWithTheMotorOnEveryCount) {
   for (auto [steps, ratio] : {std::pair{48.0f, 30.0}, {200.0f, 50.0}, {200.0f, 100.0}, {48.0f, 60.0}, {200.0f, 0.5}, {400.0f, 2.5}}) {
     MachineConfig m;
     m.stepsPerRev = steps;
-    m.stepModeLabel = "passo intero";
+    m.stepMode = StepMode::Full;
     m.ratio = ratio;
     const DriveScale d = deriveDriveScale(m);
     for (int n = 2; n <= d.stepsPerTurn; ++n)
@@ -162,7 +163,7 @@ namespace {
 TEST(DivisionPlan, NearestStepsPlaceEveryPointAtItsRoundedExactPosition) {
   MachineConfig m;
   m.stepsPerRev = 200;
-  m.stepModeLabel = "mezzo passo";
+  m.stepMode = StepMode::Half;
   m.ratio = 90;
   const DriveScale d = deriveDriveScale(m);
   ASSERT_EQ(d.stepsPerTurn, 36000);

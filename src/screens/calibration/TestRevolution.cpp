@@ -14,10 +14,10 @@ void testRevolution(Session& s) {
   s.text().clear();
   s.drawing().enter(30);
   p.idle();
-  if (c.stepModeChoice == 1) c.halfStepValue = 0;
-  else if (c.stepModeChoice == 2) c.halfStepValue = 4;
+  if (c.stepModeChoice == 1) c.stepMode = StepMode::Full;
+  else if (c.stepModeChoice == 2) c.stepMode = StepMode::Half;
   const Direction direction = c.directionChoice == 2 ? Direction::CounterClockwise : Direction::Clockwise;
-  const char* modeText = c.halfStepValue == 4 ? "MEZZO PASSO" : c.halfStepValue == 0 ? "PASSO INTERO" : "";
+  const char* modeText = c.stepMode == StepMode::Half ? "MEZZO PASSO" : "PASSO INTERO";
   if (c.menuChoice == "1") c.motorLabel = " UNIPOLARE ";
   else if (c.menuChoice == "2") c.motorLabel = " BIPOLARE ";
   s.at(6, 33, "STO ESEGUENDO IL");
@@ -36,9 +36,9 @@ void testRevolution(Session& s) {
   s.text().write(console::screenNumber(c.timingSeconds));
   s.write(" SECONDI");
 
-  const std::int16_t n = console::toInt16(static_cast<double>(c.halfStepValue == 4 ? c.stepsPerRev * 2 : c.stepsPerRev));
+  const std::int16_t n = console::toInt16(static_cast<double>(c.stepMode == StepMode::Half ? c.stepsPerRev * 2 : c.stepsPerRev));
   const float sign = direction == Direction::Clockwise ? 1.0f : -1.0f;
-  const bool half = c.halfStepValue == 4;
+  const bool half = c.stepMode == StepMode::Half;
   const StepMode mode = half ? StepMode::Half : StepMode::Full;
   const StepperPort::Move move(p);
   for (int i = 1; i <= n; ++i) {

@@ -74,7 +74,7 @@ Screen configurationSummary(Session& s) {
   s.text().write(screenNumber(c.stepsPerRev));
   s.write(" ----- passi per giro");
   s.at(11, 20, "e movimento del motore a -----   ");
-  s.text().write(c.stepModeLabel);
+  s.text().write(stepModeLabel(c.stepMode));
   s.at(12, 20, "Timing in secondi pari a -----   ");
   s.text().write(screenNumber(c.timingSeconds));
   s.at(14, 22, "Il rapporto di ");

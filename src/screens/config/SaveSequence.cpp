@@ -64,7 +64,7 @@ Screen saveSequence(Session& s) {
     s.at(9, 16, " VERRA' UTILIZZATA LA CONFIGURAZIONE DI DEFAULT");
     s.at(10, 18, "             (200 Passi per giro)               ");
     s.config.stepsPerRev = 200;
-    s.config.halfStepValue = 0;
+    s.config.stepMode = StepMode::Full;
     s.config.menuChoice = "2";
   } else if (!s.config.reducerConfigured()) {
     s.at(9, 15, "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");

@@ -90,9 +90,9 @@ Screen positioning(Session& s) {
   s.text().setWindow();
   s.drawing().enter(30);
   s.drawing().setViewport({1, 50}, {638, 425}, 14);
-  if (c.stepModeLabel == "mezzo passo") {
+  if (c.stepMode == StepMode::Half) {
     s.at(1, 1, "      Angolo al centro   Funzionamento a mezzo passo   N° di passi eseguiti    ");
-  } else if (c.stepModeLabel == "passo intero") {
+  } else {
     s.at(1, 1, "      Angolo al centro                                 N° di passi eseguiti    ");
   }
   s.text().setWindow(26, 30);
