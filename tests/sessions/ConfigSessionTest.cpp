@@ -22,34 +22,33 @@ TEST(ConfigSession, TheFirstRunCreatesProvaAndLoadsIt) {
   s.run("N <snap listing> prova <Enter> <snap sure> S <snap summary> x <snap pos>");
   EXPECT_EQ(fileText(s.home() / "prova.tav"), tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
   EXPECT_EQ(s.text("listing", 3, 1, static_cast<int>(s.home().string().size())), s.home().string());
-  EXPECT_EQ(s.text("listing", 4, 1, 18), "prova   .tav      ");
-  EXPECT_EQ(s.text("listing", 5, 1, 1), " ");
+  EXPECT_AT(s, "listing", 4, 1, "prova   .tav      ");
+  EXPECT_AT(s, "listing", 5, 1, " ");
   EXPECT_NE(s.row("listing", 5).find(" Bytes free"), std::string::npos);
-  EXPECT_EQ(s.text("sure", 17, 3, 67), "    Nome del file di configurazione (senza estensione .tav) ? prova");
-  EXPECT_EQ(s.text("sure", 18, 35, 13), " Sei sicuro ?");
-  EXPECT_EQ(s.text("summary", 3, 15, 53), "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
-  EXPECT_EQ(s.text("summary", 7, 20, 44), "Il file di configurazione è ------ prova.tav");
-  EXPECT_EQ(s.text("summary", 9, 20, 45), "Il tipo di motore è --------------  BIPOLARE ");
-  EXPECT_EQ(s.text("summary", 10, 20, 38), "con N° -----  48  ----- passi per giro");
-  EXPECT_EQ(s.text("summary", 11, 20, 45), "e movimento del motore a -----   passo intero");
-  EXPECT_EQ(s.text("summary", 12, 20, 41), "Timing in secondi pari a -----    .03125 ");
-  EXPECT_EQ(s.text("summary", 14, 22, 35), "Il rapporto di riduzione è di 1 a 1");
-  EXPECT_EQ(s.text("summary", 21, 24, 35), "<  Premi un tasto per continuare  >");
+  EXPECT_AT(s, "sure", 17, 3, "    Nome del file di configurazione (senza estensione .tav) ? prova");
+  EXPECT_AT(s, "sure", 18, 35, " Sei sicuro ?");
+  EXPECT_AT(s, "summary", 3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
+  EXPECT_AT(s, "summary", 7, 20, "Il file di configurazione è ------ prova.tav");
+  EXPECT_AT(s, "summary", 9, 20, "Il tipo di motore è --------------  BIPOLARE ");
+  EXPECT_AT(s, "summary", 10, 20, "con N° -----  48  ----- passi per giro");
+  EXPECT_AT(s, "summary", 11, 20, "e movimento del motore a -----   passo intero");
+  EXPECT_AT(s, "summary", 12, 20, "Timing in secondi pari a -----    .03125 ");
+  EXPECT_AT(s, "summary", 14, 22, "Il rapporto di riduzione è di 1 a 1");
+  EXPECT_AT(s, "summary", 21, 24, "<  Premi un tasto per continuare  >");
 }
 
 TEST(ConfigSession, ACalibrationSavedUnderANewNameLoadsBack) {
   Session s;
   s.run("S 2 + + T S S <snap warning> S <snap listing> mio <Enter> <snap confirm> S <snap saved>");
-  EXPECT_EQ(s.text("warning", 9, 15, 50), "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");
-  EXPECT_EQ(s.text("confirm", 12, 1, 70),
-            "     Digita il nome del file di configurazione (max 8 caratteri) ? mio");
-  EXPECT_EQ(s.text("saved", 12, 12, 55), "Dati salvati nel file di configurazione di nome mio.tav");
-  EXPECT_EQ(s.text("confirm", 23, 1, 30), "  ESC = Riconfigura       S = ");
+  EXPECT_AT(s, "warning", 9, 15, "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");
+  EXPECT_AT(s, "confirm", 12, 1, "     Digita il nome del file di configurazione (max 8 caratteri) ? mio");
+  EXPECT_AT(s, "saved", 12, 12, "Dati salvati nel file di configurazione di nome mio.tav");
+  EXPECT_AT(s, "confirm", 23, 1, "  ESC = Riconfigura       S = ");
   EXPECT_EQ(fileText(s.home() / "mio.tav"), tavFile("mio.tav", " BIPOLARE ", 202, "passo intero", 0.03125, "riduzione ", 1));
   Session again;
   again.putFile("mio.tav", fileText(s.home() / "mio.tav"));
   again.run("N MIO <Enter> S <snap summary>");  // the old system ignored case
-  EXPECT_EQ(again.text("summary", 10, 20, 39), "con N° -----  202  ----- passi per giro");
+  EXPECT_AT(again, "summary", 10, 20, "con N° -----  202  ----- passi per giro");
 }
 
 // A motor that never had a test revolution gets the calibration's starting
@@ -85,7 +84,7 @@ TEST(ConfigSession, RefusesNamesOfTheWrongLengthOrThatLeaveTheDirectory) {
   Session s;
   s.run("N abcdefghi <Enter> <Enter> ../x <Enter> a/b <Enter> <snap listing>");
   EXPECT_EQ(s.count("beep"), 4);
-  EXPECT_EQ(s.text("listing", 1, 12, 25), "FILE DI CONFIGURAZIONE PR");
+  EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE PR");
   EXPECT_FALSE(std::filesystem::exists(s.home().parent_path() / "x.tav"));
 }
 
@@ -93,9 +92,9 @@ TEST(ConfigSession, AHalfStepFileShowsItsCountAndRunsDoubled) {
   Session s;
   s.putFile("half.tav", tavFile("half.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
   s.run("N half <Enter> S <snap summary> x <Up> <snap pos>");
-  EXPECT_EQ(s.text("summary", 10, 20, 39), "con N° -----  200  ----- passi per giro");
-  EXPECT_EQ(s.text("pos", 1, 25, 29), " Funzionamento a mezzo passo ");
-  EXPECT_EQ(s.text("pos", 2, 11, 6), "  0.90");  // 400 steps a turn
+  EXPECT_AT(s, "summary", 10, 20, "con N° -----  200  ----- passi per giro");
+  EXPECT_AT(s, "pos", 1, 25, " Funzionamento a mezzo passo ");
+  EXPECT_AT(s, "pos", 2, 11, "  0.90");  // 400 steps a turn
   EXPECT_EQ(s.count("port 5"), 1);  // counter-clockwise half step: 13 then 5
 }
 
@@ -103,8 +102,8 @@ TEST(ConfigSession, TheStoredNameAndAMultiplicationRatioAreShown) {
   Session s;
   s.putFile("uno.tav", tavFile("altro.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "moltiplicazione ", 0.5));
   s.run("N uno <Enter> S <snap summary>");
-  EXPECT_EQ(s.text("summary", 7, 55, 9), "altro.tav");
-  EXPECT_EQ(s.text("summary", 14, 22, 42), "Il rapporto di moltiplicazione è di 1 a 2 ");
+  EXPECT_AT(s, "summary", 7, 55, "altro.tav");
+  EXPECT_AT(s, "summary", 14, 22, "Il rapporto di moltiplicazione è di 1 a 2 ");
 }
 
 TEST(ConfigSession, BrokenFilesShowTheErrorScreen) {
@@ -112,15 +111,15 @@ TEST(ConfigSession, BrokenFilesShowTheErrorScreen) {
   s.putFile("zero.tav", tavFile("zero.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 0));
   s.putFile("short.tav", tavFile("short.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1).substr(0, 200));
   s.run("N zero <Enter> S <snap e1> x short <Enter> S <snap e2> x <snap listing>");
-  EXPECT_EQ(s.text("e1", 7, 16, 50), "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
-  EXPECT_EQ(s.text("e2", 7, 16, 50), "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
-  EXPECT_EQ(s.text("listing", 1, 12, 25), "FILE DI CONFIGURAZIONE PR");
+  EXPECT_AT(s, "e1", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
+  EXPECT_AT(s, "e2", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
+  EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE PR");
 }
 
 TEST(ConfigSession, EscAtTheConfirmationRestartsTheProgram) {
   Session s;
   s.run("N prova <Enter> <Esc> <snap intro>");
-  EXPECT_EQ(s.text("intro", 19, 21, 37), "Vuoi configurare il sistema (S / N) ?");
+  EXPECT_AT(s, "intro", 19, 21, "Vuoi configurare il sistema (S / N) ?");
   EXPECT_GE(s.timeOf("snap intro") - s.timeOf("key Esc"), 1.0);
 }
 

@@ -16,18 +16,18 @@ TEST(FlowSession, IntroMenuNoticeRestartAndClosingTitle) {
   const int status = s.run("<snap intro> S <snap menu> 1 <snap notice> x <Esc> <snap again> <F10> <snap closing>");
   const double realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(s.text("intro", 19, 21, 38), "Vuoi configurare il sistema (S / N) ? ");
-  EXPECT_EQ(s.text("intro", 3, 19, 26), "PROGRAMMA TALVERNO VER 2.0");
+  EXPECT_AT(s, "intro", 19, 21, "Vuoi configurare il sistema (S / N) ? ");
+  EXPECT_AT(s, "intro", 3, 19, "PROGRAMMA TALVERNO VER 2.0");
   EXPECT_EQ(s.row("menu", 4), "      MOTORE UNIPOLARE            MOTORE BIPOLARE             RIDUTTORE         ");
-  EXPECT_EQ(s.text("menu", 15, 33, 16), "Seleziona 1 - 3 ");
-  EXPECT_EQ(s.text("menu", 23, 1, 21), "   ESC = Precedente  ");
-  EXPECT_EQ(s.text("notice", 1, 34, 12), "ATTENZIONE !");
+  EXPECT_AT(s, "menu", 15, 33, "Seleziona 1 - 3 ");
+  EXPECT_AT(s, "menu", 23, 1, "   ESC = Precedente  ");
+  EXPECT_AT(s, "notice", 1, 34, "ATTENZIONE !");
   EXPECT_EQ(s.rows("again"), s.rows("intro"));
   // The restart counts one blank second again before the intro.
   EXPECT_GE(s.timeOf("snap again") - s.timeOf("key Esc"), 1.0);
   EXPECT_LT(s.timeOf("snap again") - s.timeOf("key Esc"), 1.1);
   EXPECT_GE(s.timeOf("snap intro"), 1.0);
-  EXPECT_EQ(s.text("closing", 8, 21, 39), "                TALVERNO               ");
+  EXPECT_AT(s, "closing", 8, 21, "                TALVERNO               ");
   // Ten seconds of closing title, then the end.
   EXPECT_NEAR(s.timeOf("exit 0") - s.timeOf("snap closing"), 10.0, 0.01);
   EXPECT_LT(realSeconds, 5.0);
@@ -46,7 +46,7 @@ TEST(FlowSession, F10EndsTheProgramFromTheIntroAndTheNotice) {
   for (const char* script : {"<F10> <snap closing> x", "S 1 <F10> <snap closing> x"}) {
     Session s;
     EXPECT_EQ(s.run(script), 0) << script;
-    EXPECT_EQ(s.text("closing", 12, 21, 39), "   CONTROLLO NUMERICO COMPUTERIZZATO   ");
+    EXPECT_AT(s, "closing", 12, 21, "   CONTROLLO NUMERICO COMPUTERIZZATO   ");
     EXPECT_LT(s.timeOf("exit 0") - s.timeOf("snap closing"), 0.01);  // a key ends the title early
   }
 }
@@ -54,15 +54,15 @@ TEST(FlowSession, F10EndsTheProgramFromTheIntroAndTheNotice) {
 TEST(FlowSession, ARunOutScriptEndsWithStatus3AndTheEndSnapshot) {
   Session s;
   EXPECT_EQ(s.run("S"), 3);
-  EXPECT_EQ(s.text("end", 15, 33, 15), "Seleziona 1 - 3");
+  EXPECT_AT(s, "end", 15, 33, "Seleziona 1 - 3");
   EXPECT_EQ(s.log().back().event, "exit 3");
 }
 
 TEST(FlowSession, AMissingFileShowsTheErrorScreenThenTheListing) {
   Session s;
   s.run("N nessuno <Enter> S <snap error> x <snap listing>");
-  EXPECT_EQ(s.text("error", 7, 16, 51), "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ");
-  EXPECT_EQ(s.text("listing", 1, 1, 68), "           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
+  EXPECT_AT(s, "error", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ");
+  EXPECT_AT(s, "listing", 1, 1, "           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
 }
 
 TEST(FlowSession, TheEndScreenTakesOnlyRAndEscAndF10) {
@@ -70,7 +70,7 @@ TEST(FlowSession, TheEndScreenTakesOnlyRAndEscAndF10) {
   s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> <snap endscreen> x <Space> P <snap still> r <snap pos>");
   EXPECT_EQ(s.row("endscreen", 11), "**                              TERMINE PROGRAMMA !                           **");
   EXPECT_EQ(s.rows("endscreen"), s.rows("still"));
-  EXPECT_EQ(s.text("pos", 1, 1, 22), "      Angolo al centro");
+  EXPECT_AT(s, "pos", 1, 1, "      Angolo al centro");
 }
 
 TEST(FlowSession, BadOptionsExitWith2) {
