@@ -159,8 +159,17 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   EXPECT_EQ(borderLit, 0);  // black borders
   EXPECT_LT(mismatch(inner, headless.png("pos")), 0.002);  // the picture at a whole factor, unstretched
   // F11 and Alt+Enter switch the whole screen on and off; neither is a key
-  // of the program (Alt+Enter is not Enter).
-  key("F11 alt+Return F11 alt+Return");
+  // of the program (Alt+Enter is not Enter). Xvfb runs no window manager:
+  // the window itself covers the screen, and goes back where it stood.
+  const auto geometry = [&] { return capture(env + "xdotool getwindowgeometry " + window + " | tail -n +2"); };
+  const std::string before = geometry();
+  key("F11");
+  sleepMs(300);
+  EXPECT_EQ(geometry(), "  Position: 0,0 (screen: 0)\n  Geometry: 1024x768\n");
+  key("alt+Return");
+  sleepMs(300);
+  EXPECT_EQ(geometry(), before);
+  key("F11 alt+Return");
   key("F10 x");
   sleepMs(500);
   std::ifstream in(log);

@@ -12,6 +12,7 @@
 #include "console/Failure.hpp"
 #include "console/Renderer.hpp"
 #include "platform/window/WindowKeys.hpp"
+#include "platform/window/WindowManager.hpp"
 
 namespace talverno::platform {
 namespace {
@@ -165,6 +166,30 @@ void WindowFrontEnd::setIcon() {
   SDL_FreeSurface(icon);
 }
 
+void WindowFrontEnd::toggleFullScreen() {
+  if (windowManaged(window_)) {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // No window manager: the window itself is moved over the whole screen,
+  // without its border, and put back as it was.
+  if (!handMadeFullScreen_) {
+    windowedPlace_ = windowPlace(window_);
+    SDL_Rect screen{0, 0, 640, 480};
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+  }
+  handMadeFullScreen_ = !handMadeFullScreen_;
+  redrawAll_ = true;
+}
+
 void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
@@ -174,10 +199,7 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
       // they are never keys of the program.
       const bool altEnter = (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
       if (e.key.keysym.sym == SDLK_F11 || altEnter) {
-        if (e.key.repeat == 0) {
-          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
+        if (e.key.repeat == 0) toggleFullScreen();
         break;
       }
       std::string key = keyOfSdlKeycode(e.key.keysym.sym);

@@ -27,6 +27,9 @@ class WindowFrontEnd : public console::FrontEnd {
 
  private:
   void setIcon();
+  // F11 and Alt+Enter: the whole screen and back; made by hand where no
+  // window manager would honour SDL's request.
+  void toggleFullScreen();
   void handle(console::Console& console, const SDL_Event& event);
   void present(const console::Console& console, bool force);
   // Without a renderer: the area drawn straight into the window's surface.
@@ -48,6 +51,8 @@ class WindowFrontEnd : public console::FrontEnd {
   std::uint32_t lastPresent_ = 0;  // SDL ticks, milliseconds
   console::RecentWorst presentCost_{0.005, 0, 0.05};  // seconds a present takes here
   std::uint32_t lastPoll_ = 0;
+  bool handMadeFullScreen_ = false;  // the window made to cover the screen by hand
+  SDL_Rect windowedPlace_{};         // where the window stood before
 };
 
 }  // namespace talverno::platform
