@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
-    const talverno::platform::JobFile f = talverno::platform::parseJobFile("fuzz", bytes);
-    (void)talverno::platform::jobComplete(f);
+    const talverno::jobs::JobFile f = talverno::jobs::parseJobFile("fuzz", bytes);
+    (void)talverno::jobs::jobComplete(f);
   } catch (const std::runtime_error&) {
     // Refused: what the reader must do with anything that is no record.
   }

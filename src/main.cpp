@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
 
   if (options->latencyTestSeconds > 0) return platform::runLatencyTest(options->latencyTestSeconds, std::cout);
   const std::filesystem::path workDirectory = platform::workDirectoryPath();
-  if (options->listJobs) return platform::listJobs(workDirectory, std::cout, std::cerr);
-  if (!options->jobSheet.empty()) return platform::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);
+  if (options->listJobs) return jobs::listJobs(workDirectory, std::cout, std::cerr);
+  if (!options->jobSheet.empty()) return jobs::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);
 
   // One program at a time on the work directory and on a port without a
   // claim of its own, before anything is read, written or moved. A work
@@ -158,12 +158,12 @@ int main(int argc, char** argv) {
   platform::RealTimeMoves realTime;  // on the real clock only: virtual time has nothing to be late for
   if (!useVirtual) console.setMovePriority(&realTime);
   // A job cut by a crash or a power cut is named before anything else.
-  platform::reportCutJobs(workDirectory, std::cerr);
-  std::unique_ptr<platform::JobRecord> jobs;
-  if (options->jobLog) jobs = std::make_unique<platform::JobRecord>(workDirectory);
+  jobs::reportCutJobs(workDirectory, std::cerr);
+  std::unique_ptr<jobs::JobRecord> jobRecord;
+  if (options->jobLog) jobRecord = std::make_unique<jobs::JobRecord>(workDirectory);
   Session session(console, *port->device, workDirectory, port->discovery);
   session.divisionMode = options->divisions;
-  session.jobs = jobs.get();
+  session.jobs = jobRecord.get();
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {
@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";
   for (const std::string& note : session.standardErrorNotes) std::cerr << note << "\n";
   if (!realTime.advice().empty()) std::cerr << realTime.advice() << "\n";
-  if (jobs) {
-    jobs->end("exit");  // a run still open when the program ends
-    if (!jobs->warning().empty()) std::cerr << jobs->warning() << "\n";
+  if (jobRecord) {
+    jobRecord->end("exit");  // a run still open when the program ends
+    if (!jobRecord->warning().empty()) std::cerr << jobRecord->warning() << "\n";
   }
   if (log && !log->failure().empty()) {
     std::cerr << "talverno: the event log " << options->log << " could not be written (" << log->failure()

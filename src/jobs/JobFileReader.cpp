@@ -16,7 +16,7 @@
 
 #include "jobs/JobFiles.hpp"
 
-namespace talverno::platform {
+namespace talverno::jobs {
 namespace {
 
 // A whole number or a decimal that reads completely and is finite.
@@ -169,4 +169,4 @@ bool jobComplete(const JobFile& f) {
          static_cast<double>(f.points.size()) >= std::floor(static_cast<double>(f.job.divisionCount));
 }
 
-}  // namespace talverno::platform
+}  // namespace talverno::jobs

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace talverno::platform {
+namespace talverno::jobs {
 namespace {
 
 
@@ -254,4 +254,4 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   check(status, pdf.string());
 }
 
-}  // namespace talverno::platform
+}  // namespace talverno::jobs

@@ -10,7 +10,7 @@
 
 #include "division/JobLog.hpp"
 
-namespace talverno::platform {
+namespace talverno::jobs {
 
 struct JobFile {
   std::string name;  // the folder's name
@@ -56,4 +56,4 @@ void writeJobPng(const JobFile& job, const std::filesystem::path& png);
 // with a box to tick each, continued on as many pages as the points need.
 void writeJobSheet(const JobFile& job, const std::filesystem::path& pdf);
 
-}  // namespace talverno::platform
+}  // namespace talverno::jobs

@@ -16,7 +16,7 @@
 #include "config/AtomicFile.hpp"
 #include "console/Cp437.hpp"
 
-namespace talverno::platform {
+namespace talverno::jobs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -272,4 +272,4 @@ int writeSheet(const fs::path& workDirectory, const std::string& job, std::ostre
   }
 }
 
-}  // namespace talverno::platform
+}  // namespace talverno::jobs

@@ -10,7 +10,7 @@
 #include "jobs/JobFiles.hpp"
 #include "division/JobLog.hpp"
 
-namespace talverno::platform {
+namespace talverno::jobs {
 
 class JobRecord : public JobLog {
  public:
@@ -47,4 +47,4 @@ int listJobs(const std::filesystem::path& workDirectory, std::ostream& out, std:
 // --job-sheet=JOB: sheet.pdf in the job's folder; prints its path.
 int writeSheet(const std::filesystem::path& workDirectory, const std::string& job, std::ostream& out, std::ostream& err);
 
-}  // namespace talverno::platform
+}  // namespace talverno::jobs

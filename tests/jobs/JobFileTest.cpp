@@ -18,7 +18,7 @@
 #include "jobs/JobRecord.hpp"
 #include "support/SessionRunner.hpp"
 
-namespace talverno::platform {
+namespace talverno::jobs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,4 +130,4 @@ TEST(JobSheet, HoldsEveryPointOnAsManyPagesAsNeeded) {
 }
 
 }  // namespace
-}  // namespace talverno::platform
+}  // namespace talverno::jobs
