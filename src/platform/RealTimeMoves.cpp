@@ -30,13 +30,15 @@ constexpr bool kLockMemory = true;
 constexpr bool kLockMemory = true;
 #endif
 
+// For as long as a move runs: the pages it has touched stay in memory (a
+// page faulted in during the move is locked then), and none is added to
+// the resident set only for being mapped. A refusal leaves the pages as
+// they were.
 void lockMemory() {
-  if (!kLockMemory) return;
-  rlimit limit{};
-  // Future pages too only when there is no limit to run into; with a limit,
-  // later allocations past it would fail.
-  const bool unlimited = geteuid() == 0 || (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
-  mlockall(unlimited ? (MCL_CURRENT | MCL_FUTURE) : MCL_CURRENT);  // a refusal leaves the pages as they were
+  if (kLockMemory) mlockall(MCL_CURRENT | MCL_ONFAULT);
+}
+void unlockMemory() {
+  if (kLockMemory) munlockall();
 }
 
 }  // namespace
@@ -69,14 +71,12 @@ void RealTimeMoves::moveBegins() {
     priority_ = 0;  // asked once
     return;
   }
-  if (!locked_) {
-    locked_ = true;
-    lockMemory();
-  }
+  lockMemory();
 }
 
 void RealTimeMoves::moveEnds() {
   if (!granted_) return;
+  unlockMemory();
   const sched_param normal{};
   pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
 }

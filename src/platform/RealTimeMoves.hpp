@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// Motor moves under SCHED_FIFO with the memory locked, where the process may
+// Motor moves under SCHED_FIFO with the memory they touch locked for as long
+// as they run, where the process may
 // (root, CAP_SYS_NICE, or an RLIMIT_RTPRIO from /etc/security/limits.d);
 // otherwise at normal priority, with advice for the end of the run.
 #include <string>
@@ -21,7 +22,6 @@ class RealTimeMoves : public console::MovePriority {
 
  private:
   bool tried_ = false;
-  bool locked_ = false;
   bool granted_ = false;
   int priority_ = 0;
   std::string advice_;

@@ -36,12 +36,14 @@ long statField(long pid, int n) {
   return -1;
 }
 
-long lockedKilobytes(long pid) {
+// A "VmLck:" or "VmRSS:" figure of /proc/PID/status, in kB.
+long statusKilobytes(long pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   return -1;
 }
+long lockedKilobytes(long pid) { return statusKilobytes(pid, "VmLck:"); }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -67,17 +69,26 @@ TEST(RealTimeMoves, AMoveRunsUnderFifoAndAtNormalPriorityBetweenMoves) {
     GTEST_SKIP() << "this process may not use SCHED_FIFO; run the suite as root, with CAP_SYS_NICE, to test it";
   Session s;
   // The test revolution at 1/32 s a step lasts about six seconds.
-  const long pid = s.startInBackground("S 2 <snap calibration> <wait 1.5> T");
+  const long pid = s.startInBackground("S 2 <snap calibration> <wait 1.5> T <snap accept>");
   ASSERT_GT(pid, 0);
   constexpr int kFifo = 1, kOther = 0;
-  long before = -1;
+  long before = -1, residentBefore = -1;
   for (int i = 0; i < 200 && before < 0; ++i) {  // at the calibration screen, before T
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (std::ifstream(s.snapDir() / "calibration.txt")) before = statField(pid, 41);
+    if (std::ifstream(s.snapDir() / "calibration.txt")) {
+      before = statField(pid, 41);
+      residentBefore = statusKilobytes(pid, "VmRSS:");
+    }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   const long during = statField(pid, 41);
   const long locked = lockedKilobytes(pid);
+  // After the move (at the acceptance question): nothing stays locked, and
+  // the resident memory is what it was within a few MB.
+  for (int i = 0; i < 400 && !std::ifstream(s.snapDir() / "accept.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const long lockedAfter = lockedKilobytes(pid);
+  const long residentAfter = statusKilobytes(pid, "VmRSS:");
   kill(static_cast<pid_t>(pid), SIGTERM);
   s.collect();
   EXPECT_EQ(before, kOther);
@@ -85,6 +96,8 @@ TEST(RealTimeMoves, AMoveRunsUnderFifoAndAtNormalPriorityBetweenMoves) {
   if (!kSanitized) {
     EXPECT_GT(locked, 0);  // sanitizer shadow memory cannot be locked: left unlocked there
   }
+  EXPECT_EQ(lockedAfter, 0);
+  EXPECT_LT(residentAfter - residentBefore, 8 * 1024) << residentBefore << " kB before, " << residentAfter << " kB after";
 }
 
 TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
