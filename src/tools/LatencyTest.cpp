@@ -34,20 +34,36 @@ std::string micro(double seconds) {
 
 }  // namespace
 
-LatencyVerdict judgeLateness(std::vector<double> lateness) {
+namespace {
+
+double percentile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
+}
+
+}  // namespace
+
+LatencyVerdict judgeLateness(std::vector<double> lateness, std::size_t perWindow) {
   LatencyVerdict v;
   if (lateness.empty()) return v;
-  std::sort(lateness.begin(), lateness.end());
-  const auto at = [&](double q) {
-    return lateness[std::min(lateness.size() - 1, static_cast<std::size_t>(q * static_cast<double>(lateness.size())))];
-  };
-  v.median = at(0.5);
-  v.p999 = at(0.999);
-  v.max = lateness.back();
-  // LinuxCNC's words for a base thread's worst jitter.
-  v.verdict = v.max < 20e-6 ? "very good" : v.max < 50e-6 ? "good" : v.max < 100e-6 ? "usable" : "unusable for software steps";
+  if (perWindow == 0) perWindow = lateness.size();
+  std::vector<double> windowP999;
+  for (std::size_t from = 0; from < lateness.size(); from += perWindow) {
+    const auto begin = lateness.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = lateness.begin() + static_cast<std::ptrdiff_t>(std::min(lateness.size(), from + perWindow));
+    windowP999.push_back(percentile(std::vector<double>(begin, end), 0.999));
+  }
+  v.windows = static_cast<int>(windowP999.size());
+  v.typicalP999 = percentile(windowP999, 0.5);
+  v.stalls = std::count_if(lateness.begin(), lateness.end(), [](double l) { return l > 1e-3; });
+  v.median = percentile(lateness, 0.5);
+  v.p999 = percentile(lateness, 0.999);
+  v.max = *std::max_element(lateness.begin(), lateness.end());
+  // LinuxCNC's scale for a base thread's jitter.
+  const double j = v.typicalP999;
+  v.verdict = j < 20e-6 ? "very good" : j < 50e-6 ? "usable" : j < 100e-6 ? "poor" : "unusable for software steps";
   for (int n : kDelayDenominators)
-    if (v.max < 0.05 * (1.0 / n) / 2) {
+    if (j < 0.05 * (1.0 / n) / 2) {
       v.shortestDelayDenominator = n;
       v.shortestDelaySeconds = 1.0 / n;
       break;
@@ -79,17 +95,25 @@ int runLatencyTest(double seconds, std::ostream& out) {
     }
   }
   console.endMove();
-  const LatencyVerdict v = judgeLateness(lateness);
+  // One window a second: the verdict is the typical second's, not the worst sample's.
+  const LatencyVerdict v = judgeLateness(lateness, static_cast<std::size_t>(2.0 / kProbeTiming));
   out << "\r" << lateness.size() << " half periods measured"
       << (realTime.granted() ? " under real-time scheduling (SCHED_FIFO)" : " at normal priority") << ".\n"
       << "Lateness: median " << micro(v.median) << ", 99.9th percentile " << micro(v.p999) << ", maximum "
       << micro(v.max) << ".\n"
-      << "Verdict (LinuxCNC's terms for the worst case): " << v.verdict << ".\n";
+      << "Typical second (median of " << v.windows << " one-second 99.9th percentiles): " << micro(v.typicalP999)
+      << ".\n"
+      << "Verdict (LinuxCNC's scale: under 20 us very good, under 50 us usable, under 100 us poor): " << v.verdict
+      << ".\n";
   if (v.shortestDelayDenominator)
-    out << "Shortest delay of the calibration whose worst case stays under 5% of its half period: 1/"
+    out << "Shortest delay of the calibration whose typical lateness stays under 5% of its half period: 1/"
         << v.shortestDelayDenominator << " s.\n";
   else
-    out << "Even the longest delay of the calibration (1 s) has a worst case over 5% of its half period.\n";
+    out << "Even the longest delay of the calibration (1 s) is late by more than 5% of its half period.\n";
+  if (v.stalls > 0)
+    out << "The worst case, " << micro(v.max) << ", came from " << v.stalls << " stall" << (v.stalls == 1 ? "" : "s")
+        << " of more than 1 ms: the whole machine paused (a virtual machine's host, power saving, firmware), as any "
+           "program's loop would see; a step made then is late by that much whatever the delay.\n";
   if (!realTime.advice().empty()) out << realTime.advice().substr(std::string("talverno: ").size()) << "\n";
   return 0;
 }

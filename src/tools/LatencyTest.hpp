@@ -8,14 +8,21 @@
 namespace talverno::platform {
 
 struct LatencyVerdict {
-  double median = 0, p999 = 0, max = 0;  // lateness of a half period's end, seconds
-  const char* verdict = "";              // in LinuxCNC's terms
-  int shortestDelayDenominator = 0;      // 1/N s, the shortest delay that keeps to 5%; 0 when none
+  double median = 0, p999 = 0, max = 0;  // lateness of a half period's end, seconds, over all samples
+  // The statistic the verdict and the delay come from: the median over the
+  // windows of each window's 99.9th percentile. One stall moves the worst
+  // case of a run, not this, so runs on the same machine agree.
+  double typicalP999 = 0;
+  int windows = 0;
+  long stalls = 0;          // samples over 1 ms late: the machine's own stalls
+  const char* verdict = "";  // on LinuxCNC's scale: under 20 us very good, under 50 usable
+  int shortestDelayDenominator = 0;  // 1/N s, the shortest delay that keeps to 5%; 0 when none
   double shortestDelaySeconds = 0;
 };
 
-// The figures and verdict for a set of lateness samples (seconds).
-LatencyVerdict judgeLateness(std::vector<double> lateness);
+// The figures and verdict for lateness samples (seconds) taken in order,
+// `perWindow` samples a window (the last, shorter window counted as one).
+LatencyVerdict judgeLateness(std::vector<double> lateness, std::size_t perWindow);
 
 // Runs the probe for `seconds`, with progress on `out`; returns 0.
 int runLatencyTest(double seconds, std::ostream& out);

@@ -122,19 +122,29 @@ TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
   EXPECT_EQ(err.find("refused"), err.rfind("refused")) << "said more than once:\n" << err;
 }
 
-TEST(LatencyTest, JudgesTheWorstCaseInLinuxCncsTermsAndNamesTheShortestDelayItKeeps) {
+// Ten windows of 1000 samples: 2 us each but for a tail of 0.2% at `tail`;
+// one stall of 3 ms in the fifth window moves the worst case, not the verdict.
+TEST(LatencyTest, JudgesTheTypicalSecondOnLinuxCncsScaleAndReportsStallsBeside) {
   struct Case {
-    double maxSeconds;
+    double tail;
     const char* verdict;
     int denominator;  // 1/N s; 0 for none
-  } cases[] = {{10e-6, "very good", 512}, {30e-6, "good", 512}, {80e-6, "usable", 256},
+  } cases[] = {{10e-6, "very good", 512}, {30e-6, "usable", 512}, {60e-6, "poor", 256}, {80e-6, "poor", 256},
                {4e-3, "unusable for software steps", 4}, {30e-3, "unusable for software steps", 0}};
   for (const Case& c : cases) {
-    const platform::LatencyVerdict v = platform::judgeLateness({1e-6, 2e-6, c.maxSeconds, 3e-6});
-    EXPECT_STREQ(v.verdict, c.verdict) << c.maxSeconds;
-    EXPECT_EQ(v.shortestDelayDenominator, c.denominator) << c.maxSeconds;
-    EXPECT_DOUBLE_EQ(v.max, c.maxSeconds);
-    EXPECT_DOUBLE_EQ(v.median, 3e-6);
+    for (const bool stall : {false, true}) {
+      std::vector<double> lateness;
+      for (int w = 0; w < 10; ++w)
+        for (int i = 0; i < 1000; ++i) lateness.push_back(i % 500 == 7 ? c.tail : 2e-6);
+      if (stall) lateness[4500] = 3e-3;
+      const platform::LatencyVerdict v = platform::judgeLateness(lateness, 1000);
+      EXPECT_EQ(v.windows, 10);
+      EXPECT_DOUBLE_EQ(v.typicalP999, c.tail) << c.tail;
+      EXPECT_STREQ(v.verdict, c.verdict) << c.tail;
+      EXPECT_EQ(v.shortestDelayDenominator, c.denominator) << c.tail << (stall ? " with a stall" : "");
+      EXPECT_EQ(v.stalls, stall && c.tail <= 1e-3 ? 1 : (c.tail > 1e-3 ? 20 + (stall ? 1 : 0) : 0)) << c.tail;
+      EXPECT_DOUBLE_EQ(v.max, stall ? std::max(3e-3, c.tail) : c.tail);
+    }
   }
 }
 
@@ -143,7 +153,10 @@ TEST(LatencyTest, RunsForTheSecondsAskedAndPrintsAVerdict) {
   const std::string out = commandOutput("'" TALVERNO_BINARY "' --latency-test=2; echo \"status $?\"");
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_NE(out.find("half periods measured"), std::string::npos) << out;
-  EXPECT_NE(out.find("Verdict (LinuxCNC's terms for the worst case): "), std::string::npos) << out;
+  EXPECT_NE(out.find("Verdict (LinuxCNC's scale: under 20 us very good, under 50 us usable, under 100 us poor): "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Typical second (median of 2 one-second 99.9th percentiles)"), std::string::npos) << out;
   EXPECT_NE(out.find("status 0"), std::string::npos) << out;
   EXPECT_GE(took, 2.0);
   EXPECT_LT(took, 6.0);
