@@ -44,6 +44,11 @@ class EventLog {
  public:
   virtual ~EventLog() = default;
   virtual void record(double seconds, std::string_view event) = 0;
+  // A motor move begins and ends (the outermost): a log may hold the lines
+  // of a move and write them at its end, so that its steps wait for no
+  // system call.
+  virtual void moveBegins() {}
+  virtual void moveEnds() {}
 };
 
 enum class IdleKind {
@@ -138,10 +143,16 @@ class Console {
   // traps that act inside a move fire (see actsInsideMove).
   void beginMove() {
     markMotion();  // from its start: no present delays the move's first write
-    if (moveDepth_++ == 0 && movePriority_) movePriority_->moveBegins();
+    if (moveDepth_++ == 0) {
+      if (movePriority_) movePriority_->moveBegins();
+      if (log_) log_->moveBegins();
+    }
   }
   void endMove() {
-    if (--moveDepth_ == 0 && movePriority_) movePriority_->moveEnds();
+    if (--moveDepth_ == 0) {
+      if (log_) log_->moveEnds();
+      if (movePriority_) movePriority_->moveEnds();
+    }
   }
   void setMovePriority(MovePriority* priority) { movePriority_ = priority; }
   bool moving() const { return moveDepth_ > 0; }

@@ -16,7 +16,10 @@ EventLogFile::EventLogFile(const std::string& path)
   if (fd_ < 0) throw std::runtime_error("cannot create the event log " + path + ": " + std::strerror(errno));
 }
 
-EventLogFile::~EventLogFile() { close(fd_); }
+EventLogFile::~EventLogFile() {
+  moveEnds();  // a move cut short by the end of the program: its lines too
+  close(fd_);
+}
 
 void EventLogFile::record(double seconds, std::string_view event) {
   // Sized from the text's own length: a virtual clock far in the future
@@ -28,10 +31,25 @@ void EventLogFile::record(double seconds, std::string_view event) {
   line.pop_back();
   line.append(event);
   line += '\n';
-  // One write a line: a reader never sees half a line, a kill loses nothing.
+  if (holding_) {
+    held_ += line;
+    return;
+  }
+  writeOut(line);
+}
+
+void EventLogFile::moveEnds() {
+  holding_ = false;
+  if (held_.empty()) return;
+  writeOut(held_);
+  held_.clear();
+}
+
+void EventLogFile::writeOut(const std::string& text) {
+  // Whole lines in one write: a reader never sees half a line.
   std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t wrote = ::write(fd_, line.data() + done, line.size() - done);
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       if (failure_.empty()) failure_ = std::strerror(wrote < 0 ? errno : ENOSPC);

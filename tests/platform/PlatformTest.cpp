@@ -14,6 +14,7 @@
 #include <fstream>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,30 @@ TEST(EventLogFile, WritesTimesOfAnySizeWhole) {
   EXPECT_EQ(lines[0], "1.500000 key a");
   EXPECT_EQ(lines[1], "999999999999999983222784.000000 port 9");
   EXPECT_EQ(lines[2], "1000000000000000019884624838656.000000 port 1");
+}
+
+// A move's lines wait in memory and reach the file, in order and with the
+// times of their events, when the move ends (or the log is closed).
+TEST(EventLogFile, AMovesLinesAreWrittenWhenItEnds) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("talverno-hold-" + std::to_string(getpid()))).string();
+  const auto text = [&] {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  {
+    EventLogFile log(path);
+    log.record(1, "key T");
+    log.moveBegins();
+    log.record(1.5, "port 11");
+    log.record(1.515625, "port 3");
+    EXPECT_EQ(text(), "1.000000 key T\n");  // nothing written while the motor steps
+    log.moveEnds();
+    EXPECT_EQ(text(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");
+    log.moveBegins();
+    log.record(2, "port 11");
+  }
+  EXPECT_EQ(text(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n2.000000 port 11\n");
+  std::filesystem::remove(path);
 }
 
 TEST(TerminalKeys, DecodesCursesKeys) {
