@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The geometry rules of a division request, from the described examples.
+// The geometry rules of a division request, on worked examples.
 #include <gtest/gtest.h>
 
 #include "division/GeometryChecks.hpp"

@@ -103,7 +103,7 @@ Screen positioning(Session& s) {
   s.at(26, 59, "Barra Spaziatrice");
   s.at(27, 54, "< Memorizza la Posizione >");
   // The backlash key, and the take-up when it is on, in the free middle of
-  // row 26: the described texts and the legend stay as they are.
+  // row 26: the texts already there and the legend stay as they are.
   char lash[64];
   if (s.gears.lashSteps() > 0)
     std::snprintf(lash, sizeof lash, "M = Gioco %ld passi, %s", s.gears.lashSteps(),
