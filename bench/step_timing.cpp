@@ -119,10 +119,11 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
 }
 
 void row(const char* scheduling, const char* what, const char* delay, const Figures& f, const Figures* bare) {
-  std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.0f%% |", scheduling, what, delay, f.median, f.p99, f.p999,
+  std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% |", scheduling, what, delay, f.median, f.p99, f.p999,
               f.max, f.periodRatio, f.cpu * 100);
-  if (bare) std::printf(" %.2f |\n", f.p999 / std::max(bare->p999, 0.1));
-  else std::printf(" |\n");
+  // Beside the bare loop's of the same run: the wait's cost and its timing.
+  if (bare) std::printf(" %.2f | %.2f |\n", f.cpu / std::max(bare->cpu, 1e-4), f.p999 / std::max(bare->p999, 0.1));
+  else std::printf(" | |\n");
   std::fflush(stdout);
 }
 
@@ -166,8 +167,8 @@ int main() {
     const char* name;
   } cases[] = {{1.0f / 512, "1/512"}, {1.0f / 128, "1/128"}, {1.0f / 32, "1/32"}};
   std::printf("%d half periods each; errors in microseconds; CPU as a share of one core\n\n", kHalfPeriods);
-  std::printf("| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | p99.9 / bare loop's |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | CPU / bare loop's | p99.9 / bare loop's |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   platform::RealClock clock;
   std::unique_ptr<console::FrontEnd> window;
   std::string noWindow;
@@ -186,7 +187,7 @@ int main() {
     platform::RealTimeMoves realTime;
     const char* scheduling = fifo ? "SCHED_FIFO" : "normal";
     if (fifo && platform::realTimePriorityAllowed() == 0) {
-      std::printf("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | |\n");
+      std::printf("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | | |\n");
       continue;
     }
     for (const auto& c : cases) {

@@ -266,7 +266,7 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   // Inside a motor wait, only a present that ends before the time given.
   if (!busy || console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
   const double remaining = deadline - console.now();
-  const double wait = busy ? std::min(remaining, 0.003) : std::min(remaining, 0.25);
+  const double wait = busy ? std::min(remaining, 0.010) : std::min(remaining, 0.25);
   // At most 0.25 s, so that signals are seen soon; inside a motor wait back
   // by the deadline (whole milliseconds, down).
   const int ms = static_cast<int>(std::max(0.0, wait * 1000));

@@ -324,7 +324,7 @@ void WindowFrontEnd::idle(console::Console& console, double deadline, console::I
   // every event wakes it at once, so idle costs nothing but the blinks.
   // Inside a motor wait it returns by the deadline (whole milliseconds, down).
   const double remaining = deadline - console.now();
-  const double wait = std::min(remaining, busy ? 0.003 : 1.0);
+  const double wait = std::min(remaining, busy ? 0.010 : 1.0);
   const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
   int ms = static_cast<int>(std::max(0.0, std::min(wait * 1000.0, static_cast<double>(toBlink))));
   if (!busy) ms = std::max(ms, 1);
