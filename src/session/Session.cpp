@@ -57,7 +57,9 @@ void Session::makeMoves(const std::vector<MotorMove>& moves, AfterMove after) {
 }
 
 void Session::showRecordFailure() {
-  if (!jobs || jobs->failure().empty() || recordFailureShown) return;
+  // Said on a run screen's row 60 (the manual run starts its record before
+  // its screen is drawn, and says it once the screen stands).
+  if (!jobs || jobs->failure().empty() || recordFailureShown || text().rows() < 60) return;
   recordFailureShown = true;
   console.beep();
   // Row 60 of the run screens: a row the runs leave empty.

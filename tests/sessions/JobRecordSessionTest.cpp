@@ -298,6 +298,21 @@ TEST(JobRecord, AManualRunIsRecordedWithTheArrowsSense) {
   EXPECT_NE(list.find("ended (F2)"), std::string::npos) << list;
 }
 
+// A disk already full when a manual run starts its record, before the run's
+// screen is drawn: the run screen says so once it stands.
+TEST(JobRecord, AManualRunOnAFullDiskSaysSoOnItsScreen) {
+  if (!ownMountsAllowed()) GTEST_SKIP() << "no user namespaces: a tmpfs of the test's own cannot be mounted";
+  Session s;
+  s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  const fs::path kept = s.dir() / "kept";
+  fs::create_directories(kept);
+  std::ofstream(kept / "filler", std::ios::binary) << std::string(64 * 1024, 'x');  // more than the 16 KiB there is
+  EXPECT_EQ(s.run(routes::toManualRun() + "<snap run> <Up> <Space> <snap stored> <F2> <F10> x", "", fullDisk(s, kept, true)), 0);
+  EXPECT_AT(s, "run", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
+  EXPECT_AT(s, "stored", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
+  EXPECT_NE(s.stderrText().find("No space left on device"), std::string::npos) << s.stderrText();
+}
+
 TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   Session s;
   s.run(std::string(kTypicalRun) + repeat("<Space>", 3) + "<Esc> <F10> x");

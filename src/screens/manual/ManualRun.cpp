@@ -128,6 +128,7 @@ Screen manualScreen(Session& s) {
   s.text().setWindow(2, 3);
   drawCrosshairAndRim(s);
   s.drawing().circle(present(s).at, toolRadiusPixels(s.job), 13);
+  s.showRecordFailure();  // a record that could not even start
   writePositionLine(s);
   while (true) {
     // Back to 0 at a whole turn: with fine steps a bound of 359 degrees
