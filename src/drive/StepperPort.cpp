@@ -27,7 +27,17 @@ StepperPort::Move::~Move() {
   if (const auto table = port_.device_.tableHalfSteps()) port_.console_.log("table " + std::to_string(*table));
 }
 
-void StepperPort::idle() { write(port_bits::kIdle); }
+void StepperPort::idle() {
+  finishLowHalf();
+  write(port_bits::kIdle);
+}
+
+void StepperPort::finishLowHalf() {
+  if (pendingLow_ < 0) return;
+  deadline_ = pendingLow_;
+  pendingLow_ = -1;
+  console_.waitUntil(deadline_);
+}
 
 void StepperPort::halfPeriodWait(float timingSeconds, double since) {
   deadline_ = since + static_cast<double>(timingSeconds) / 2.0;
@@ -42,6 +52,7 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // Never faster than the calibration's shortest delay, whatever the caller.
   if (!(timingSeconds >= kShortestTimingSeconds)) timingSeconds = kShortestTimingSeconds;
   const Move move(*this);
+  finishLowHalf();
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
@@ -53,13 +64,17 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), 0));
   const double low = halfPeriodStart();
   for (int i = 0; i < drawing.roundsAfterClockLow; ++i) console_.checkPoint();
-  halfPeriodWait(timingSeconds, low);
+  // The low half is waited for by whatever comes next on the port (the next
+  // step, the idle byte, the end of the move): the caller's work between
+  // two steps falls inside it, not after its deadline.
+  pendingLow_ = low + static_cast<double>(timingSeconds) / 2.0;
 }
 
 void StepperPort::move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
                        const StepDrawing& drawing, const Ramp& ramp) {
   const Move move(*this);
   for (long k = 0; k < count; ++k) step(direction, mode, ramp.delay(k, count, timingSeconds), drawing);
+  finishLowHalf();
   if (after == AfterMove::Idle) idle();
 }
 

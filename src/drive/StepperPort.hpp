@@ -50,7 +50,9 @@ class StepperPort {
   void idle();
   // Waits until half of timingSeconds has passed since `since` (console seconds).
   void halfPeriodWait(float timingSeconds, double since);
-  // One step of timingSeconds (seconds) in the direction and mode given:
+  // One step of timingSeconds (seconds) in the direction and mode given; its
+  // low half ends before the next write (a step, the idle byte) or the end
+  // of move(), so that a caller's work between steps falls inside it:
   //
   //   clock  ‾‾‾‾‾‾‾‾‾‾|__________      one step = timingSeconds
   //          <- half ->  <- half ->     (deadlines from each write, or
@@ -74,7 +76,10 @@ class StepperPort {
   // longer delay the write itself, so that no half period is cut short.
   double halfPeriodStart() const;
   static constexpr double kOnTime = 25e-6;
-  double deadline_ = -1;   // of the last half period waited for
+  // Waits for the low half of the last step, when it is still to come.
+  void finishLowHalf();
+  double deadline_ = -1;    // of the last half period waited for
+  double pendingLow_ = -1;  // the deadline of the last step's low half, not yet waited for
   double writtenAt_ = -1;  // when the last byte reached the device
 
   // The line contributions, named once in port_bits; the byte is built from

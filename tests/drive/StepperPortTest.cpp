@@ -57,6 +57,19 @@ TEST_F(Port, AMoveMakesItsCountThenHoldsOrIdles) {
   EXPECT_EQ(device.bytes, std::vector<int>{0});
 }
 
+// The caller's work between two steps (drawing the next one) falls inside
+// the low half, so that both halves of a step stay equal.
+TEST_F(Port, WorkBetweenStepsIsInsideTheLowHalf) {
+  for (int k = 0; k < 3; ++k) {
+    port.step(Direction::CounterClockwise, StepMode::Full, timing);
+    f.clock.jumpTo(f.clock.now() + 50e-6);  // 50 us of work before the next step
+  }
+  port.idle();
+  ASSERT_EQ(device.times.size(), 7u);
+  for (std::size_t i = 1; i < device.times.size(); ++i)
+    EXPECT_NEAR(device.times[i] - device.times[i - 1], 0.015625, 5e-6) << "half period " << i;
+}
+
 TEST_F(Port, HalfPeriodsAreCountedFromEachWrite) {
   StepDrawing slowDrawing;
   slowDrawing.afterClockHigh = [this] { f.clock.jumpTo(f.clock.now() + 0.01); };  // drawing takes 10 ms
