@@ -80,10 +80,10 @@ soak: build
 FUZZ_CXX ?= clang++
 FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -Isrc
 FUZZ_TARGETS := config_file number_text key_script job_file
-fuzz_config_file_SRC := fuzz/ConfigFileFuzz.cpp src/config/ConfigFile.cpp src/console/NumberText.cpp src/console/Cp437.cpp
+fuzz_config_file_SRC := fuzz/ConfigFileFuzz.cpp src/config/ConfigFile.cpp src/config/AtomicFile.cpp src/config/BoundedFile.cpp src/console/NumberText.cpp src/console/Cp437.cpp
 fuzz_number_text_SRC := fuzz/NumberTextFuzz.cpp src/console/NumberText.cpp
 fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/platform/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp
-fuzz_job_file_SRC := fuzz/JobFileFuzz.cpp src/jobs/JobFileReader.cpp
+fuzz_job_file_SRC := fuzz/JobFileFuzz.cpp src/jobs/JobFileReader.cpp src/config/BoundedFile.cpp
 
 fuzz:
 	@command -v $(FUZZ_CXX) >/dev/null || { echo "make fuzz needs clang: apt-get install clang libclang-rt-14-dev"; exit 1; }

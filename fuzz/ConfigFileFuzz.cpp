@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const console::RuntimeFailure&) {
     return 0;
   }
-  first.halfStepValue = -1;  // keep the mode label as read
-  first.menuChoice.clear();  // and the motor label
+  first.menuChoice.clear();  // keep the motor label as read
   MachineConfig stored = first;
   ConfigFile::deriveLabels(stored);
   std::string text;
@@ -57,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Singles are stored to seven digits: back within half a unit of the last.
   const auto near = [](float a, float b) { return std::fabs(double{a} - double{b}) <= 6e-7 * std::fabs(double{b}); };
   if (second.fileName != stored.fileName || second.motorLabel != stored.motorLabel ||
-      second.stepModeLabel != stored.stepModeLabel || second.ratioKindLabel != stored.ratioKindLabel ||
+      second.stepMode != stored.stepMode || second.ratioKindLabel != stored.ratioKindLabel ||
       !near(second.stepsPerRev, stored.stepsPerRev) || !near(second.timingSeconds, stored.timingSeconds) ||
       numberText(second.ratio, Precision::Double) != numberText(stored.ratio, Precision::Double))
     std::abort();

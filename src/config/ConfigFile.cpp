@@ -1,22 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "config/ConfigFile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
-#include <system_error>
 
 #include "config/AtomicFile.hpp"
+#include "config/BoundedFile.hpp"
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
 #include "console/NumberText.hpp"
@@ -107,37 +97,6 @@ std::string withoutTrailer(std::string bytes) {
 // A configuration is a few hundred bytes: more than this is no such file.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 
-// The bytes of a regular file, opened without blocking (a FIFO would wait
-// for a writer for ever) and read up to the bound.
-std::string readBounded(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw RuntimeFailure("cannot open " + path.string() + ": " + std::strerror(errno));
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    throw RuntimeFailure(path.string() + " is not a regular file");
-  }
-  std::string bytes;
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      close(fd);
-      throw RuntimeFailure("cannot read " + path.string() + ": " + std::strerror(err));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMaxFileBytes) {
-      close(fd);
-      throw RuntimeFailure(path.string() + " is too large for a configuration");
-    }
-  }
-  close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 void ConfigFile::deriveLabels(MachineConfig& r) {
@@ -170,7 +129,7 @@ void ConfigFile::write(const std::filesystem::path& path, MachineConfig& record)
 }
 
 void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
-  ItemReader items(withoutTrailer(readBounded(path)));
+  ItemReader items(withoutTrailer(*readBoundedFile(path, kMaxFileBytes, "a configuration", FileLinks::Follow)));
   if (items.atEnd()) throw RuntimeFailure("the file is empty");
   while (!items.atEnd()) {
     items.text();  // L1

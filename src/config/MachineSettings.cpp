@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "config/MachineSettings.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 #include <system_error>
 
 #include "config/AtomicFile.hpp"
+#include "config/BoundedFile.hpp"
 #include "console/Failure.hpp"
 
 namespace talverno {
@@ -88,23 +83,10 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
 
 MachineSettings readSettings(const std::filesystem::path& configFile, SettingsNotes& notes) {
   const std::filesystem::path path = settingsPath(configFile);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return MachineSettings{};  // a configuration without settings of its own
-    throw console::RuntimeFailure("cannot open " + path.string() + ": " + std::strerror(errno));
-  }
-  struct stat st {};
-  std::string bytes;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[4096];
-  ssize_t got = 0;
-  while (regular && (got = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= kMostBytes)
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  const int err = errno;
-  close(fd);
-  if (!regular || bytes.size() > kMostBytes) throw console::RuntimeFailure(path.string() + " is not a settings file");
-  if (got < 0) throw console::RuntimeFailure("cannot read " + path.string() + ": " + std::strerror(err));
-  return parseSettings(bytes, path.filename().string(), notes);
+  // A configuration without settings of its own has the defaults.
+  const auto bytes = readBoundedFile(path, kMostBytes, "a settings file", FileLinks::Follow, true);
+  if (!bytes) return MachineSettings{};
+  return parseSettings(*bytes, path.filename().string(), notes);
 }
 
 std::string settingsText(const MachineSettings& s) {

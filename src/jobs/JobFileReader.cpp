@@ -2,18 +2,14 @@
 // Reading job records back: at every start (to find cut runs), for --jobs
 // and for the sheet. The files are outside input: nothing in them may hang,
 // overflow or make the reader read without bound.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
+#include "config/BoundedFile.hpp"
 #include "jobs/JobFiles.hpp"
 
 namespace talverno::jobs {
@@ -45,35 +41,6 @@ float checkedSingle(const std::string& text, const char* what) {
   if (std::fabs(v) > std::numeric_limits<float>::max())
     throw std::runtime_error(std::string("a ") + what + " out of range \"" + text.substr(0, 40) + "\"");
   return static_cast<float>(v);
-}
-
-std::string readBounded(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    throw std::runtime_error(path.string() + " is not a regular file");
-  }
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      close(fd);
-      throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(err));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMostJobFileBytes) {
-      close(fd);
-      throw std::runtime_error(path.string() + " is too large for a job record");
-    }
-  }
-  close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -161,7 +128,8 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
 }
 
 JobFile readJobFile(const std::filesystem::path& csv) {
-  return parseJobFile(csv.parent_path().filename().string(), readBounded(csv));
+  return parseJobFile(csv.parent_path().filename().string(),
+                      *readBoundedFile(csv, kMostJobFileBytes, "a job record", FileLinks::Refuse));
 }
 
 bool jobComplete(const JobFile& f) {
