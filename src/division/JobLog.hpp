@@ -18,6 +18,7 @@ struct JobStart {
   float divisionCount = 0;  // 0 for a manual run
   bool clockwise = true;    // the automatic run's sense; a manual run moves both ways
   bool automatic = true;
+  std::string program;      // a program's increments as typed (CP437); "" for equal divisions
 };
 
 struct JobPoint {
@@ -30,6 +31,7 @@ struct JobPoint {
   // division circle; none for a manual run's positions chosen by eye.
   bool hasError = false;
   double errorDegrees = 0, errorMm = 0;
+  bool revisit = false;  // reached again with B or G, not in the run's order
 };
 
 class JobLog {

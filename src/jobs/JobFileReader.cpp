@@ -4,12 +4,14 @@
 // overflow or make the reader read without bound.
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
 #include "config/BoundedFile.hpp"
+#include "console/Cp437.hpp"
 #include "jobs/JobFiles.hpp"
 
 namespace talverno::jobs {
@@ -104,6 +106,7 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
         p.errorDegrees = checkedNumber(v[6], "error");
         p.errorMm = checkedNumber(v[7], "error");
       }
+      p.revisit = v.size() >= 9 && v[8] == "revisit";
       f.points.push_back(p);
       f.moveToPoint = 0;  // the move it ended
       f.moveSteps = 0;
@@ -120,6 +123,7 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     else if (key == "tool diameter mm") f.job.toolDiameter = checkedSingle(value, "diameter");
     else if (key == "distance mm") f.job.centreDistance = checkedSingle(value, "distance");
     else if (key == "divisions") f.job.divisionCount = checkedSingle(value, "division count");
+    else if (key == "program") f.job.program = console::cp437(value);
     else if (key == "sense") f.job.clockwise = value == "clockwise";
     else if (key == "mode") f.job.automatic = value == "automatic";
   }
@@ -133,8 +137,10 @@ JobFile readJobFile(const std::filesystem::path& csv) {
 }
 
 bool jobComplete(const JobFile& f) {
+  // Points reached again with B or G do not count towards the run's points.
+  const auto inOrder = std::count_if(f.points.begin(), f.points.end(), [](const JobPoint& p) { return !p.revisit; });
   return f.job.automatic && !f.endedBy.empty() && f.endedBy != "cut" &&
-         static_cast<double>(f.points.size()) >= std::floor(static_cast<double>(f.job.divisionCount));
+         static_cast<double>(inOrder) >= std::floor(static_cast<double>(f.job.divisionCount));
 }
 
 }  // namespace talverno::jobs

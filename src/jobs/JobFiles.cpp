@@ -233,8 +233,10 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       cairo_set_line_width(cr, 0.6);
       cairo_stroke(cr);
       char line[160];
-      std::snprintf(line, sizeof line, "%-4d %9s %9s %8s %9ld %10s", p.number, fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(),
-                    fixed(p.angle, 2).c_str(), p.steps, p.hasError ? fixed(p.errorMm, 4).c_str() : "");
+      // A point reached again with B or G has a star after its number.
+      std::snprintf(line, sizeof line, p.revisit ? "%-3d* %9s %9s %8s %9ld %10s" : "%-4d %9s %9s %8s %9ld %10s", p.number,
+                    fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(), fixed(p.angle, 2).c_str(), p.steps,
+                    p.hasError ? fixed(p.errorMm, 4).c_str() : "");
       cairo_move_to(cr, x + 14, ry);
       cairo_show_text(cr, line);
     }

@@ -49,6 +49,7 @@ std::string header(const std::string& name, const JobStart& j) {
   h += row("tool diameter mm", csvSingle(j.toolDiameter));
   h += row("distance mm", csvSingle(j.centreDistance));
   if (j.automatic) h += row("divisions", csvSingle(j.divisionCount));
+  if (!j.program.empty()) h += row("program", csvText(console::utf8FromCp437(j.program)));
   // The manual run's moves go either way, as the arrows make them.
   h += row("sense", csvText(!j.automatic ? "arrows" : j.clockwise ? "clockwise" : "counter-clockwise"));
   h += row("mode", csvText(j.automatic ? "automatic" : "manual"));
@@ -171,7 +172,8 @@ void JobRecord::point(const JobPoint& p) {
   auto number = [&](double v) { return p.singlePrecision ? csvSingle(static_cast<float>(v)) : csvNumber(v); };
   append(csvNumber(p.number) + "," + number(p.x) + "," + number(p.y) + "," + number(p.angle) + "," +
          csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "," +
-         (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) + "\r\n");
+         (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) +
+         (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n");
 }
 
 void JobRecord::moveStarted(int pointNumber, long steps) {

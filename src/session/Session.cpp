@@ -36,6 +36,7 @@ void Session::startJobRecord(bool automatic) {
   j.divisionCount = automatic ? job.divisionCount : 0;
   j.clockwise = job.clockwise;
   j.automatic = automatic;
+  if (automatic && !programIncrements.empty()) j.program = programText;
   jobs->start(j);
   showRecordFailure();
 }

@@ -18,6 +18,7 @@
 #include "console/KeyInput.hpp"
 #include "division/DivisionJob.hpp"
 #include "division/DivisionPlan.hpp"
+#include "division/RunPlan.hpp"
 #include "drive/DriveScale.hpp"
 #include "drive/BacklashTakeUp.hpp"
 #include "drive/StepperPort.hpp"
@@ -47,6 +48,9 @@ struct Session {
   ManualRunState manual;
   std::int16_t modeChoiceShown = 0;
   DivisionMode divisionMode = DivisionMode::Whole;  // --divisions, for the whole run
+  DivisionMode jobMode = DivisionMode::Whole;       // the job's: --divisions, or the nearest step chosen for it
+  std::vector<std::int64_t> programIncrements;      // a program's increments (angle units); none for equal divisions
+  std::string programText;                          // the program's line as typed (CP437)
   int automaticPoint = 0;                           // the automatic run's point reached, for F2
   JobLog* jobs = nullptr;                           // the job record, or none (--no-job-log)
   bool jobToStart = false;                          // set by the input screens: the next run is a new job
@@ -62,6 +66,12 @@ struct Session {
   std::vector<std::string> settingsRefusals;    // the last load's refused settings, for its summary
   std::array<ScreenBody, console::kTrapKeyCount> trapTargets{};  // where each trap leads
   const char* screenName = "";                                  // the screen entered last, for messages
+
+  // The points of the automatic run of the job in hand.
+  RunPlan runPlan() const {
+    return programIncrements.empty() ? RunPlan::equal(jobMode, scale.stepsPerTurn, job.divisionCount)
+                                     : RunPlan::program(jobMode, scale.stepsPerTurn, programIncrements);
+  }
 
   // Shorthands for the screens.
   console::TextScreen& text() { return console.text; }

@@ -408,11 +408,13 @@ TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
   std::vector<int> rows = windowRows(f, 24, 2, top);
   ASSERT_EQ(rows.size(), 24u);
   EXPECT_EQ(rows.front(), 1);
-  EXPECT_EQ(rows[21], 22);
+  EXPECT_EQ(rows[20], 21);
+  EXPECT_EQ(rows[21], 26);     // a second key line in the bottom band keeps its line
   EXPECT_EQ(rows[22], 27);     // the prompt under the picture keeps its line
   EXPECT_EQ(rows.back(), 29);  // the legend on the last line
   rows = windowRows(f, 24, 26, top);  // a change low down moves the window just enough
   EXPECT_EQ(rows.front(), 5);
+  EXPECT_EQ(rows[20], 25);
   EXPECT_EQ(rows[21], 26);
   EXPECT_EQ(rows[22], 27);
   EXPECT_EQ(rows.back(), 29);

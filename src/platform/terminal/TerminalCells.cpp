@@ -120,17 +120,24 @@ std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& 
     for (int r = 1; r <= std::min(lines, f.rows); ++r) rows.push_back(r);
     return rows;
   }
-  // On the graphics display the prompt under the picture, the written row
-  // above the legend, keeps its line too.
-  const int prompt = f.display == console::Display::Graphics && lines >= 6 ? lowestWrittenRow(f, lowest) : 0;
-  const int end = prompt > 1 ? prompt : lowest;  // the window's rows stop above it
-  const int body = lines - (prompt > 1 ? 2 : 1);
+  // On the graphics display the written rows under the picture keep their
+  // lines too: the one above the legend (a prompt), and on a taller
+  // terminal one more within the bottom band (a second key line).
+  std::vector<int> kept;
+  if (f.display == console::Display::Graphics && lines >= 6) {
+    const int prompt = lowestWrittenRow(f, lowest);
+    if (prompt > 1) kept.push_back(prompt);
+    const int above = prompt > 1 && lines >= 10 ? lowestWrittenRow(f, prompt) : 0;
+    if (above > 1 && lowest - above <= 4) kept.insert(kept.begin(), above);
+  }
+  const int end = kept.empty() ? lowest : kept.front();  // the window's rows stop above them
+  const int body = lines - 1 - static_cast<int>(kept.size());
   focus = std::min(std::max(focus, 1), end - 1);
   if (focus < top) top = focus;
   if (focus > top + body - 1) top = focus - body + 1;
   top = std::max(1, std::min(top, end - body));
   for (int r = top; r < top + body && r < end; ++r) rows.push_back(r);
-  if (prompt > 1) rows.push_back(prompt);
+  rows.insert(rows.end(), kept.begin(), kept.end());
   rows.push_back(lowest);
   return rows;
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic division run: one division per space bar press, the points
 // table and the drawing to scale; its help.
+#include <cstdlib>
 #include <string>
+
+#include "console/NumberText.hpp"
 
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
@@ -25,7 +28,7 @@ Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::C
 // F2: one more division in the run's sense, then the end screen. F1 and F2
 // are off first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
-  const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, s.job.divisionCount, s.automaticPoint + 1);
+  const long steps = s.runPlan().stepsToNext(s.automaticPoint);
   s.recordMoveStart(1, steps);  // round to the reference
   s.moveWorkpiece(runDirection(s), steps, runDirection(s), AfterMove::Idle);
   s.endJobRecord("F2");
@@ -37,9 +40,13 @@ void leaveRun(Session& s, const char* how) {
   s.endJobRecord(how);
 }
 
-void drawPoint(Session& s, const PointRecord& r) {
+void drawPoint(Session& s, const PointRecord& r, bool revisit) {
   const console::Point at = drawingPosition(s.job, r.x, r.y);
-  s.drawing().lineTo(at, 10, 0xF000);
+  // A point reached again is ringed again; the chords join the points in order.
+  if (revisit)
+    s.drawing().line(at, at, 13);
+  else
+    s.drawing().lineTo(at, 10, 0xF000);
   s.drawing().pixel(at, 13);
   s.drawing().circle(at, toolRadiusPixels(s.job), 13);
 }
@@ -50,6 +57,25 @@ Screen automaticHelp(Session& s) {
   s.pager.show(automaticHelpPages());
   s.text().clear();
   return Screen(automaticRun);
+}
+
+// Row 57, free on the run screen: the point G goes to, 0 when refused.
+int askPointNumber(Session& s, int points) {
+  s.text().moveTo(57, 4);
+  const std::string prompt = "Vai al punto N\xF8 (1 -" + console::screenNumber(points) + ") ? ";
+  const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain);
+  s.at(57, 1, std::string(79, ' '));
+  char* end = nullptr;
+  const long k = std::strtol(typed.c_str(), &end, 10);
+  if (typed.empty() || *end != '\0' || k < 1 || k > points) return 0;
+  return static_cast<int>(k);
+}
+
+// The run has left its reference: F1 (whose help starts the run again at
+// its first point) is off, and the key line says so.
+void runUnderWay(Session& s) {
+  s.applyTraps(kTraps.off(TrapKey::F1));
+  s.at(58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
 }
 
 }  // namespace
@@ -63,40 +89,57 @@ Screen automaticRun(Session& s) {
   s.at(30, 45, "Rif. a 0 gradi");
   s.at(56, 4, "< Premi la Barra Spaziatrice");
   s.at(56, 50, "per il punto successivo >");
+  s.at(59, 1, "  B = Punto precedente        G = Vai al punto N°");
   s.drawing().circle({320, 240}, 200, 14);
 
-  const int points = pointCount(job);
+  const RunPlan plan = s.runPlan();
+  const int points = plan.points();
   s.startJobRecord(true);
   // Every point approached in the run's sense: the lash taken up before the first.
   s.makeMoves(s.gears.takeUp(runDirection(s)), AfterMove::Hold);
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
-  for (int i = 0; i < points; ++i) {
-    s.automaticPoint = i;
-    if (i >= 1) {
-      const long steps = stepsToPoint(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
-      s.recordMoveStart(i + 1, steps);
-      s.moveWorkpiece(runDirection(s), steps, runDirection(s), AfterMove::Hold, divisionStep);
+  int at = -1;       // the point the workpiece stands on, none before the first
+  int target = 0;    // the point to reach next
+  bool revisit = false;  // reached with B or G
+  while (true) {
+    if (at >= 0) {
+      // To the point's own step count from where the workpiece stands: no
+      // error adds up, whatever the order of the points.
+      const long steps = plan.pointSteps(target) - plan.pointSteps(at);
+      const Direction sense = steps >= 0 ? runDirection(s)
+                              : runDirection(s) == Direction::Clockwise ? Direction::CounterClockwise
+                                                                        : Direction::Clockwise;
+      s.recordMoveStart(target + 1, std::labs(steps));
+      s.moveWorkpiece(sense, std::labs(steps), runDirection(s), AfterMove::Hold, divisionStep);
     }
-    const PointRecord r = pointRecord(job, s.scale, i, s.divisionMode);
+    at = target;
+    s.automaticPoint = at;
+    const PointRecord r =
+        plan.isProgram() ? programPointRecord(job, s.scale, plan, at) : pointRecord(job, s.scale, at, s.jobMode);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
-    const long steps = pointSteps(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
-    const double error = pointAngleError(s.scale, job.divisionCount, i, steps);
-    s.recordPoint({r.pointNumber, r.x, r.y, r.centreAngle, steps, true, true, error,
-                   error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)});
-    drawPoint(s, r);
+    const long steps = plan.pointSteps(at);
+    const double error = plan.isProgram() ? programPointError(s.scale, plan, at, steps)
+                                          : pointAngleError(s.scale, job.divisionCount, at, steps);
+    JobPoint point{r.pointNumber, r.x, r.y, r.centreAngle, steps, true, true, error,
+                   error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
+    point.revisit = revisit;
+    s.recordPoint(point);
+    drawPoint(s, r, revisit);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
                                         static_cast<double>(r.y), r.centreAngle, r.stepsDone});
     s.text().write(std::string(74, ' '));
+    if (revisit) s.at(tableRow, 48, "< ripasso");
     if (++tableRow == 54) tableRow = 3;
 
-    if (i == points - 1) {
+    if (at == points - 1) {
       s.console.beep();
       s.applyTraps(kTraps.off(TrapKey::F1));
       for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
+      s.at(59, 1, std::string(79, ' '));
       s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
       s.at(58, 1, std::string(30, ' ') + "F2 = PER CONTINUARE" + std::string(19, ' ') + "F10 = EXIT");
       while (true) s.keys.waitKey();  // only the traps F2 and F10 act now
@@ -104,8 +147,30 @@ Screen automaticRun(Session& s) {
     while (true) {
       const std::string key = s.keys.waitKey();
       if (key == " ") {
-        s.applyTraps(kTraps.off(TrapKey::F1));
-        s.at(58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
+        runUnderWay(s);
+        target = at + 1;
+        revisit = false;
+        break;
+      }
+      if (console::isLetter(key, 'B')) {
+        if (at == 0) {
+          s.console.beep();  // the reference: nothing before it
+          continue;
+        }
+        runUnderWay(s);
+        target = at - 1;
+        revisit = true;
+        break;
+      }
+      if (console::isLetter(key, 'G')) {
+        const int k = askPointNumber(s, points);
+        if (k == 0) {
+          s.console.beep();
+          continue;
+        }
+        if (k != 1 || at != 0) runUnderWay(s);
+        target = k - 1;
+        revisit = true;
         break;
       }
       if (key == console::keys::kEsc) {
@@ -118,7 +183,7 @@ Screen automaticRun(Session& s) {
         return Screen(positioning);
       }
       if (console::isLetter(key, 'C')) {
-        const long back = stepsBack(s.divisionMode, s.scale.stepsPerTurn, job.divisionCount, i);
+        const long back = plan.stepsBack(at);
         s.recordMoveStart(1, back);
         s.moveWorkpiece(runDirection(s), back, runDirection(s), AfterMove::Idle);
         s.text().clear();
@@ -126,7 +191,6 @@ Screen automaticRun(Session& s) {
       }
     }
   }
-  return Screen(endScreen);
 }
 
 std::span<const ScreenSpec> divisionScreens() {

@@ -24,6 +24,9 @@ namespace {
 // A fresh job on a cleared 25-row screen with the title block.
 void startInputScreen(Session& s, const char* title) {
   s.job = DivisionJob{};
+  s.programIncrements.clear();
+  s.programText.clear();
+  s.jobMode = s.divisionMode;
   s.text().setWindow();
   s.text().setRows(25);
   s.text().clear();
