@@ -169,7 +169,7 @@ TEST(ConfigSession, AHalfStepConfigurationSavedAgainKeepsItsFullStepCount) {
   s.run("N h <Enter> S x " + reducerSavedAgain("2", "h") + reducerSavedAgain("2", "h") + "<Up> <snap up>");
   EXPECT_EQ(fileText(s.home() / "h.tav"), tavFile("h.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 2));
   // 400 half steps a motor turn, ratio 2: 800 steps a workpiece turn.
-  EXPECT_AT(s, "up", 2, 1, "            0.45                                                 1 ");
+  EXPECT_AT(s, "up", 2, 1, "            0.45  0°27'00\"                                       1 ");
 }
 
 TEST(ConfigSession, FilesOfEveryEarlierSaveLoadAsBefore) {

@@ -69,9 +69,9 @@ TEST(DivisionSession, PositioningStepsAndFallsBackAt359) {
   EXPECT_AT(s, "start", 29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
   EXPECT_AT(s, "start", 27, 2, "< Posizionamento Fine >");
   EXPECT_AT(s, "start", 26, 13, "↑↓");
-  EXPECT_AT(s, "u199", 2, 1, "          358.20                                               199 ");
-  EXPECT_AT(s, "u200", 2, 1, "          360.00                                               200 ");
-  EXPECT_AT(s, "u201", 2, 1, "            1.80                                                 1 ");
+  EXPECT_AT(s, "u199", 2, 1, "          358.20  358°12'00\"                                   199 ");
+  EXPECT_AT(s, "u200", 2, 1, "          360.00  360°00'00\"                                   200 ");
+  EXPECT_AT(s, "u201", 2, 1, "            1.80  1°48'00\"                                       1 ");
   EXPECT_EQ(s.row("u201", 3), std::string(80, ' '));
   auto png = s.png("start");
   EXPECT_EQ(png.colour(0, 49), 14);  // the yellow border of the viewport
@@ -81,7 +81,7 @@ TEST(DivisionSession, PositioningStepsAndFallsBackAt359) {
   Session d;
   putConfig(d, 200, 1);
   d.run(loadM() + "<Down> <snap down>");
-  EXPECT_AT(d, "down", 2, 1, "            1.80                                                -1 ");
+  EXPECT_AT(d, "down", 2, 1, "            1.80  1°48'00\"                                      -1 ");
   EXPECT_EQ(d.count("port 11"), 1);
 }
 
@@ -89,8 +89,8 @@ TEST(DivisionSession, HalfStepsFallBackBeforeTheFullTurn) {
   Session s;
   putConfig(s, 200, 1, "mezzo passo");
   s.run(loadM() + repeat("<Up>", 399) + "<snap u399> <Up> <snap u400>");
-  EXPECT_AT(s, "u399", 2, 1, "          359.10                                               399 ");
-  EXPECT_AT(s, "u400", 2, 1, "            0.90                                                 1 ");
+  EXPECT_AT(s, "u399", 2, 1, "          359.10  359°06'00\"                                   399 ");
+  EXPECT_AT(s, "u400", 2, 1, "            0.90  0°54'00\"                                       1 ");
 }
 
 TEST(DivisionSession, TheHelpAndTheModeChoiceReturnWhereTheyShould) {
@@ -311,10 +311,10 @@ TEST(DivisionSession, RotaryTablesUpTo2000000StepsATurn) {
     double ratio;
     const char* up;  // the positioning values after one Up
   } cases[] = {
-      {32767, "passo intero", 1, "            0.01                                                 1 "},
-      {32768, "passo intero", 1, "            0.01                                                 1 "},
-      {200, "mezzo passo", 90, "            0.01                                                 1 "},   // 36000
-      {400, "mezzo passo", 360, "            0.00                                                 1 "},  // 288000
+      {32767, "passo intero", 1, "            0.01  0°00'40\"                                       1 "},
+      {32768, "passo intero", 1, "            0.01  0°00'40\"                                       1 "},
+      {200, "mezzo passo", 90, "            0.01  0°00'36\"                                       1 "},   // 36000
+      {400, "mezzo passo", 360, "            0.00  0°00'04\"                                       1 "},  // 288000
   };
   for (const auto& c : cases) {
     Session s;

@@ -27,7 +27,7 @@ TEST(ManualSession, FivePositionsOneRefusedThenTheEnd) {
   EXPECT_AT(s, "inputs", 6, 15, "tra il motore e il riduttore è uguale a  48 ");
   EXPECT_AT(s, "question", 18, 22, "Vuoi modificare i parametri (S / N) ? ");
   EXPECT_AT(s, "start", 1, 1, "    X Coord         Y Coord       Angolo al centro          N° di passi");
-  EXPECT_AT(s, "start", 2, 1, "     20.000           0.000              0.00                      0   ");
+  EXPECT_AT(s, "start", 2, 1, "     20.000           0.000              0.00  0°00'00\"            0   ");
   EXPECT_AT(s, "start", 58, 1, " F1 = HELP     C = Cancella     F2 = Finito     ESC = Menù Config.   F10 = EXIT");
   EXPECT_AT(s, "refused", 40, 35, "ATTENZIONE !!!");
   EXPECT_AT(s, "refused", 42, 30, "INTERFERENZA DIVISIONI !");
@@ -52,9 +52,9 @@ TEST(ManualSession, OneStepEachWayFromTheReference) {
   Session s;
   putConfig(s, 200, 1);
   s.run(manualRun("100", "4", "20") + "<Up> <snap up> <Down> <Down> <snap down>");
-  EXPECT_AT(s, "up", 2, 1, "     19.990           0.628              1.80                      1   ");
+  EXPECT_AT(s, "up", 2, 1, "     19.990           0.628              1.80  1°48'00\"            1   ");
   EXPECT_AT(s, "up", 58, 1, " C = Cancella         F2 = Finito          ESC = Menù Config.        F10 = EXIT");
-  EXPECT_AT(s, "down", 2, 1, "     19.990          -0.628              1.80                     -1   ");
+  EXPECT_AT(s, "down", 2, 1, "     19.990          -0.628              1.80  1°48'00\"           -1   ");
 }
 
 TEST(ManualSession, TheAngleFallsBackAtAWholeTurn) {
@@ -62,16 +62,16 @@ TEST(ManualSession, TheAngleFallsBackAtAWholeTurn) {
   putConfig(s, 200, 1);
   s.run(manualRun("100", "4", "20") + repeat("<Up>", 200) + "<snap full> <Up> <snap next>");
   EXPECT_AT(s, "full", 2, 39, " 360.00");
-  EXPECT_AT(s, "next", 2, 39, "   1.80                      1");
+  EXPECT_AT(s, "next", 2, 39, "   1.80  1°48'00\"            1");
   Session fine;
   putConfig(fine, 200, 36);  // 7200 steps a turn: 0.05 degrees a step
   // With fine steps the angle goes on past 359 degrees to the whole turn,
   // so that the reference shown is the real one.
   fine.run(manualRun("100", "4", "20") + repeat("<Up>", 7181) + "<snap at359> " + repeat("<Up>", 19) +
            "<snap turn> <Up> <snap after>");
-  EXPECT_AT(fine, "at359", 2, 39, " 359.05                   7181");
-  EXPECT_AT(fine, "turn", 2, 39, " 360.00                   7200");
-  EXPECT_AT(fine, "after", 2, 39, "   0.05                      1");
+  EXPECT_AT(fine, "at359", 2, 39, " 359.05  359°03'00\"       7181");
+  EXPECT_AT(fine, "turn", 2, 39, " 360.00  360°00'00\"       7200");
+  EXPECT_AT(fine, "after", 2, 39, "   0.05  0°03'00\"            1");
 }
 
 TEST(ManualSession, InterferenceIsTestedAgainstTheLastAcceptedPosition) {
@@ -97,12 +97,12 @@ TEST(ManualSession, ClearKeepsTheAngleAndRemovesTheRings) {
   putConfig(s, 200, 1);
   s.run(manualRun("100", "4", "20") + "<Space> " + repeat("<Up>", 50) + "<F1> <snap nohelp> C <snap cleared> <F1> <snap help> x x <snap back>");
   EXPECT_EQ(s.count("trap F1"), 1);  // dead after the first arrow, alive after C
-  EXPECT_AT(s, "cleared", 2, 1, "      0.000          20.000             90.00                     50   ");
+  EXPECT_AT(s, "cleared", 2, 1, "      0.000          20.000             90.00  90°00'00\"          50   ");
   auto png = s.png("cleared");
   EXPECT_EQ(png.colour(400, 240 - 9), 0);  // the stored ring is gone
   EXPECT_EQ(png.colour(320 + 8, 160), 13);  // the tool circle at 90 degrees
   EXPECT_AT(s, "help", 2, 24, "   GUIDA SUL FUNZIONAMENTO MANUALE");
-  EXPECT_AT(s, "back", 2, 1, "      0.000          20.000             90.00                     50   ");
+  EXPECT_AT(s, "back", 2, 1, "      0.000          20.000             90.00  90°00'00\"          50   ");
 }
 
 TEST(ManualSession, TheCrosshairFollowsTheObjectInMillimetres) {

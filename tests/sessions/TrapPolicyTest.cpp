@@ -107,6 +107,7 @@ const std::vector<Place>& places() {
       {"backlash measurement", kBacklash, kLoaded + "M ", kBacklash, kPositioning},
       {"backlash help", "GUIDA ALLA MISURA DEL GIOCO", kLoaded + "M <F1> ", kBacklash, kBacklash},
       {"positioning help", "GUIDA POSIZIONAMENTO DEL PEZZO", kLoaded + "<F1> ", kHelpPage2, kHelpPage2},
+      {"angle help", "GUIDA AL TASTO G", kLoaded + "G <F1> <Enter> ", kPositioning, kPositioning},
       {"automatic inputs", "FUNZIONAMENTO AUTOMATICO", kLoaded + "<Space> A ", "FUNZIONAMENTO AUTOMATICO",
        "FUNZIONAMENTO AUTOMATICO"},
       {"manual inputs", "FUNZIONAMENTO MANUALE", kLoaded + "<Space> M ", "FUNZIONAMENTO MANUALE",

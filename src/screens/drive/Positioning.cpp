@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <string>
 
+#include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
+#include "console/RowTemplate.hpp"
+#include "division/AngleText.hpp"
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
 #include "screens/flow/HelpTexts.hpp"
@@ -37,7 +42,86 @@ void writeValues(Session& s, float positionAngle) {
   const float rad = static_cast<float>(positionAngle * kDegreesToRadians);
   const double degrees = std::fabs(rad * 180 / kDivisionPi);
   const double steps = rad * 180 / (static_cast<double>(s.scale.stepAngle) * kDivisionPi);
-  s.text().writeFormatted(kValuesRow, {degrees, steps});
+  // The same angle in degrees, minutes and seconds, in the blanks after it.
+  std::string row = console::formatRow(kValuesRow, {degrees, steps});
+  const std::string dms = console::cp437(dmsText(degrees));
+  row.replace(18, dms.size(), dms);
+  s.text().writeLine(row);
+}
+
+Screen angleHelp(Session& s) {
+  s.pager.show(helpPages("angle", {25}, HelpLayout::Placed));
+  s.text().clear();
+  s.applyTraps(kTraps.off(TrapKey::F1));
+  s.drawing().enter(30);
+  return Screen(positioning);
+}
+
+// Where G leaves the workpiece: steps from the zero, and the reading.
+struct AngleReached {
+  long move = 0;            // steps, positive counter-clockwise
+  double asked = 0;         // degrees from the reference, within a turn
+  double reached = 0;       // degrees from the reference, within a turn
+};
+
+double withinTurn(double degrees) {
+  const double d = std::fmod(degrees, 360.0);
+  return d < 0 ? d + 360.0 : d;
+}
+
+long floorMod(long a, long m) { return ((a % m) + m) % m; }
+
+// The move to an angle typed as G takes it: absolute from the reference by
+// the shorter way, or relative with a sign; nullopt when not an angle.
+std::optional<AngleReached> angleMove(std::string_view typed, long fromReference, std::int32_t stepsPerTurn) {
+  const auto angle = parseSignedAngle(typed);
+  if (!angle) return std::nullopt;
+  __extension__ typedef __int128 Wide;
+  const long turn = stepsPerTurn;
+  const long present = floorMod(fromReference, turn);
+  // The nearest whole step to units x T / turn, halves to even.
+  auto nearestStep = [&](std::int64_t units) {
+    const Wide num = static_cast<Wide>(units) * turn, den = kAngleUnitsPerTurn;
+    const Wide q = num / den, twice = 2 * (num % den);
+    return static_cast<long>(twice > den || (twice == den && q % 2 != 0) ? q + 1 : q);
+  };
+  AngleReached r;
+  const double presentDegrees = static_cast<double>(present) * 360.0 / static_cast<double>(turn);
+  if (angle->sign == 0) {
+    const std::int64_t units = angle->units % kAngleUnitsPerTurn;
+    r.asked = degreesOf(units);
+    // The shorter way round; half a turn counter-clockwise.
+    const long move = floorMod(nearestStep(units) - present, turn);
+    r.move = move > turn / 2 ? move - turn : move;
+  } else {
+    const long steps = nearestStep(angle->units);
+    r.move = angle->sign == '-' ? -steps : steps;
+    r.asked = withinTurn(presentDegrees + (angle->sign == '-' ? -1 : 1) * degreesOf(angle->units));
+  }
+  r.reached = static_cast<double>(floorMod(present + r.move, turn)) * 360.0 / static_cast<double>(turn);
+  return r;
+}
+
+// The G entry on row 28, under the picture.
+std::string askAngle(Session& s) {
+  s.applyTraps(kTraps.on(TrapKey::F1, angleHelp));
+  s.at(28, 1, std::string(79, ' '));
+  s.text().moveTo(28, 2);
+  const std::string typed = s.keys.inputText(console::cp437("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? "),
+                                             console::EntryForm::Plain);
+  s.applyTraps(kTraps.on(TrapKey::F1, positioningHelp));
+  s.at(28, 1, std::string(79, ' '));
+  return typed;
+}
+
+void showAngleReached(Session& s, const AngleReached& r) {
+  double difference = r.reached - r.asked;
+  if (difference > 180) difference -= 360;
+  if (difference < -180) difference += 360;
+  char text[96];
+  std::snprintf(text, sizeof text, " Raggiunto %.4f (%s)   Differenza %.4f gradi (%s)", r.reached,
+                dmsText(r.reached).c_str(), difference, dmsText(difference).c_str());
+  s.at(28, 1, text);
 }
 
 // A configuration whose steps per workpiece turn are more than
@@ -86,6 +170,7 @@ Screen positioning(Session& s) {
   s.modeChoiceShown = 0;
   float positionAngle = 0;
   long steps = 0;  // from the zero, counted whole: the angle never drifts from the motor
+  long fromReference = 0;  // the same, never set back at a turn: G's reference
 
   s.text().setWindow();
   s.drawing().enter(30);
@@ -102,6 +187,7 @@ Screen positioning(Session& s) {
   s.at(29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
   s.at(26, 59, "Barra Spaziatrice");
   s.at(27, 54, "< Memorizza la Posizione >");
+  s.at(27, 30, "G = Vai all'angolo");
   // The backlash key, and the take-up when it is on, in the free middle of
   // row 26: the texts already there and the legend stay as they are.
   char lash[64];
@@ -129,6 +215,7 @@ Screen positioning(Session& s) {
       const bool up = key == console::keys::kUp;
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
       steps += up ? 1 : -1;
+      fromReference += up ? 1 : -1;
       positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
       const Point next = markerPoint(positionAngle);
       StepDrawing marker;
@@ -140,6 +227,27 @@ Screen positioning(Session& s) {
       s.console.beep();
       s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(modeChoice);
+    } else if (console::isLetter(key, 'G')) {
+      const int valuesRow = s.text().row(), valuesColumn = s.text().column();
+      s.text().setWindow(26, 30);
+      const std::string typed = askAngle(s);
+      const auto reached = angleMove(typed, fromReference, s.scale.stepsPerTurn);
+      if (!reached) {
+        s.console.beep();
+      } else {
+        s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
+        steps += reached->move;
+        fromReference += reached->move;
+        positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
+        if (reached->move != 0)
+          s.moveWorkpiece(reached->move > 0 ? Direction::CounterClockwise : Direction::Clockwise,
+                          std::labs(reached->move), s.approach(), AfterMove::Idle);
+        s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
+        showAngleReached(s, *reached);
+      }
+      s.text().setWindow(2, 3);
+      s.text().moveTo(valuesRow, valuesColumn);
+      if (reached) writeValues(s, positionAngle);
     } else if (console::isLetter(key, 'M')) {
       s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(backlashMeasurement);
@@ -167,6 +275,7 @@ std::span<const ScreenSpec> driveScreens() {
       {"positioning", positioning, kWithHelp},
       {"mode choice", modeChoice, kWithHelp},
       {"positioning help", positioningHelp, kWithHelp},
+      {"angle help", angleHelp, kWithHelp},
   };
   return kScreens;
 }

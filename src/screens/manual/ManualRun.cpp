@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/Cp437.hpp"
+#include "console/RowTemplate.hpp"
+#include "division/AngleText.hpp"
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
 #include "console/Key.hpp"
@@ -42,8 +45,12 @@ void writePositionLine(Session& s) {
   const Position pos = present(s);
   const float angle = s.manual.positionAngle;
   s.text().moveTo(2, 1);
-  s.text().writeFormatted(kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)),
-                                          static_cast<double>(s.manual.stepsFromReference)});
+  // The angle in degrees, minutes and seconds too, in the blanks after it.
+  std::string row = console::formatRow(kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)),
+                                                      static_cast<double>(s.manual.stepsFromReference)});
+  const std::string dms = console::cp437(dmsText(std::fabs(angle)));
+  row.replace(47, dms.size(), dms);
+  s.text().writeLine(row);
 }
 
 void drawCrosshairAndRim(Session& s) {
