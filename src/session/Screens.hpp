@@ -37,11 +37,14 @@ Screen configurationSummary(Session& s);
 Screen positioning(Session& s);
 Screen modeChoice(Session& s);
 Screen backlashMeasurement(Session& s);
+Screen continuousRotation(Session& s);
 
 // division/
 Screen automaticInput(Session& s);
 Screen manualInput(Session& s);
 Screen automaticRun(Session& s);
+Screen programInput(Session& s);        // a program of unequal angles
+Screen gearBlankInput(Session& s);      // a gear's blank, then its division
 
 // manual/
 Screen manualRun(Session& s);
@@ -53,7 +56,10 @@ std::span<const ScreenSpec> reducerScreens();
 std::span<const ScreenSpec> configScreens();
 std::span<const ScreenSpec> driveScreens();
 std::span<const ScreenSpec> backlashScreens();
+std::span<const ScreenSpec> rotationScreens();
 std::span<const ScreenSpec> divisionScreens();
+std::span<const ScreenSpec> programScreens();
+std::span<const ScreenSpec> gearScreens();
 std::span<const ScreenSpec> manualScreens();
 
 // The first-run set-up (config/): creates the work directory and prova.tav

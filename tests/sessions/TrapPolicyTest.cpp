@@ -62,6 +62,9 @@ constexpr Marker kAutomaticRun = "N°Punto   X Coord";
 constexpr Marker kManualRun = "X Coord         Y Coord";
 constexpr Marker kEnd = "TERMINE PROGRAMMA !";
 constexpr Marker kHelpPage2 = "Pagina 2/2";
+constexpr Marker kRotation = "VELOCITA' IN GRADI AL MINUTO";
+constexpr Marker kProgram = "NOME DEL PROGRAMMA";
+constexpr Marker kGear = "MODULO O DIAMETRAL PITCH";
 
 const std::string kLoaded = routes::toPositioning();
 const std::string kAutomatic = routes::toAutomaticRun();
@@ -108,6 +111,14 @@ const std::vector<Place>& places() {
       {"backlash help", "GUIDA ALLA MISURA DEL GIOCO", kLoaded + "M <F1> ", kBacklash, kBacklash},
       {"positioning help", "GUIDA POSIZIONAMENTO DEL PEZZO", kLoaded + "<F1> ", kHelpPage2, kHelpPage2},
       {"angle help", "GUIDA AL TASTO G", kLoaded + "G <F1> <Enter> ", kPositioning, kPositioning},
+      {"continuous rotation", kRotation, kLoaded + "<Space> R ", kRotation, kRotation, {}, nullptr, nullptr, "<Enter>",
+       "<Up>"},
+      {"rotation help", "GUIDA ALLA ROTAZIONE CONTINUA", kLoaded + "<Space> R <F1> <Enter> ", kRotation, kRotation},
+      {"program inputs", kProgram, kLoaded + "<Space> P ", kProgram, kProgram, {}, nullptr, nullptr, "<Enter>", "<Up>"},
+      {"program help", "GUIDA AI PROGRAMMI DI ANGOLI DIVERSI", kLoaded + "<Space> P <F1> <Enter> ", kHelpPage2,
+       kHelpPage2},
+      {"gear blank", kGear, kLoaded + "<Space> I ", kGear, kGear},
+      {"gear help", "GUIDA ALL'INGRANAGGIO", kLoaded + "<Space> I <F1> ", kGear, kGear},
       {"automatic inputs", "FUNZIONAMENTO AUTOMATICO", kLoaded + "<Space> A ", "FUNZIONAMENTO AUTOMATICO",
        "FUNZIONAMENTO AUTOMATICO"},
       {"manual inputs", "FUNZIONAMENTO MANUALE", kLoaded + "<Space> M ", "FUNZIONAMENTO MANUALE",

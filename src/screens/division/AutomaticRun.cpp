@@ -54,7 +54,8 @@ void drawPoint(Session& s, const PointRecord& r, bool revisit) {
 console::Help automaticHelpPages() { return helpPages("automatic", {25, 25}, HelpLayout::Placed); }
 
 Screen automaticHelp(Session& s) {
-  s.pager.show(automaticHelpPages());
+  // A program's run has the program's help, which tells its keys.
+  s.pager.show(s.programIncrements.empty() ? automaticHelpPages() : helpPages("program", {25, 25}, HelpLayout::Placed));
   s.text().clear();
   return Screen(automaticRun);
 }

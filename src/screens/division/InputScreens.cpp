@@ -9,6 +9,7 @@
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
+#include "screens/division/InputSteps.hpp"
 #include "screens/division/WarningBox.hpp"
 #include "console/Key.hpp"
 #include "session/Screens.hpp"
@@ -20,45 +21,6 @@ using console::TrapKey;
 
 namespace {
 
-
-// A fresh job on a cleared 25-row screen with the title block.
-void startInputScreen(Session& s, const char* title) {
-  s.job = DivisionJob{};
-  s.programIncrements.clear();
-  s.programText.clear();
-  s.jobMode = s.divisionMode;
-  s.text().setWindow();
-  s.text().setRows(25);
-  s.text().clear();
-  s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(27, ' ') + title);
-  s.at(3, 1, std::string(80, '*'));
-  s.at(4, 1, std::string(7, ' ') + "NOTA : digitare le misure separate dal punto, non usare la virgola");
-}
-
-// A length that may be anything but 0: 0 beeps and asks again in place.
-float nonZeroLength(Session& s, int row, const char* prompt) {
-  while (true) {
-    s.text().moveTo(row, 21);
-    float v = s.keys.inputSingle(console::cp437(prompt), console::EntryForm::Plain);
-    if (v != 0) return v;
-    s.console.beep();
-    s.text().moveTo(row, 21);
-    s.text().write(std::string(60, ' '));
-  }
-}
-
-// The material warning when the tool leaves nothing at the rim; true to go on.
-bool materialAccepted(Session& s) {
-  const DivisionJob& j = s.job;
-  if (materialLeft(j)) return true;
-  s.console.beep();
-  drawWarningBox(s, 14, 21, {{15, 36, "ATTENZIONE !!!"},
-                             {17, 6, "IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE"},
-                             {18, 34, "E' UGUALE A 0"},
-                             {20, 31, "CONTINUARE ? ( S / N )"}});
-  return s.keys.waitChoice({"S", "N"}) == "S";
-}
 
 // Where each count goes in the screen number form, from (row, column) on: a
 // new row at column 1 when an item would pass column 80. Stops before
@@ -123,17 +85,6 @@ void fullListPage(Session& s, const std::vector<int>& counts) {
   writePlaced(t, placeCounts(counts, 5, 1, 40));
   s.at(42, 25, "< Premere un tasto per continuare >");
   s.keys.waitAnyKey();
-}
-
-// The last question: Esc back to positioning, S the inputs again, N the run.
-Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
-  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
-  s.applyTraps(kTraps.on(TrapKey::F10, exitProgram));
-  s.at(row, 22, "Vuoi modificare i parametri (S / N) ? ");
-  const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
-  if (key == console::keys::kEsc) return Screen(positioning);
-  if (key == "N") s.jobToStart = true;  // the run that follows is a new job
-  return key == "S" ? again : run;
 }
 
 }  // namespace

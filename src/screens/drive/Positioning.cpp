@@ -262,9 +262,16 @@ Screen modeChoice(Session& s) {
   s.modeChoiceShown = 1;
   s.at(24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
   s.at(7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
-  const std::string key = s.keys.waitChoice({console::keys::kEsc, "A", "M"});
+  // The other ways of indexing, on the free rows under the question.
+  s.at(11, 13, "oppure :  P = Programma di angoli diversi");
+  s.at(12, 13, "          R = Rotazione continua");
+  s.at(13, 13, "          I = Ingranaggio (diametri, profondità e fresa)");
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "A", "M", "P", "R", "I"});
   s.applyTraps(kTraps.off(TrapKey::F1));
   if (key == console::keys::kEsc) return Screen(positioning);
+  if (key == "P") return Screen(programInput);
+  if (key == "R") return Screen(continuousRotation);
+  if (key == "I") return Screen(gearBlankInput);
   return key == "A" ? Screen(automaticInput) : Screen(manualInput);
 }
 

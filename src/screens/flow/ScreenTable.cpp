@@ -11,7 +11,8 @@ namespace talverno {
 std::vector<ScreenSpec> screenTable() {
   std::vector<ScreenSpec> table;
   for (std::span<const ScreenSpec> folder : {flowScreens(), calibrationScreens(), reducerScreens(), configScreens(),
-                                             driveScreens(), backlashScreens(), divisionScreens(), manualScreens()})
+                                             driveScreens(), backlashScreens(), rotationScreens(), divisionScreens(),
+                                             programScreens(), gearScreens(), manualScreens()})
     table.insert(table.end(), folder.begin(), folder.end());
   return table;
 }

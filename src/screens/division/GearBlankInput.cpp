@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The gear blank: teeth and module (or diametral pitch) give the blank's
+// diameters, the depth and the cutter; the automatic run then divides it.
+#include <cstdio>
+#include <string>
+
+#include "console/Cp437.hpp"
+#include "console/Key.hpp"
+#include "division/DivisionPlan.hpp"
+#include "division/GearBlank.hpp"
+#include "screens/division/InputSteps.hpp"
+#include "screens/flow/HelpTexts.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+namespace {
+
+Screen gearHelp(Session& s) {
+  s.pager.show(helpPages("gear", {25}, HelpLayout::Placed));
+  s.text().clear();
+  return Screen(gearBlankInput);
+}
+
+// Millimetres, and inches beside them for a gear given by diametral pitch.
+std::string length(double mm, bool inches) {
+  char text[64];
+  if (inches)
+    std::snprintf(text, sizeof text, "%9.3f mm  (%.4f pollici)", mm, mm / kMillimetresPerInch);
+  else
+    std::snprintf(text, sizeof text, "%9.3f mm", mm);
+  return text;
+}
+
+}  // namespace
+
+Screen gearBlankInput(Session& s) {
+  DivisionJob& j = s.job;
+  startInputScreen(s, "INGRANAGGIO A DENTI DRITTI");
+  s.at(23, 1, " F1 = HELP                                                          F10 = EXIT");
+  s.at(6, 21, "MODULO O DIAMETRAL PITCH (M / P) ? ");
+  const bool byPitch = s.keys.waitChoice({"M", "P"}) == "P";
+  s.write(byPitch ? "P" : "M");
+  int teeth = 0;
+  while (true) {
+    s.text().moveTo(8, 21);
+    teeth = s.keys.inputInteger(console::cp437("NUMERO DEI DENTI ? "), console::EntryForm::Plain);
+    if (teeth >= 2 && teeth <= s.scale.stepsPerTurn) break;
+    s.console.beep();
+    s.at(8, 21, std::string(60, ' '));
+  }
+  float given = 0;
+  while (true) {
+    s.text().moveTo(9, 21);
+    given = s.keys.inputSingle(console::cp437(byPitch ? "DIAMETRAL PITCH (DENTI PER POLLICE) ? " : "MODULO IN MM ? "),
+                               console::EntryForm::Plain);
+    if (given > 0) break;
+    s.console.beep();
+    s.at(9, 21, std::string(60, ' '));
+  }
+  const double moduleMm = byPitch ? moduleOfDiametralPitch(given) : given;
+  const GearBlank g = gearBlank(teeth, moduleMm);
+  s.at(11, 6, "Diametro esterno del pezzo  :" + length(g.outsideDiameter, byPitch));
+  s.at(12, 6, "Diametro primitivo          :" + length(g.pitchDiameter, byPitch));
+  s.at(13, 6, "Profondità di taglio        :" + length(g.wholeDepth, byPitch));
+  char text[96];
+  if (g.cutter == 0)
+    std::snprintf(text, sizeof text, "Fresa                       :  nessuna della serie di 8 (sotto 12 denti)");
+  else if (g.cutterLast == 0)
+    std::snprintf(text, sizeof text, "Fresa                       :  N° %d della serie di 8 (da %d denti alla cremagliera)",
+                  g.cutter, g.cutterFirst);
+  else
+    std::snprintf(text, sizeof text, "Fresa                       :  N° %d della serie di 8 (da %d a %d denti)", g.cutter,
+                  g.cutterFirst, g.cutterLast);
+  s.at(14, 6, text);
+
+  // The run divides the blank: the teeth at the pitch circle, the tool the
+  // width of a tooth space there.
+  j.objectDiameter = static_cast<float>(g.outsideDiameter);
+  j.toolDiameter = static_cast<float>(g.spaceWidth);
+  j.centreDistance = static_cast<float>(g.pitchDiameter / 2);
+  j.divisionCount = static_cast<float>(teeth);
+  j.divisionAngle = 360.0f / j.divisionCount;
+  j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * s.scale.workStepAngle));
+  if (!wholeStepsPerDivision(s.scale, j.divisionCount)) {
+    s.console.beep();
+    std::snprintf(text, sizeof text, " ATTENZIONE : %d denti non sono un numero intero di passi del motore", teeth);
+    s.at(16, 1, text);
+    std::snprintf(text, sizeof text, " (%d passi al giro); errore massimo con il passo più vicino : %.4f gradi",
+                  static_cast<int>(s.scale.stepsPerTurn), largestNearestError(s.scale, j.divisionCount));
+    s.at(17, 1, text);
+    s.at(18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");
+    if (s.keys.waitChoice({"S", "N"}) == "N") return Screen(gearBlankInput);
+    s.jobMode = DivisionMode::Nearest;
+  } else {
+    s.jobMode = DivisionMode::Whole;
+  }
+  s.at(20, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
+  s.at(23, 1, std::string(80, ' '));  // the question's own key line follows
+  return modifyQuestion(s, 21, Screen(gearBlankInput), Screen(automaticRun));
+}
+
+std::span<const ScreenSpec> gearScreens() {
+  static constexpr TrapPolicy kWithHelp = kTraps.allOff().on(TrapKey::F1, gearHelp).on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"gear blank", gearBlankInput, kWithHelp},
+      {"gear help", gearHelp, kWithHelp},
+  };
+  return kScreens;
+}
+
+}  // namespace talverno

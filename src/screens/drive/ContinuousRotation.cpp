@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Continuous rotation: the workpiece turned at a set rate in workpiece
+// degrees per minute until a key stops it, to mill an arc; the position is
+// counted in whole steps, so positioning goes on from where it stopped.
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "console/Cp437.hpp"
+#include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "division/AngleText.hpp"
+#include "screens/flow/HelpTexts.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+namespace {
+
+constexpr double kShownEverySeconds = 0.1;  // the angle and the time, while turning
+
+Screen rotationHelp(Session& s) {
+  s.pager.show(helpPages("rotation", {25}, HelpLayout::Placed));
+  s.text().clear();
+  return Screen(continuousRotation);
+}
+
+// Degrees a minute at the workpiece for a step every `seconds`.
+double rateOf(double seconds, std::int32_t stepsPerTurn) { return 60.0 * 360.0 / (seconds * stepsPerTurn); }
+
+std::string fixed(double v, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+void showTurning(Session& s, long steps, double seconds) {
+  const long turn = s.scale.stepsPerTurn;
+  const double angle = static_cast<double>(steps % turn) * 360.0 / static_cast<double>(turn);
+  char text[100];
+  std::snprintf(text, sizeof text, " Angolo : %8.3f  (%s)   Giri : %ld   Tempo : %d:%04.1f      ", angle,
+                dmsText(angle).c_str(), steps / turn, static_cast<int>(seconds) / 60, seconds - 60 * (static_cast<int>(seconds) / 60));
+  s.at(16, 1, text);
+}
+
+// Turns until a key: the ramp up, steps at `seconds` each, the ramp down.
+long turn(Session& s, Direction sense, float seconds) {
+  const Ramp ramp = s.ramp();
+  constexpr long kEndless = std::numeric_limits<long>::max() / 2;  // the ramp's far end never comes
+  s.makeMoves(s.gears.takeUp(sense), AfterMove::Hold);
+  const StepperPort::Move move(s.port);
+  const double start = s.console.now();
+  double shown = start;
+  long steps = 0;
+  showTurning(s, 0, 0);
+  while (true) {
+    s.port.step(sense, s.scale.stepMode, ramp.delay(steps, kEndless, seconds));
+    ++steps;
+    if (s.console.now() - shown >= kShownEverySeconds) {
+      shown = s.console.now();
+      showTurning(s, steps, shown - start);
+    }
+    if (!s.keys.poll().empty()) break;
+  }
+  // The stop ramps down by the curve it came up by.
+  for (long x = std::min(ramp.on(seconds) ? ramp.steps : 0, steps) - 1; x >= 0; --x, ++steps)
+    s.port.step(sense, s.scale.stepMode, ramp.delay(x, kEndless, seconds));
+  s.port.idle();
+  showTurning(s, steps, s.console.now() - start);
+  return steps;
+}
+
+}  // namespace
+
+Screen continuousRotation(Session& s) {
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().setRows(25);
+  s.text().clear();
+  s.at(1, 1, std::string(80, '*'));
+  s.at(2, 1, std::string(30, ' ') + "ROTAZIONE CONTINUA");
+  s.at(3, 1, std::string(80, '*'));
+  s.at(23, 1, " F1 = HELP                                                          F10 = EXIT");
+  const std::int32_t turnSteps = s.scale.stepsPerTurn;
+  const float fastest = std::max(s.config.timingSeconds, kShortestTimingSeconds);
+  const double most = rateOf(fastest, turnSteps);
+  s.at(5, 1, " Con il ritardo tra i passi di " + fixed(fastest, 5) + " secondi la velocità massima è di");
+  s.at(6, 1, " " + fixed(most, 3) + " gradi al minuto del pezzo (" + fixed(most / 360.0, 4) + " giri al minuto).");
+  double rate = 0;
+  while (true) {
+    s.text().moveTo(8, 21);
+    rate = s.keys.inputDouble(console::cp437("VELOCITA' IN GRADI AL MINUTO ? "), console::EntryForm::Plain);
+    if (rate > 0 && rate <= most) break;
+    s.console.beep();
+    s.at(8, 21, std::string(60, ' '));
+    if (rate > most) s.at(9, 1, " Velocità non raggiungibile : il massimo è " + fixed(most, 3) + " gradi al minuto");
+  }
+  s.at(9, 1, std::string(80, ' '));
+  s.at(11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  const Direction sense = s.keys.waitChoice({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
+  // The nearest rate the step timing makes: a step every so many seconds.
+  const float seconds = std::max(static_cast<float>(60.0 * 360.0 / (rate * turnSteps)), fastest);
+  s.at(13, 1, " Velocità del pezzo : " + fixed(rateOf(seconds, turnSteps), 4) + " gradi al minuto, un passo ogni " +
+                  fixed(seconds, 6) + " s");
+  s.at(23, 1, " F1 = HELP     SPAZIO = Parte     ESC = Torna al posizionamento     F10 = EXIT");
+  while (true) {
+    const std::string key = s.keys.waitChoice({console::keys::kEsc, " "});
+    if (key == console::keys::kEsc) return Screen(positioning);
+    s.applyTraps(kTraps.off(TrapKey::F1));  // no help in the middle of a turn
+    s.at(23, 1, std::string(20, ' ') + "Un tasto qualsiasi ferma la rotazione" + std::string(23, ' '));
+    s.at(18, 1, std::string(80, ' '));
+    const long steps = turn(s, sense, seconds);
+    const double degrees = static_cast<double>(steps) * 360.0 / turnSteps;
+    s.at(18, 1, " Fermato dopo " + std::to_string(steps) + " passi, pari a " + fixed(degrees, 3) + " gradi (" +
+                    dmsText(degrees) + ")");
+    s.applyTraps(kTraps.on(TrapKey::F1, rotationHelp));
+    s.at(23, 1, " F1 = HELP     SPAZIO = Riparte   ESC = Torna al posizionamento     F10 = EXIT");
+  }
+}
+
+std::span<const ScreenSpec> rotationScreens() {
+  static constexpr TrapPolicy kWithHelp =
+      kTraps.allOff().on(TrapKey::F1, rotationHelp).on(TrapKey::F10, exitProgram);
+  static constexpr ScreenSpec kScreens[] = {
+      {"continuous rotation", continuousRotation, kWithHelp},
+      {"rotation help", rotationHelp, kWithHelp},
+  };
+  return kScreens;
+}
+
+}  // namespace talverno
