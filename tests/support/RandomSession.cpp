@@ -85,10 +85,10 @@ class Driver : public console::FrontEnd, public console::EventLog {
       }
     } else if (!timed_ && inRun_ && chance(0.02)) {
       // A key at a random moment of a motor move or pause.
-      static const char* const during[] = {" ", "C", "P", "x"};
+      static const char* const during[] = {" ", "C", "P", "B", "G", "x"};
       const double at = c.now() + uniform(0, 0.4);
-      const int pick = below(8);
-      timed_ = {at, pick == 0 ? keys::kF1 : pick == 1 ? keys::kF2 : pick == 2 ? keys::kUp : during[pick % 4]};
+      const int pick = below(12);
+      timed_ = {at, pick == 0 ? keys::kF1 : pick == 1 ? keys::kF2 : pick == 2 ? keys::kUp : during[pick % 6]};
     }
     double target = deadline;
     if (timed_ && timed_->first < target) target = timed_->first;
@@ -191,8 +191,14 @@ class Driver : public console::FrontEnd, public console::EventLog {
     if (sawLastPoint_ && floorMod(real, turn) != 0)
       fail(c, "the completion after the last point left the workpiece " + std::to_string(floorMod(real, turn)) +
                   " steps from its reference");
-    if (division > 0 && floorMod(real, turn) % division != 0)
+    const RunPlan plan = session_->runPlan();
+    if (plan.isProgram()) {
+      bool onPoint = false;
+      for (int k = 0; k <= plan.points(); ++k) onPoint = onPoint || floorMod(real - plan.pointSteps(k), turn) == 0;
+      if (!onPoint) fail(c, "the completion left the workpiece off the program's points: " + std::to_string(real) + " steps");
+    } else if (division > 0 && floorMod(real, turn) % division != 0) {
       fail(c, "the completion left the workpiece between two divisions: " + std::to_string(real) + " steps");
+    }
   }
 
   void startRun(bool automatic) {
@@ -233,13 +239,32 @@ class Driver : public console::FrontEnd, public console::EventLog {
     if (anywhere(c, "CONFIGURAZIONE NON UTILIZZABILE")) return queue("x");
     if (anywhere(c, "GUIDA") || anywhere(c, "Pagina ")) return queue(chance(0.1) ? keys::kF1 : "x");
     if (on(c, 2, "DIVISIONI POSSIBILI")) return queue("x");
+    if (on(c, 28, "Vai all'angolo")) {
+      static const char* const angles[] = {"90", "-45", "+12d30m", "300", "0", "7 30 15", "x"};
+      return type(angles[below(7)]);
+    }
     if (on(c, 27, "< Posizionamento Fine >")) return positioning();
     if (on(c, 7, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE")) {
       const int pick = below(20);
-      return queue(pick < 9 ? "A" : pick < 18 ? "M" : pick == 18 ? keys::kF1 : keys::kEsc);
+      return queue(pick < 7 ? "A" : pick < 11 ? "P" : pick < 18 ? "M" : pick == 18 ? keys::kF1 : keys::kEsc);
+    }
+    if (on(c, 2, "PROGRAMMA DI ANGOLI DIVERSI")) {
+      if (c.frame.cursorRow == 8) return type("");  // not saved
+      if (anywhere(c, "USARE QUESTO PROGRAMMA")) return queue("S");
+      if (c.frame.cursorRow == 13) {
+        // Whole steps on some machines, the nearest step on others; closed
+        // turns, open ones, and now and then one refused.
+        static const char* const programs[] = {"90 x3", "30 x4 45 60x2", "120 x3", "7.5 x8 45", "45 90 x2", "400"};
+        return type(programs[below(6)]);
+      }
+      return inputs(c, true);
     }
     if (on(c, 2, "FUNZIONAMENTO AUTOMATICO")) return inputs(c, true);
     if (on(c, 2, "FUNZIONAMENTO MANUALE")) return inputs(c, false);
+    if (automaticRunShown && on(c, 57, "Vai al punto")) {
+      // G's point: mostly one of the run's, sometimes one past the last.
+      return type(std::to_string(1 + below(session_->runPlan().points() + 1)));
+    }
     if (automaticRunShown) {
       inRun_ = true;
       checkAutomatic(c);
@@ -247,7 +272,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
       sawLastPoint_ = last;
       const int pick = below(100);
       if (last) return queue(pick < 80 ? keys::kF2 : pick < 90 ? " " : "C");
-      return queue(pick < 55 ? " " : pick < 65 ? "C" : pick < 70 ? "P" : pick < 80 ? keys::kF1 : pick < 90 ? keys::kF2 : pick < 93 ? keys::kEsc : "x");
+      return queue(pick < 42 ? " " : pick < 50 ? "B" : pick < 60 ? "G" : pick < 65 ? "C" : pick < 70 ? "P" : pick < 80 ? keys::kF1 : pick < 90 ? keys::kF2 : pick < 93 ? keys::kEsc : "x");
     }
     if (manualRunShown) {
       inRun_ = true;
@@ -276,7 +301,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
       for (int i = 1 + below(5); i > 0; --i) queue(arrow);
       return;
     }
-    queue(pick < 93 ? " " : pick < 98 ? keys::kF1 : keys::kEsc);
+    queue(pick < 88 ? " " : pick < 93 ? "G" : pick < 98 ? keys::kF1 : keys::kEsc);
   }
 
   // The input screens: the warnings, the question in hand, or the entry

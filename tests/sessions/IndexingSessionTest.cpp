@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The shop's ways of indexing, run as a user runs them: G to an angle on
+// the positioning screen, B and G in the automatic run, programs of unequal
+// angles, continuous rotation and the gear blank, each checked against the
+// simulated motor's moves in the event log.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Routes.hpp"
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The motor's position (half steps, counter-clockwise) after each move.
+std::vector<long> motorPositions(const Session& s) {
+  std::vector<long> m;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind("motor ", 0) == 0) m.push_back(std::stol(e.event.substr(6)));
+  return m;
+}
+
+// The times of the clock-high bytes (bit 8 set) in the log.
+std::vector<double> stepTimes(const Session& s) {
+  std::vector<double> t;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind("port ", 0) == 0 && (std::stoi(e.event.substr(5)) & 8) != 0) t.push_back(e.seconds);
+  return t;
+}
+
+std::string slurp(const fs::path& p) {
+  std::stringstream ss;
+  ss << std::ifstream(p, std::ios::binary).rdbuf();
+  return ss.str();
+}
+
+// 200 full steps a turn, direct: 1.8 degrees a step, two half steps.
+void put200(Session& s, const std::string& ini = "") {
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
+  if (!ini.empty()) s.putFile("m.ini", ini);
+}
+
+TEST(GoToAngle, AbsoluteRelativeAndRefusedAngles) {
+  struct Case {
+    const char* keys;       // typed after G
+    long motor;             // half steps after the move; 0 with no move
+    const char* reached;    // row 28 from column 1; "" for a refusal
+  };
+  const Case cases[] = {
+      {"9 0", 100, " Raggiunto 90.0000 (90°00'00\")   Differenza 0.0000 gradi (0°00'00\")"},
+      // 12°30'15" is 6.95 steps: the nearest is 7, 12.6 degrees.
+      {"1 2 <Space> 3 0 <Space> 1 5", 14, " Raggiunto 12.6000 (12°36'00\")   Differenza 0.0958 gradi (0°05'45\")"},
+      {"1 2 ° 3 0 ' 1 5 \"", 14, " Raggiunto 12.6000"},
+      {"1 2 d 3 0 m 1 5 s", 14, " Raggiunto 12.6000"},
+      {"- 4 5", -50, " Raggiunto 315.0000 (315°00'00\")"},
+      // 300 degrees from the reference: the shorter way is 60 clockwise (33 steps).
+      {"3 0 0", -66, " Raggiunto 300.6000 (300°36'00\")   Differenza 0.6000 gradi (0°36'00\")"},
+      {"1 8 0", 200, " Raggiunto 180.0000"},
+      {"+ 7 2 0", 800, " Raggiunto 0.0000"},
+      {"z", 0, ""},
+      {"1 2 <Space> 6 0", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    put200(s);
+    s.run(std::string("N m <Enter> S x G ") + c.keys + " <Enter> <snap after> <F10> x");
+    const std::vector<long> m = motorPositions(s);
+    EXPECT_EQ(m.empty() ? 0 : m.back(), c.motor) << c.keys;
+    if (*c.reached) {
+      EXPECT_AT(s, "after", 28, 1, c.reached) << c.keys;
+      EXPECT_EQ(s.count("beep"), 0) << c.keys;
+    } else {
+      EXPECT_EQ(s.count("beep"), 1) << c.keys;
+      EXPECT_TRUE(m.empty()) << c.keys;
+    }
+  }
+}
+
+TEST(GoToAngle, ThePositionAfterAGoesOnAndTheApproachSideHolds) {
+  // From 90 degrees, 0 is 90 degrees back, clockwise: with a lash of 3 steps
+  // and approach counter-clockwise the move passes it and comes back, and
+  // the table stands on the reference.
+  Session s;
+  put200(s, "backlash_degrees = 5\napproach = ccw\n");
+  s.run("N m <Enter> S x G 9 0 <Enter> <Up> <Up> G 0 <Enter> <snap back> <F10> x", "--port=sim:backlash=3");
+  std::vector<long> tables;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind("table ", 0) == 0) tables.push_back(std::stol(e.event.substr(6)));
+  ASSERT_FALSE(tables.empty());
+  const long reference = tables.front();  // after the preload
+  EXPECT_EQ(tables.back(), reference);
+  EXPECT_AT(s, "back", 2, 1, "            0.00  0°00'00\"");
+  EXPECT_AT(s, "back", 28, 1, " Raggiunto 0.0000");
+}
+
+TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
+  // 48 steps, 16 divisions clockwise: 3 steps (6 half steps) a division.
+  Session s;
+  s.run(routes::toAutomaticRun() + "B <snap atReference> <Space> <Space> <Space> B <snap back> G 1 0 <Enter> G 1 <Enter> "
+        "G 0 <Enter> G 1 7 <Enter> G x <Enter> <snap refused> <Space> <snap next> <F2> <F10> x");
+  // B at the reference beeps and moves nothing; B after point 4 goes back
+  // to point 3's step; G 10 and G 1 go to theirs from where the motor is.
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-6, -12, -18, -12, -54, 0, -6, -12}));
+  EXPECT_EQ(s.count("beep"), 1 + 4);  // the start-up's, then B at the reference, G 0, G 17, G x
+  EXPECT_AT(s, "back", 7, 1, "    3       14.142   -14.142           45.00   < ripasso                6 ");
+  EXPECT_AT(s, "refused", 9, 1, "    1       20.000     0.000            0.00   < ripasso                0 ");
+  EXPECT_AT(s, "next", 10, 1, "    2       18.478    -7.654           22.50                            3 ");
+  EXPECT_AT(s, "atReference", 59, 1, "  B = Punto precedente        G = Vai al punto N°");
+  // The record marks the points reached again.
+  std::vector<fs::path> jobs;
+  for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string csv = slurp(jobs[0] / "job.csv");
+  std::size_t revisits = 0;
+  for (std::size_t at = csv.find(",\"revisit\"\r\n"); at != std::string::npos; at = csv.find(",\"revisit\"\r\n", at + 1))
+    ++revisits;
+  EXPECT_EQ(revisits, 3u);
+  EXPECT_NE(csv.find("\r\n4,7.65"), std::string::npos);
+}
+
+TEST(ProgramRun, NinetyThreeTimesAndTheCompletion) {
+  Session s;
+  put200(s);
+  s.run("N m <Enter> S x <Space> P quattro <Enter> 9 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> O N "
+        "<snap first> <Space> <Space> <Space> <snap last> <F2> <F10> x");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-100, -200, -300, -400}));
+  EXPECT_AT(s, "last", 6, 1, "    4        0.000    20.000          270.00                          150 ");
+  EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+  EXPECT_EQ(slurp(s.home() / "programmi" / "quattro.txt"), "90 x3\n");
+  // A second start finds it by name.
+  s.run("N m <Enter> S x <Space> P quattro <Enter> <snap found> S 100 <Enter> 6 <Enter> 20 <Enter> A N <Space> "
+        "<F10> x");
+  EXPECT_AT(s, "found", 10, 1, " Programma salvato : 90 x3");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{100}));
+}
+
+TEST(ProgramRun, RefusedProgramsAndTheNearestStep) {
+  struct Case {
+    const char* program;
+    const char* message;  // row 15 after it
+  };
+  const Case refused[] = {
+      {"4 0 0", " Il totale degli incrementi supera 360 gradi : 400"},
+      {"3 0 <Space> x", " Non è un incremento : x"},
+      {"3 0 <Space> 1 2 ° 6 0 '", " Non è un incremento : 12°60'"},
+      {"1 <Space> x 2 0 0", " Troppi punti per i passi del motore in un giro : 200"},
+  };
+  for (const Case& c : refused) {
+    Session s;
+    put200(s);
+    s.run(std::string("N m <Enter> S x <Space> P <Enter> ") + c.program + " <Enter> <snap refused> <F10> x");
+    EXPECT_AT(s, "refused", 15, 1, c.message) << c.program;
+    EXPECT_EQ(s.count("beep"), 2) << c.program;
+  }
+  // 30 degrees are 16.67 steps: on the nearest step the points stand at
+  // 17, 33 and 50 steps from the reference, never 17 + 17.
+  Session s;
+  put200(s);
+  s.run("N m <Enter> S x <Space> P <Enter> 3 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> <snap box> x A N "
+        "<Space> <Space> <Space> <F10> x");
+  EXPECT_AT(s, "box", 17, 12, "Errore massimo con il passo più vicino: 0.6000 gradi");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{34, 66, 100}));
+}
+
+TEST(ContinuousRotation, StepsAtTheRateAndStopsOnAKey) {
+  // 360 degrees a minute of a 200-step turn: a step every 0.3 s.
+  Session s;
+  put200(s);
+  s.run("N m <Enter> S x <Space> R 3 6 0 <Enter> A <snap ready> <Space> <wait 3> x <snap stopped> <Esc> <Up> <F10> x");
+  EXPECT_AT(s, "ready", 13, 1, " Velocità del pezzo : 360.0000 gradi al minuto, un passo ogni 0.300000 s");
+  const std::vector<double> t = stepTimes(s);
+  ASSERT_GE(t.size(), 10u);
+  const std::size_t turning = 11;  // the steps of the 3 s, then the Up
+  for (std::size_t i = 1; i < turning; ++i) EXPECT_NEAR(t[i] - t[i - 1], 0.3, 1e-4) << i;
+  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 11 passi, pari a 19.800 gradi (19°48'00\")");
+  // Positioning goes on from where the rotation stopped.
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{22, 24}));
+}
+
+TEST(ContinuousRotation, RampsAndRefusesARateTooHigh) {
+  Session s;
+  put200(s, "ramp_start_seconds = 1\nramp_steps = 3\n");
+  s.run("N m <Enter> S x <Space> R 4 0 0 0 <Enter> <snap fast> 3 6 0 <Enter> O <Space> <wait 5> x <F10> x");
+  EXPECT_AT(s, "fast", 9, 1, " Velocità non raggiungibile : il massimo è 3456.000 gradi al minuto");
+  const std::vector<double> t = stepTimes(s);
+  ASSERT_GE(t.size(), 8u);
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < t.size(); ++i) gaps.push_back(t[i] - t[i - 1]);
+  // Faster over the first steps, 0.3 s in the middle, slower over the last.
+  EXPECT_GT(gaps[0], gaps[1]);
+  EXPECT_GT(gaps[1], gaps[2]);
+  EXPECT_NEAR(gaps[3], 0.3, 1e-4);
+  EXPECT_GT(gaps.back(), gaps[gaps.size() - 2]);
+  EXPECT_LT(motorPositions(s).back(), 0);  // clockwise
+}
+
+TEST(GearBlankRun, ValuesThenTheDivisionByTheNearestStep) {
+  Session s;
+  put200(s);
+  s.run("N m <Enter> S x <Space> I M 2 0 <Enter> 2 <Enter> <snap gear> O N <Space> <F10> x");
+  EXPECT_AT(s, "gear", 11, 6, "Diametro esterno del pezzo  :   44.000 mm");
+  EXPECT_AT(s, "gear", 12, 6, "Diametro primitivo          :   40.000 mm");
+  EXPECT_AT(s, "gear", 13, 6, "Profondità di taglio        :    4.500 mm");
+  EXPECT_AT(s, "gear", 14, 6, "Fresa                       :  N° 6 della serie di 8 (da 17 a 20 denti)");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-20}));  // 10 steps a tooth
+  // 30 teeth of 200 steps: offered on the nearest step, 7 steps to the second.
+  Session n;
+  put200(n);
+  n.run("N m <Enter> S x <Space> I P 3 0 <Enter> 1 2 <Enter> <snap gear> S O N <Space> <Space> <F10> x");
+  EXPECT_AT(n, "gear", 16, 1, " ATTENZIONE : 30 denti non sono un numero intero di passi del motore");
+  EXPECT_AT(n, "gear", 11, 6, "Diametro esterno del pezzo  :   67.733 mm  (2.6667 pollici)");
+  EXPECT_EQ(motorPositions(n), (std::vector<long>{-14, -26}));
+}
+
+}  // namespace
+}  // namespace talverno::testing
