@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/KeyInput.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -55,7 +56,7 @@ std::string KeyInput::waitChoice(std::initializer_list<std::string_view> choices
 
 void KeyInput::pause(double seconds) { console_.waitForKey(console_.now() + seconds); }
 
-std::string KeyInput::readLine() {
+std::string KeyInput::readLine(std::size_t longest) {
   std::string line;
   std::vector<std::pair<int, int>> cells;  // where each echoed character landed
   TextScreen& t = console_.text;
@@ -74,7 +75,7 @@ std::string KeyInput::readLine() {
       t.moveTo(row, column);
       continue;
     }
-    if (key.size() != 1 || static_cast<unsigned char>(key[0]) < 32 || line.size() >= 255) continue;
+    if (key.size() != 1 || static_cast<unsigned char>(key[0]) < 32 || line.size() >= longest) continue;
     t.write(key);
     line += key;
     cells.emplace_back(t.row(), t.column() - 1);
@@ -120,12 +121,12 @@ KeyInput::Parsed KeyInput::parse(const std::string& line, Kind kind) {
   return p;
 }
 
-KeyInput::Parsed KeyInput::entry(std::string_view prompt, EntryForm form, Kind kind) {
+KeyInput::Parsed KeyInput::entry(std::string_view prompt, EntryForm form, Kind kind, std::size_t longest) {
   TextScreen& t = console_.text;
   while (true) {
     t.write(prompt);
     if (form != EntryForm::Plain) t.write("? ");
-    std::string line = readLine();
+    std::string line = readLine(longest);
     Parsed p = parse(line, kind);
     if (p.ok) {
       if (form != EntryForm::SameRow) t.writeLine();
@@ -153,6 +154,10 @@ double KeyInput::inputDouble(std::string_view prompt, EntryForm form) {
 
 std::string KeyInput::inputText(std::string_view prompt, EntryForm form) {
   return entry(prompt, form, Kind::Text).text;
+}
+
+std::string KeyInput::inputText(std::string_view prompt, EntryForm form, std::size_t longest) {
+  return entry(prompt, form, Kind::Text, std::min(longest, kLongestLine)).text;
 }
 
 }  // namespace talverno::console

@@ -37,6 +37,9 @@ class KeyInput {
   float inputSingle(std::string_view prompt, EntryForm form);
   double inputDouble(std::string_view prompt, EntryForm form);
   std::string inputText(std::string_view prompt, EntryForm form);
+  // A text of at most `longest` characters: further keys are not taken, so
+  // that an entry on a screen's row does not run over the rows below it.
+  std::string inputText(std::string_view prompt, EntryForm form, std::size_t longest);
 
  private:
   enum class Kind { Integer, Single, Double, Text };
@@ -46,8 +49,9 @@ class KeyInput {
     double number = 0;
     std::string text;
   };
-  Parsed entry(std::string_view prompt, EntryForm form, Kind kind);
-  std::string readLine();
+  Parsed entry(std::string_view prompt, EntryForm form, Kind kind, std::size_t longest = kLongestLine);
+  std::string readLine(std::size_t longest);
+  static constexpr std::size_t kLongestLine = 255;
   static Parsed parse(const std::string& line, Kind kind);
 
   Console& console_;

@@ -164,7 +164,9 @@ class Driver : public console::FrontEnd, public console::EventLog {
     for (int r = 3; r <= 53; ++r) {
       const std::string text = row(c, r), next = row(c, r == 53 ? 3 : r + 1);
       const auto number = fieldNumber(text.substr(2, 3));
-      const auto steps = fieldNumber(text.substr(69, 4));
+      // A count too wide for its field runs on past it, "%" in front.
+      const std::size_t digits = text.find_first_not_of(' ', 69);
+      const auto steps = digits > 72 ? std::nullopt : fieldNumber(text.substr(69, text.find(' ', digits) - 69));
       if (!number || !steps || next.substr(0, 74) != std::string(74, ' ')) continue;
       lastPoint_ = *number;
       const long sign = session_->job.clockwise ? -1 : 1;
@@ -213,6 +215,15 @@ class Driver : public console::FrontEnd, public console::EventLog {
       if (!std::isinf(deadline)) return;  // the closing title runs out
       return fail(c, "F10 did not end the program");
     }
+    // An entry open holds F10 until it ends: answered before anything else.
+    if (on(c, 57, "Vai al punto")) {
+      // G's point: mostly one of the run's, sometimes one past the last.
+      return type(std::to_string(1 + below(session_->runPlan().points() + 1)));
+    }
+    if (on(c, 28, "Vai all'angolo")) {
+      static const char* const angles[] = {"90", "-45", "+12d30m", "300", "0", "7 30 15", "x"};
+      return type(angles[below(7)]);
+    }
     const bool automaticRunShown = on(c, 1, "N°Punto");
     const bool manualRunShown = on(c, 1, "X Coord") && on(c, 53, "< Memorizza la Posizione >");
     inRun_ = false;
@@ -239,10 +250,6 @@ class Driver : public console::FrontEnd, public console::EventLog {
     if (anywhere(c, "CONFIGURAZIONE NON UTILIZZABILE")) return queue("x");
     if (anywhere(c, "GUIDA") || anywhere(c, "Pagina ")) return queue(chance(0.1) ? keys::kF1 : "x");
     if (on(c, 2, "DIVISIONI POSSIBILI")) return queue("x");
-    if (on(c, 28, "Vai all'angolo")) {
-      static const char* const angles[] = {"90", "-45", "+12d30m", "300", "0", "7 30 15", "x"};
-      return type(angles[below(7)]);
-    }
     if (on(c, 27, "< Posizionamento Fine >")) return positioning();
     if (on(c, 7, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE")) {
       const int pick = below(20);
@@ -261,10 +268,6 @@ class Driver : public console::FrontEnd, public console::EventLog {
     }
     if (on(c, 2, "FUNZIONAMENTO AUTOMATICO")) return inputs(c, true);
     if (on(c, 2, "FUNZIONAMENTO MANUALE")) return inputs(c, false);
-    if (automaticRunShown && on(c, 57, "Vai al punto")) {
-      // G's point: mostly one of the run's, sometimes one past the last.
-      return type(std::to_string(1 + below(session_->runPlan().points() + 1)));
-    }
     if (automaticRunShown) {
       inRun_ = true;
       checkAutomatic(c);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/NumberText.hpp"
 
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
@@ -63,8 +62,8 @@ Screen automaticHelp(Session& s) {
 // Row 57, free on the run screen: the point G goes to, 0 when refused.
 int askPointNumber(Session& s, int points) {
   s.text().moveTo(57, 4);
-  const std::string prompt = "Vai al punto N\xF8 (1 -" + console::screenNumber(points) + ") ? ";
-  const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain);
+  const std::string prompt = "Vai al punto N\xF8 (1 - " + std::to_string(points) + ") ? ";
+  const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 3 - prompt.size());
   s.at(57, 1, std::string(79, ' '));
   char* end = nullptr;
   const long k = std::strtol(typed.c_str(), &end, 10);

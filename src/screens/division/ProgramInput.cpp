@@ -58,7 +58,7 @@ void listStoredPrograms(Session& s) {
 std::string programName(Session& s) {
   while (true) {
     s.text().moveTo(8, 21);
-    const std::string name = s.keys.inputText(console::cp437("NOME DEL PROGRAMMA ? "), console::EntryForm::Plain);
+    const std::string name = s.keys.inputText(console::cp437("NOME DEL PROGRAMMA ? "), console::EntryForm::Plain, 8);
     if (name.empty() || acceptableName(name)) return name;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
@@ -70,7 +70,9 @@ std::string programName(Session& s) {
 std::string programLine(Session& s, AngleProgram& program) {
   while (true) {
     s.text().moveTo(13, 1);
-    const std::string line = s.keys.inputText(console::cp437(" INCREMENTI IN GRADI ? "), console::EntryForm::Plain);
+    // Rows 13 and 14 hold it; the messages stand below.
+    const std::string prompt = console::cp437(" INCREMENTI IN GRADI ? ");
+    const std::string line = s.keys.inputText(prompt, console::EntryForm::Plain, 2 * 80 - 1 - prompt.size());
     blankRows(s, 13, 16);
     program = parseAngleProgram(line);
     std::string why;
