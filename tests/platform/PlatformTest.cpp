@@ -412,7 +412,7 @@ TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
   EXPECT_EQ(rows[21], 26);     // a second key line in the bottom band keeps its line
   EXPECT_EQ(rows[22], 27);     // the prompt under the picture keeps its line
   EXPECT_EQ(rows.back(), 29);  // the legend on the last line
-  rows = windowRows(f, 24, 26, top);  // a change low down moves the window just enough
+  rows = windowRows(f, 24, 25, top);  // a change low down moves the window just enough
   EXPECT_EQ(rows.front(), 5);
   EXPECT_EQ(rows[20], 25);
   EXPECT_EQ(rows[21], 26);
@@ -420,6 +420,11 @@ TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
   EXPECT_EQ(rows.back(), 29);
   rows = windowRows(f, 24, 10, top);  // still in sight: the window stays
   EXPECT_EQ(rows.front(), 5);
+  rows = windowRows(f, 24, 27, top);  // a prompt on its kept line: the window stays too
+  EXPECT_EQ(rows.front(), 5);
+  top = 1;
+  rows = windowRows(f, 24, 27, top);
+  EXPECT_EQ(rows.front(), 1);
   console::Frame page;  // a tall text page keeps only its legend apart
   page.rows = 43;
   for (int r : {1, 20, 40, 42}) page.cell(r, 5).ch = 'x';

@@ -132,6 +132,9 @@ std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& 
   }
   const int end = kept.empty() ? lowest : kept.front();  // the window's rows stop above them
   const int body = lines - 1 - static_cast<int>(kept.size());
+  // A change on a kept row (a prompt, the legend) is in sight already: the
+  // window stays where it is.
+  if (focus >= end) focus = std::max(top, 1);
   focus = std::min(std::max(focus, 1), end - 1);
   if (focus < top) top = focus;
   if (focus > top + body - 1) top = focus - body + 1;
