@@ -148,12 +148,16 @@ PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int i, 
   const float centreAngle = wholeStepsPerTurn(scale) || scale.exactStepsPerTurn <= 0
                                 ? static_cast<float>(i) * job.divisionAngle
                                 : static_cast<float>(r.stepsDone * 360.0 / scale.exactStepsPerTurn);
+  placeOnCircle(r, job, centreAngle);
+  return r;
+}
+
+void placeOnCircle(PointRecord& r, const DivisionJob& job, double centreAngle) {
   const double radians = centreAngle * kDivisionPi / 180.0;
   const double signedAngle = job.clockwise ? radians : -radians;
   r.x = static_cast<float>(job.centreDistance * std::cos(signedAngle));
   r.y = static_cast<float>(-job.centreDistance * std::sin(signedAngle));
   r.centreAngle = centreAngle;
-  return r;
 }
 
 double drawingScale(const DivisionJob& job) { return 400.0 / job.objectDiameter; }

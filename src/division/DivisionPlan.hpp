@@ -63,6 +63,9 @@ double largestNearestError(const DriveScale& scale, float divisionCount);
 // The table values of point i.
 PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int pointIndex,
                         DivisionMode mode = DivisionMode::Whole);
+// The point of the division circle at a centre angle (degrees from the
+// reference, in the job's sense): its X, Y and angle.
+void placeOnCircle(PointRecord& r, const DivisionJob& job, double centreAngle);
 // Pixels per millimetre: the object's diameter is 400 pixels.
 double drawingScale(const DivisionJob& job);
 // Where a point of table coordinates (mm) is drawn.

@@ -117,11 +117,7 @@ PointRecord programPointRecord(const DivisionJob& job, const DriveScale& scale, 
   const double angle = wholeStepsPerTurn(scale) || scale.exactStepsPerTurn <= 0
                            ? plan.exactAngle(i)
                            : r.stepsDone * 360.0 / scale.exactStepsPerTurn;
-  const double radians = angle * kDivisionPi / 180.0;
-  const double signedAngle = job.clockwise ? radians : -radians;
-  r.x = static_cast<float>(job.centreDistance * std::cos(signedAngle));
-  r.y = static_cast<float>(-job.centreDistance * std::sin(signedAngle));
-  r.centreAngle = angle;
+  placeOnCircle(r, job, angle);
   return r;
 }
 

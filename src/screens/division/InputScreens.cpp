@@ -149,16 +149,7 @@ Screen automaticInput(Session& s) {
       if (nearest && key != console::keys::kEsc) break;
     }
     if (divisionsApart(j)) break;
-    s.console.beep();
-    drawWarningBox(s, 13, 22, {{14, 36, "ATTENZIONE !!!"},
-                               {15, 31, "INTERFERENZA DIVISIONI !"},
-                               {17, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
-                               {18, 29, "- aumentare la distanza dal centro    -"},
-                               {19, 29, "- diminuire il numero di divisioni    -"},
-                               {21, 25, "< Premere un tasto per continuare >"}});
-    s.keys.waitAnyKey();
-    blankRows(s, 13, 22);
-    blankRows(s, 11, 12);
+    interferenceWarning(s, "- diminuire il numero di divisioni    -");
   }
   s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";

@@ -49,6 +49,19 @@ bool materialAccepted(Session& s) {
   return s.keys.waitChoice({"S", "N"}) == "S";
 }
 
+void interferenceWarning(Session& s, const char* lastRemedy) {
+  s.console.beep();
+  drawWarningBox(s, 13, 22, {{14, 36, "ATTENZIONE !!!"},
+                             {15, 31, "INTERFERENZA DIVISIONI !"},
+                             {17, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
+                             {18, 29, "- aumentare la distanza dal centro    -"},
+                             {19, 29, lastRemedy},
+                             {21, 25, "< Premere un tasto per continuare >"}});
+  s.keys.waitAnyKey();
+  blankRows(s, 13, 22);
+  blankRows(s, 11, 12);
+}
+
 Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
   s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
   s.applyTraps(kTraps.on(TrapKey::F10, exitProgram));

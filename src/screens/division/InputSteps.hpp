@@ -13,6 +13,9 @@ void startInputScreen(Session& s, const char* title);
 float nonZeroLength(Session& s, int row, const char* prompt);
 // The material warning when the tool leaves nothing at the rim; true to go on.
 bool materialAccepted(Session& s);
+// The interference warning, its last remedy as given; then rows 11 and 12
+// are blanked for the tool and the distance to be typed again.
+void interferenceWarning(Session& s, const char* lastRemedy);
 // The last question: Esc back to positioning, S the inputs again, N the run.
 Screen modifyQuestion(Session& s, int row, Screen again, Screen run);
 

@@ -180,16 +180,7 @@ Screen programInput(Session& s) {
     blankRows(s, 14, 21);
     if (!stepsAccepted(s, program.increments)) return Screen(programInput);
     if (programPointsApart(j, s.runPlan())) break;
-    s.console.beep();
-    drawWarningBox(s, 13, 22, {{14, 36, "ATTENZIONE !!!"},
-                               {15, 31, "INTERFERENZA DIVISIONI !"},
-                               {17, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
-                               {18, 29, "- aumentare la distanza dal centro    -"},
-                               {19, 29, "- allargare gli angoli del programma  -"},
-                               {21, 25, "< Premere un tasto per continuare >"}});
-    s.keys.waitAnyKey();
-    blankRows(s, 13, 22);
-    blankRows(s, 11, 12);
+    interferenceWarning(s, "- allargare gli angoli del programma  -");
   }
   s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
