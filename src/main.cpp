@@ -31,6 +31,7 @@
 #include "platform/PortChoice.hpp"
 #include "platform/WorkDirectoryPath.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
+#include "platform/port/SimPort.hpp"
 
 namespace {
 
@@ -138,8 +139,12 @@ int main(int argc, char** argv) {
       std::string script;
       if (!options->keys.empty()) script = readKeyScript(options->keys);
       checkSnapDirectory(options->snapDir);
-      frontEnd = std::make_unique<platform::HeadlessFrontEnd>(platform::parseKeyScript(script), options->snapDir,
-                                                              useVirtual ? &virtualClock : nullptr);
+      auto headless = std::make_unique<platform::HeadlessFrontEnd>(platform::parseKeyScript(script), options->snapDir,
+                                                                   useVirtual ? &virtualClock : nullptr);
+      // The script's inputs drive the simulated board's lines.
+      if (auto* sim = dynamic_cast<platform::SimPort*>(port->device.get()))
+        headless->setInputSink([sim](const std::string& line, bool level) { sim->setInput(line, level); });
+      frontEnd = std::move(headless);
     } else {
       try {
         frontEnd = platform::makeInteractiveFrontEnd(frontendName, title);
@@ -167,11 +172,14 @@ int main(int argc, char** argv) {
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {
+    session.port.allOutputsOff();
     console.log("exit 70");
     frontEnd.reset();
     std::cerr << "talverno: internal error: " << e.what() << "\nPlease report it with the steps that led to it.\n";
     return 70;
   }
+  // Every output the settings drove is left inactive, however the program ended.
+  session.port.allOutputsOff();
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";

@@ -9,6 +9,7 @@
 #include "config/AtomicFile.hpp"
 #include "config/BoundedFile.hpp"
 #include "console/Failure.hpp"
+#include "config/SignalLine.hpp"
 
 namespace talverno {
 namespace {
@@ -45,6 +46,7 @@ std::filesystem::path settingsPath(const std::filesystem::path& configFile) {
 
 MachineSettings parseSettings(const std::string& text, const std::string& fileName, SettingsNotes& notes) {
   MachineSettings s;
+  std::vector<std::pair<SignalLine, std::string>> used;  // each line taken, and by which key
   std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {
@@ -55,7 +57,7 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     const std::string key = trimmed(content.substr(0, equals));
     const std::string value = equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
     // Said on the configuration summary, in the screens' language.
-    auto refuse = [&](const char* expected) {
+    auto refuse = [&](const std::string& expected) {
       notes.refused.push_back(fileName + " riga " + std::to_string(number) + ": " + key + " errato (" + expected +
                               ")");
     };
@@ -73,6 +75,36 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     } else if (key == "ramp_steps") {
       if (readNumber(value, 1'000'000, v) && v == std::floor(v)) s.rampSteps = static_cast<long>(v);
       else refuse("passi interi");
+    } else if (key == "index_input" || key == "trigger_input" || key == "done_output" || key == "clamp_output") {
+      const bool input = key == "index_input" || key == "trigger_input";
+      const auto named = parseSignalLine(value);
+      std::string* target = key == "index_input" ? &s.indexInput : key == "trigger_input" ? &s.triggerInput
+                          : key == "done_output" ? &s.doneOutput : &s.clampOutput;
+      std::string taken;
+      if (named)
+        for (const auto& [other, by] : used)
+          if (other == *named) taken = by;
+      if (!input && (value == "d0" || value == "d1" || value == "d2" || value == "d3"))
+        refuse("d0-d3 comandano la scheda: usare d4-d7 o gpio:N");
+      else if (!named || named->input() != input)
+        refuse(input ? "ack, busy, paper-out, select, error o gpio:N" : "d4-d7 o gpio:N");
+      else if (!taken.empty())
+        refuse(("linea gia' usata da " + taken).c_str());
+      else {
+        *target = value;
+        used.emplace_back(*named, key);
+      }
+    } else if (key == "index_active" || key == "trigger_active") {
+      bool& high = key == "index_active" ? s.indexActiveHigh : s.triggerActiveHigh;
+      if (value == "high") high = true;
+      else if (value == "low") high = false;
+      else refuse("high o low");
+    } else if (key == "index_tolerance_degrees") {
+      if (readNumber(value, 360, v)) s.indexToleranceDegrees = v;
+      else refuse("0-360 gradi");
+    } else if (key == "done_pulse_seconds" || key == "clamp_settle_seconds") {
+      if (readNumber(value, 60, v)) (key == "done_pulse_seconds" ? s.donePulseSeconds : s.clampSettleSeconds) = v;
+      else refuse("0-60 s");
     } else {
       s.unknownLines.push_back(content);
       notes.unknownKeys.push_back(key);
@@ -96,6 +128,24 @@ std::string settingsText(const MachineSettings& s) {
   if (s.approach != d.approach) t += std::string("approach = ") + (s.approach == ApproachSide::Clockwise ? "cw" : "ccw") + "\n";
   if (s.rampStartSeconds != d.rampStartSeconds) t += "ramp_start_seconds = " + numberText(s.rampStartSeconds) + "\n";
   if (s.rampSteps != d.rampSteps) t += "ramp_steps = " + std::to_string(s.rampSteps) + "\n";
+  auto lineKey = [&](const char* key, const std::string& value) {
+    if (!value.empty()) t += std::string(key) + " = " + value + "\n";
+  };
+  auto level = [&](const char* key, bool high, bool defaultHigh) {
+    if (high != defaultHigh) t += std::string(key) + " = " + (high ? "high" : "low") + "\n";
+  };
+  auto number = [&](const char* key, double v, double defaultValue) {
+    if (v != defaultValue) t += std::string(key) + " = " + numberText(v) + "\n";
+  };
+  lineKey("index_input", s.indexInput);
+  level("index_active", s.indexActiveHigh, d.indexActiveHigh);
+  number("index_tolerance_degrees", s.indexToleranceDegrees, d.indexToleranceDegrees);
+  lineKey("trigger_input", s.triggerInput);
+  level("trigger_active", s.triggerActiveHigh, d.triggerActiveHigh);
+  lineKey("done_output", s.doneOutput);
+  number("done_pulse_seconds", s.donePulseSeconds, d.donePulseSeconds);
+  lineKey("clamp_output", s.clampOutput);
+  number("clamp_settle_seconds", s.clampSettleSeconds, d.clampSettleSeconds);
   for (const std::string& line : s.unknownLines) t += line + "\n";
   return t;
 }

@@ -16,12 +16,26 @@ struct MachineSettings {
   ApproachSide approach = ApproachSide::CounterClockwise;
   double rampStartSeconds = 0;  // the delay of a move's first and last step; 0 = no ramp
   long rampSteps = 0;           // steps from that delay to the configured one
+  // The board's other lines ("" for none): a reference sensor, an input
+  // that indexes like the space bar, a done pulse back, a clamp.
+  std::string indexInput;
+  bool indexActiveHigh = true;
+  double indexToleranceDegrees = 0;  // 0: a step and the lash
+  std::string triggerInput;
+  bool triggerActiveHigh = true;
+  std::string doneOutput;
+  double donePulseSeconds = 0.5;
+  std::string clampOutput;
+  double clampSettleSeconds = 0.5;
   // Lines of keys this program does not know, kept as they stand on a re-save.
   std::vector<std::string> unknownLines;
 
   bool allDefault() const {
+    const MachineSettings d{};
     return backlashDegrees == 0 && approach == ApproachSide::CounterClockwise && rampStartSeconds == 0 &&
-           rampSteps == 0 && unknownLines.empty();
+           rampSteps == 0 && unknownLines.empty() && indexInput.empty() && indexActiveHigh && indexToleranceDegrees == 0 &&
+           triggerInput.empty() && triggerActiveHigh && doneOutput.empty() && donePulseSeconds == d.donePulseSeconds &&
+           clampOutput.empty() && clampSettleSeconds == d.clampSettleSeconds;
   }
   bool rampOn() const { return rampStartSeconds > 0 && rampSteps > 0; }
 };

@@ -3,6 +3,7 @@
 // The record of the division runs, kept outside the screens: a run tells it
 // when it starts, each point as it is reached, and when it ends.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace talverno {
@@ -43,6 +44,10 @@ class JobLog {
   // A move towards point `pointNumber` of `steps` steps is about to start:
   // on the disk before the first step, so that a cut during it is known.
   virtual void moveStarted(int pointNumber, long steps) = 0;
+  // The reference sensor found the workpiece off its place after point
+  // `pointNumber`: seen `seenSteps` steps from the reference, or not seen
+  // passing it (none).
+  virtual void lostSteps(int pointNumber, std::optional<long> seenSteps) = 0;
   // `how` says how the run ended ("F2", "Esc", "P", ...).
   virtual void end(const std::string& how) = 0;
   // The first failure to write the record (in the system's words), "" while none.

@@ -7,7 +7,8 @@
 
 namespace talverno {
 
-void StepperPort::write(std::uint8_t byte) {
+void StepperPort::write(std::uint8_t board) {
+  const auto byte = static_cast<std::uint8_t>(board | outputBits_);
   device_.write(byte);
   writtenAt_ = console_.now();
   console_.markMotion();
@@ -18,13 +19,32 @@ void StepperPort::write(std::uint8_t byte) {
   console_.checkPoint();
 }
 
-StepperPort::Move::Move(StepperPort& port) : port_(port) { port_.console_.beginMove(); }
+StepperPort::Move::Move(StepperPort& port) : port_(port) {
+  const bool outermost = !port_.console_.moving();
+  port_.console_.beginMove();
+  if (outermost) port_.device_.moveStarted();
+}
 
 StepperPort::Move::~Move() {
   port_.console_.endMove();
   if (port_.console_.moving()) return;
   if (const auto halfSteps = port_.device_.motorHalfSteps()) port_.console_.log("motor " + std::to_string(*halfSteps));
   if (const auto table = port_.device_.tableHalfSteps()) port_.console_.log("table " + std::to_string(*table));
+}
+
+void StepperPort::setDataOutput(int bit, bool level) {
+  const auto mask = static_cast<std::uint8_t>(1u << bit);
+  outputBits_ = static_cast<std::uint8_t>(level ? outputBits_ | mask : outputBits_ & ~mask);
+  write(static_cast<std::uint8_t>(lastByte_ & 0x0F));
+}
+
+void StepperPort::allOutputsOff() {
+  if (outputBits_ == 0) return;  // nothing but the board's lines was ever driven
+  // Written straight to the device: the program is ending, no key acts now.
+  outputBits_ = 0;
+  device_.write(port_bits::kIdle);
+  lastByte_ = port_bits::kIdle;
+  console_.log("port " + std::to_string(port_bits::kIdle));
 }
 
 void StepperPort::idle() {
@@ -58,7 +78,9 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
   write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock));
   const double high = halfPeriodStart();
+  position_ += direction == Direction::CounterClockwise ? 1 : -1;
   if (drawing.afterClockHigh) drawing.afterClockHigh();
+  if (stepObserver_) stepObserver_();
   halfPeriodWait(timingSeconds, high);
   if (drawing.beforeClockLow) drawing.beforeClockLow();
   write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), 0));

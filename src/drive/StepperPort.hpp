@@ -68,6 +68,20 @@ class StepperPort {
 
   bool simulated() const { return device_.simulated(); }
 
+  // Steps made since the start, counter-clockwise positive (steps of the
+  // mode each was made in).
+  long position() const { return position_; }
+  // Called after the clock-high write of every step, when the new step
+  // stands: the reference sensor's and the trigger's watch. It may throw to
+  // stop the move there (the board keeps holding the motor).
+  void setStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
+  // A free data line (bit 4 to 7) set or cleared at once and in every byte
+  // after it; the board's four lines keep their levels.
+  void setDataOutput(int bit, bool level);
+  // Every output low and the board idle: the way out of the program.
+  void allOutputsOff();
+  PortDevice& device() { return device_; }
+
  private:
   void write(std::uint8_t byte);
   // Where the half period that a write has just started counts from: the
@@ -90,6 +104,9 @@ class StepperPort {
   console::Console& console_;
   PortDevice& device_;
   std::uint8_t lastByte_ = 0;
+  std::uint8_t outputBits_ = 0;  // the free data lines, high bits of every byte
+  long position_ = 0;
+  std::function<void()> stepObserver_;
 };
 
 }  // namespace talverno

@@ -91,6 +91,13 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     }
     if (table) {
       if (!whole) continue;
+      if (key == "lost steps") {
+        if (v.size() < 4) continue;
+        f.lostStepsAfter = checkedWhole<int>(v[1], "point number");
+        if (!v[2].empty()) f.lostStepsSeen = checkedWhole<long>(v[2], "step count");
+        f.lastTime = v[3];
+        continue;
+      }
       if (key == "move") {
         if (v.size() < 4) continue;
         f.moveToPoint = checkedWhole<int>(v[1], "point number");

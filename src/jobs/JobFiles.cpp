@@ -204,9 +204,14 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
           (f.job.automatic ? ", " + csvSingle(f.job.divisionCount) + " divisioni" : "") + ", " + sense,
       "Punti: " + std::to_string(f.points.size()) + ", " + endedText(f),
       largestErrorText(f),
+      f.lostStepsAfter == 0 ? std::string()
+                            : "ATTENZIONE: passi persi dopo il punto " + std::to_string(f.lostStepsAfter) +
+                                  (f.lostStepsSeen ? ", sensore visto a " + std::to_string(*f.lostStepsSeen) + " passi dal riferimento"
+                                                   : ", sensore non visto al riferimento"),
   };
   double y = 72;
   for (const std::string& l : lines) {
+    if (l.empty()) continue;  // a line only some jobs have
     cairo_move_to(cr, 40, y);
     cairo_show_text(cr, l.c_str());
     y += 14;

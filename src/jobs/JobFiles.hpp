@@ -5,6 +5,7 @@
 // printing at 1:1) and drawing.png, and its printable sheet.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct JobFile {
   int moveToPoint = 0;
   long moveSteps = 0;
   std::string lastTime;  // the time of the last row recorded, "" for none
+  // The reference sensor found steps lost after this point (0 for never),
+  // the workpiece seen that many steps from its reference (none: not seen).
+  int lostStepsAfter = 0;
+  std::optional<long> lostStepsSeen;
 };
 
 // A job.csv is a few bytes a point: more than this is no record of ours.

@@ -176,6 +176,12 @@ void JobRecord::point(const JobPoint& p) {
          (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n");
 }
 
+void JobRecord::lostSteps(int pointNumber, std::optional<long> seenSteps) {
+  append(csvText("lost steps") + "," + csvNumber(pointNumber) + "," +
+         (seenSteps ? csvNumber(static_cast<double>(*seenSteps)) : std::string()) + "," + csvText(localTime(false)) +
+         "\r\n");
+}
+
 void JobRecord::moveStarted(int pointNumber, long steps) {
   append(csvText("move") + "," + csvNumber(pointNumber) + "," + csvNumber(static_cast<double>(steps)) + "," +
          csvText(localTime(false)) + "\r\n");

@@ -51,9 +51,9 @@ PortChoice ppdev(const PortSystem& system, const std::string& device) {
   return c;
 }
 
-PortChoice simulated(std::string notice = "", std::optional<long> backlashSteps = std::nullopt) {
+PortChoice simulated(std::string notice = "") {
   PortChoice c;
-  c.device = backlashSteps ? std::make_unique<SimPort>(*backlashSteps) : std::make_unique<SimPort>();
+  c.device = std::make_unique<SimPort>();
   c.discovery = [] { return std::int16_t{0}; };
   c.name = "motore simulato";
   c.notice = std::move(notice);
@@ -91,14 +91,40 @@ PortSystem realPortSystem() {
 
 PortChoice choosePort(const std::string& spec, const PortSystem& system) {
   if (spec == "sim") return simulated();
-  if (spec.rfind("sim:backlash=", 0) == 0) {
-    // The simulated board with a table that lags STEPS steps after each reversal.
-    const std::string steps = spec.substr(13);
-    long n = -1;
-    const auto [end, ec] = std::from_chars(steps.data(), steps.data() + steps.size(), n);
-    if (ec != std::errc() || end != steps.data() + steps.size() || n < 0 || n > 100000)
-      throw std::runtime_error("talverno: --port=sim:backlash=STEPS takes a whole number of steps from 0 to 100000.");
-    return simulated("", n);
+  if (spec.rfind("sim:", 0) == 0) {
+    // The simulated board with faults: a table that lags STEPS steps after
+    // each reversal, and/or one that misses STEPS steps during the MOVE-th move.
+    const char* usage =
+        "talverno: --port=sim:backlash=STEPS,slip=STEPS@MOVE takes whole numbers (steps 0 to 100000, moves from 1), "
+        "either part alone or both, separated by a comma.";
+    SimFaults faults;
+    auto whole = [&](const std::string& text, long lowest) {
+      long n = -1;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < lowest || n > 100000)
+        throw std::runtime_error(usage);
+      return n;
+    };
+    std::string rest = spec.substr(4);
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(',');
+      const std::string part = rest.substr(0, comma);
+      rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+      if (part.rfind("backlash=", 0) == 0 && !faults.backlashSteps) {
+        faults.backlashSteps = whole(part.substr(9), 0);
+      } else if (part.rfind("slip=", 0) == 0 && faults.slipMove == 0 && part.find('@') != std::string::npos) {
+        const std::size_t at = part.find('@');
+        faults.slipSteps = whole(part.substr(5, at - 5), 0);
+        faults.slipMove = whole(part.substr(at + 1), 1);
+      } else {
+        throw std::runtime_error(usage);
+      }
+      if (comma != std::string::npos && rest.empty()) throw std::runtime_error(usage);
+    }
+    if (!faults.backlashSteps && faults.slipMove == 0) throw std::runtime_error(usage);
+    PortChoice c = simulated();
+    c.device = std::make_unique<SimPort>(faults);
+    return c;
   }
   if (spec == "auto") return automatic(system);
   if (spec == "ppdev" || spec.rfind("ppdev:", 0) == 0)

@@ -38,6 +38,7 @@ Screen positioning(Session& s);
 Screen modeChoice(Session& s);
 Screen backlashMeasurement(Session& s);
 Screen continuousRotation(Session& s);
+Screen lostStepsScreen(Session& s);     // the reference sensor found steps lost
 
 // division/
 Screen automaticInput(Session& s);
@@ -57,6 +58,7 @@ std::span<const ScreenSpec> configScreens();
 std::span<const ScreenSpec> driveScreens();
 std::span<const ScreenSpec> backlashScreens();
 std::span<const ScreenSpec> rotationScreens();
+std::span<const ScreenSpec> signalScreens();
 std::span<const ScreenSpec> divisionScreens();
 std::span<const ScreenSpec> programScreens();
 std::span<const ScreenSpec> gearScreens();

@@ -23,6 +23,7 @@
 #include "drive/BacklashTakeUp.hpp"
 #include "drive/StepperPort.hpp"
 #include "division/JobLog.hpp"
+#include "session/BoardLines.hpp"
 #include "session/Screen.hpp"
 #include "session/TrapPolicy.hpp"
 #include "division/ManualRunState.hpp"
@@ -35,13 +36,19 @@ using PortDiscovery = std::function<std::int16_t()>;
 
 struct Session {
   Session(console::Console& c, PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery)
-      : console(c), keys(c), pager(c, keys), port(c, device), workDir(std::move(workDirectory)), discoverPort(discovery) {}
+      : console(c), keys(c), pager(c, keys), port(c, device), lines(c, port), workDir(std::move(workDirectory)),
+        discoverPort(discovery) {
+    port.setStepObserver([this] { lines.afterStep(); });
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   console::Console& console;
   console::KeyInput keys;
   console::HelpPager pager;
   MachineConfig config;
   StepperPort port;
+  BoardLines lines;  // the reference sensor, the index input, the done and clamp outputs
   DriveScale scale;
   DivisionJob job;
   GearTrain train;

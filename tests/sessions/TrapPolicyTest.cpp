@@ -117,6 +117,9 @@ const std::vector<Place>& places() {
       {"program inputs", kProgram, kLoaded + "<Space> P ", kProgram, kProgram, {}, nullptr, nullptr, "<Enter>", "<Up>"},
       {"program help", "GUIDA AI PROGRAMMI DI ANGOLI DIVERSI", kLoaded + "<Space> P <F1> <Enter> ", kHelpPage2,
        kHelpPage2},
+      // Reached only with a sensor set and steps lost on purpose: its keys are
+      // tried by the sensor's session tests.
+      {"lost steps", "ATTENZIONE ! PASSI PERSI"},
       {"gear blank", kGear, kLoaded + "<Space> I ", kGear, kGear},
       {"gear help", "GUIDA ALL'INGRANAGGIO", kLoaded + "<Space> I <F1> ", kGear, kGear},
       {"automatic inputs", "FUNZIONAMENTO AUTOMATICO", kLoaded + "<Space> A ", "FUNZIONAMENTO AUTOMATICO",

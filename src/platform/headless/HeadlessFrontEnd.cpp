@@ -24,6 +24,15 @@ void HeadlessFrontEnd::press(console::Console& console) {
   console.feedKey(key);
 }
 
+void HeadlessFrontEnd::applyInputs(console::Console& console) {
+  while (!script_.empty() && script_.front().kind == Kind::Input &&
+         (!script_.front().waitSeconds || console.now() >= timeOfFront())) {
+    if (inputSink_) inputSink_(script_.front().key, script_.front().level);
+    lastPress_ = console.now();
+    script_.pop_front();
+  }
+}
+
 void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) {
   writeSnapshot(snapDir_, name, console.frame);
   console.log("snap " + name);
@@ -31,6 +40,7 @@ void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) 
 
 void HeadlessFrontEnd::pump(console::Console& console) {
   if (const int sig = signals_.pending()) throw console::ProgramEnd{128 + sig};
+  applyInputs(console);
   // A timed key is pressed when its time comes, whatever the program does.
   if (!script_.empty() && script_.front().kind == Kind::Key && script_.front().waitSeconds &&
       console.now() >= timeOfFront())
@@ -47,10 +57,12 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
       if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.002)));
     }
   };
+  applyInputs(console);
   if (kind == IdleKind::Key && !console.hasKey()) {
     while (!script_.empty() && script_.front().kind == Kind::Snap) {
       snap(console, script_.front().snapName);
       script_.pop_front();
+      applyInputs(console);
     }
     if (script_.empty()) {
       if (std::isinf(deadline)) {
@@ -65,11 +77,14 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
       return;
     }
   }
-  if (!script_.empty() && script_.front().kind == Kind::Key && script_.front().waitSeconds) {
+  if (!script_.empty() && script_.front().kind != Kind::Snap && script_.front().waitSeconds) {
     const double due = timeOfFront();
     if (due <= deadline) {
       sleepTo(due);
-      if (console.now() >= due) press(console);
+      if (console.now() >= due) {
+        if (script_.front().kind == Kind::Input) applyInputs(console);
+        else press(console);
+      }
       return;
     }
   }

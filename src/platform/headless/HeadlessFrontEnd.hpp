@@ -3,6 +3,7 @@
 // The headless front end: keys from a script, snapshots to files, and (by
 // default) the virtual clock.
 #include <deque>
+#include <functional>
 #include <filesystem>
 
 #include "console/Console.hpp"
@@ -20,8 +21,13 @@ class HeadlessFrontEnd : public console::FrontEnd {
   void pump(console::Console& console) override;
   void idle(console::Console& console, double deadline, console::IdleKind kind) override;
   void beep() override {}
+  // Where the script's <input LINE LEVEL> items go (the simulated board).
+  void setInputSink(std::function<void(const std::string& line, bool level)> sink) { inputSink_ = std::move(sink); }
 
  private:
+  // Applies the inputs at the front of the script that are due.
+  void applyInputs(console::Console& console);
+  std::function<void(const std::string&, bool)> inputSink_;
   double timeOfFront() const;  // when the front timed key is due
   void press(console::Console& console);
   void snap(console::Console& console, const std::string& name);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/Cp437.hpp"
+#include "config/SignalLine.hpp"
 #include "console/Key.hpp"
 
 namespace talverno::platform {
@@ -59,6 +60,22 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
       if (item.snapName.empty() || item.snapName.size() > kLongestSnapName || item.snapName.find('/') != std::string::npos ||
           item.snapName == "." || item.snapName == "..")
         throw std::runtime_error("key script: bad snapshot name in <" + inner + ">");
+      items.push_back(std::move(item));
+    } else if (inner.rfind("input ", 0) == 0) {
+      // <input LINE LEVEL>: the line as the settings name it, level 0 or 1.
+      const std::string rest = inner.substr(6);
+      const std::size_t blank = rest.rfind(' ');
+      const std::string line = blank == std::string::npos ? "" : rest.substr(0, blank);
+      const std::string level = blank == std::string::npos ? "" : rest.substr(blank + 1);
+      if (!parseSignalLine(line) || !parseSignalLine(line)->input() || (level != "0" && level != "1"))
+        throw std::runtime_error("key script: bad <" + inner + ">: an input is <input LINE 0> or <input LINE 1>, "
+                                 "LINE one of ack, busy, paper-out, select, error, gpio:N");
+      ScriptItem item;
+      item.kind = ScriptItem::Kind::Input;
+      item.key = line;
+      item.level = level == "1";
+      item.waitSeconds = pendingWait;
+      pendingWait.reset();
       items.push_back(std::move(item));
     } else if (auto key = console::keyFromName(inner)) {
       addKey(*key);

@@ -2,7 +2,10 @@
 #pragma once
 // The four board lines on GPIO lines of a single-board computer, through the
 // Linux GPIO character device (/dev/gpiochipN).
+#include <linux/gpio.h>
+
 #include <array>
+#include <map>
 #include <string>
 
 #include "drive/PortDevice.hpp"
@@ -20,10 +23,22 @@ class GpioPort : public PortDevice {
   GpioPort& operator=(const GpioPort&) = delete;
   void write(std::uint8_t byte) override;
   bool simulated() const override { return false; }
+  // A GPIO line of the same chip, requested on first use: an input with the
+  // kernel's 20 ms debounce where it has one, or an output that starts low.
+  std::optional<bool> inputLevel(const SignalLine& line) override;
+  bool setOutput(const SignalLine& line, bool level) override;
 
  private:
+  int requestLine(const SignalLine& line, bool output);
+  std::string chip_;
+  std::array<unsigned, 4> boardLines_{};
   int lineFd_ = -1;
+  std::map<int, int> otherLines_;  // offset -> line request fd
 };
+
+// The request for one more line: an input (with a debounce period, in
+// microseconds, 0 for none) or an output starting low.
+void fillLineRequest(gpio_v2_line_request& req, unsigned offset, bool output, unsigned debounceMicroseconds);
 
 // The chip path and the four offsets of a spec; throws std::runtime_error.
 struct GpioSpec {

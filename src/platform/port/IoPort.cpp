@@ -14,9 +14,9 @@
 namespace talverno::platform {
 
 IoPort::IoPort(unsigned address) : address_(address) {
-  if (address == 0 || address > 0xFFFF) throw std::runtime_error("talverno: the I/O address must be between 1 and 0xFFFF");
+  if (address == 0 || address > 0xFFFE) throw std::runtime_error("talverno: the I/O address must be between 1 and 0xFFFE");
 #ifdef TALVERNO_HAVE_IOPORT
-  if (ioperm(address, 1, 1) != 0)
+  if (ioperm(address, 2, 1) != 0)  // the data register and the status register after it
     throw std::runtime_error(std::string("talverno: no access to I/O port: ") + std::strerror(errno) +
                              ". Direct port I/O needs root (CAP_SYS_RAWIO); --port=ppdev works without it.");
 #else
@@ -29,6 +29,17 @@ void IoPort::write(std::uint8_t byte) {
   outb(byte, static_cast<unsigned short>(address_));
 #else
   (void)byte;
+#endif
+}
+
+std::optional<bool> IoPort::inputLevel(const SignalLine& line) {
+  if (line.kind != SignalLine::Kind::Status) return std::nullopt;
+#ifdef TALVERNO_HAVE_IOPORT
+  const unsigned status = inb(static_cast<unsigned short>(address_ + 1));
+  const bool bit = (status >> line.number) & 1;
+  return line.inverted ? !bit : bit;  // BUSY reads inverted in the register
+#else
+  return std::nullopt;
 #endif
 }
 

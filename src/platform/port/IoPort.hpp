@@ -13,6 +13,8 @@ class IoPort : public PortDevice {
   explicit IoPort(unsigned address);
   void write(std::uint8_t byte) override;
   bool simulated() const override { return false; }
+  // The status lines, from the status register at the address after the data's.
+  std::optional<bool> inputLevel(const SignalLine& line) override;
 
  private:
   unsigned address_;

@@ -58,4 +58,14 @@ void PpdevPort::write(std::uint8_t byte) {
     throw console::RuntimeFailure(std::string("cannot write to the parallel port: ") + std::strerror(errno));
 }
 
+std::optional<bool> PpdevPort::inputLevel(const SignalLine& line) {
+  if (line.kind != SignalLine::Kind::Status) return std::nullopt;
+  unsigned char status = 0;
+  if (ioctl(fd_, PPRSTATUS, &status) != 0)
+    throw console::RuntimeFailure(std::string("cannot read the parallel port's status lines: ") + std::strerror(errno));
+  // BUSY reads inverted in the register: the level at the pin is its inverse.
+  const bool bit = (status >> line.number) & 1;
+  return line.inverted ? !bit : bit;
+}
+
 }  // namespace talverno::platform

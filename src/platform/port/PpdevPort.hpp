@@ -17,6 +17,8 @@ class PpdevPort : public PortDevice {
   PpdevPort& operator=(const PpdevPort&) = delete;
   void write(std::uint8_t byte) override;
   bool simulated() const override { return false; }
+  // The status lines, from the status register (PPRSTATUS).
+  std::optional<bool> inputLevel(const SignalLine& line) override;
 
  private:
   int fd_ = -1;

@@ -1,12 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A simulated L297: follows enable, direction, half/full and the rising
-// edges of the clock, and keeps the motor position in half steps.
+// edges of the clock, and keeps the motor position in half steps; a table
+// behind gears with lash, steps it can miss, inputs a key script sets, and
+// a reference sensor on the table.
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "drive/PortDevice.hpp"
 
 namespace talverno::platform {
+
+// How the simulated board differs from a perfect one.
+struct SimFaults {
+  std::optional<long> backlashSteps;  // the gears lag this many steps after each reversal
+  long slipSteps = 0;                 // the table misses this many steps ...
+  long slipMove = 0;                  // ... during this move (1 = the first), 0 for none
+};
 
 class SimPort : public PortDevice {
  public:
@@ -15,23 +27,41 @@ class SimPort : public PortDevice {
   // steps (of the mode of each step) after every reversal; the gears start
   // bearing on the counter-clockwise side.
   explicit SimPort(long backlashSteps) : hasTable_(true), backlashSteps_(backlashSteps) {}
+  explicit SimPort(const SimFaults& faults);
   void write(std::uint8_t byte) override;
   bool simulated() const override { return true; }
   std::optional<long> motorHalfSteps() const override { return position_; }
   std::optional<long> tableHalfSteps() const override {
-    return hasTable_ ? std::optional<long>(position_ - gap_) : std::nullopt;
+    return hasTable_ ? std::optional<long>(table()) : std::nullopt;
   }
+  std::optional<bool> inputLevel(const SignalLine& line) override;
+  void moveStarted() override { ++moves_; }
+  void modelReferenceSensor(const SignalLine& line, long halfStepsPerTurn, bool activeHigh) override;
+  // An input's level as a key script sets it (the name as the settings write it).
+  void setInput(const std::string& name, bool level) { inputs_[name] = level; }
   // Half steps from the start, positive counter-clockwise.
   long positionHalfSteps() const { return position_; }
   long pulses() const { return pulses_; }
+  // The data byte last written (the outputs d4-d7 in its high bits).
+  std::uint8_t lastByte() const { return last_; }
 
  private:
+  long table() const { return position_ - gap_ - slipped_; }
   std::uint8_t last_ = 0;
   long position_ = 0;
   long pulses_ = 0;
   bool hasTable_ = false;
   long backlashSteps_ = 0;
   long gap_ = 0;  // motor minus table, half steps: 0 bearing counter-clockwise, -lash bearing clockwise
+  long slipSteps_ = 0, slipMove_ = 0, slipLeft_ = 0;
+  long slipped_ = 0;  // half steps the table missed, counter-clockwise positive
+  long moves_ = 0;
+  long slipArmedMove_ = 0;
+  std::map<std::string, bool> inputs_;
+  std::optional<SignalLine> sensor_;
+  long sensorTurn_ = 0;
+  bool sensorActiveHigh_ = true;
+  int lastAmount_ = 2;  // half steps of the last step
 };
 
 }  // namespace talverno::platform

@@ -29,7 +29,10 @@ Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::C
 Screen completion(Session& s) {
   const long steps = s.runPlan().stepsToNext(s.automaticPoint);
   s.recordMoveStart(1, steps);  // round to the reference
+  s.lines.releaseClamp();
   s.moveWorkpiece(runDirection(s), steps, runDirection(s), AfterMove::Idle);
+  s.lines.engageClamp();
+  s.lines.donePulse();
   s.endJobRecord("F2");
   return Screen(endScreen);
 }
@@ -71,6 +74,18 @@ int askPointNumber(Session& s, int points) {
   return static_cast<int>(k);
 }
 
+// The next key of the run; with an index input set, an edge of it is the
+// space bar (one remembered from a move counts once).
+std::string runKey(Session& s) {
+  if (!s.lines.hasTrigger()) return s.keys.waitKey();
+  while (true) {
+    std::string key = s.keys.poll();
+    if (!key.empty()) return key;
+    if (s.lines.takeTrigger()) return " ";
+    s.keys.pause(0.01);
+  }
+}
+
 // The run has left its reference: F1 (whose help starts the run again at
 // its first point) is off, and the key line says so.
 void runUnderWay(Session& s) {
@@ -90,6 +105,7 @@ Screen automaticRun(Session& s) {
   s.at(56, 4, "< Premi la Barra Spaziatrice");
   s.at(56, 50, "per il punto successivo >");
   s.at(59, 1, "  B = Punto precedente        G = Vai al punto N°");
+  if (s.lines.hasTrigger()) s.at(59, 52, "Ingresso " + s.lines.triggerName() + " = Barra");
   s.drawing().circle({320, 240}, 200, 14);
 
   const RunPlan plan = s.runPlan();
@@ -97,6 +113,7 @@ Screen automaticRun(Session& s) {
   s.startJobRecord(true);
   // Every point approached in the run's sense: the lash taken up before the first.
   s.makeMoves(s.gears.takeUp(runDirection(s)), AfterMove::Hold);
+  s.lines.engageClamp();
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
@@ -112,7 +129,10 @@ Screen automaticRun(Session& s) {
                               : runDirection(s) == Direction::Clockwise ? Direction::CounterClockwise
                                                                         : Direction::Clockwise;
       s.recordMoveStart(target + 1, std::labs(steps));
+      s.lines.releaseClamp();
       s.moveWorkpiece(sense, std::labs(steps), runDirection(s), AfterMove::Hold, divisionStep);
+      s.lines.engageClamp();
+      s.lines.donePulse();  // the mill may cut
     }
     at = target;
     s.automaticPoint = at;
@@ -145,7 +165,7 @@ Screen automaticRun(Session& s) {
       while (true) s.keys.waitKey();  // only the traps F2 and F10 act now
     }
     while (true) {
-      const std::string key = s.keys.waitKey();
+      const std::string key = runKey(s);
       if (key == " ") {
         runUnderWay(s);
         target = at + 1;
@@ -185,6 +205,7 @@ Screen automaticRun(Session& s) {
       if (console::isLetter(key, 'C')) {
         const long back = plan.stepsBack(at);
         s.recordMoveStart(1, back);
+        s.lines.releaseClamp();
         s.moveWorkpiece(runDirection(s), back, runDirection(s), AfterMove::Idle);
         s.text().clear();
         return Screen(automaticRun);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The workpiece positioning screen, its help and the mode choice.
 #include <cstdio>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -102,6 +103,25 @@ std::optional<AngleReached> angleMove(std::string_view typed, long fromReference
   return r;
 }
 
+// Turns slowly in the approach sense, off the sensor when it is on it and
+// on until it becomes active: the reference is there. False when a turn and
+// a quarter does not find it.
+bool findReference(Session& s) {
+  s.lines.forgetReference();
+  const Direction sense = s.approach();
+  const float slow = 2 * std::max(s.config.timingSeconds, kShortestTimingSeconds);
+  s.makeMoves(s.gears.takeUp(sense), AfterMove::Hold);
+  const StepperPort::Move move(s.port);
+  const long most = s.scale.stepsPerTurn + s.scale.stepsPerTurn / 4 + s.gears.lashSteps();
+  long k = 0;
+  for (; k < most && s.lines.sensorActive(); ++k) s.port.step(sense, s.scale.stepMode, slow);
+  for (; k < most && !s.lines.sensorActive(); ++k) s.port.step(sense, s.scale.stepMode, slow);
+  s.port.idle();
+  if (!s.lines.sensorActive()) return false;
+  s.lines.setReference(s.port.position());
+  return true;
+}
+
 // The G entry on row 28, under the picture.
 std::string askAngle(Session& s) {
   s.applyTraps(kTraps.on(TrapKey::F1, angleHelp));
@@ -166,6 +186,7 @@ Screen positioning(Session& s) {
   // before the zero is taken, never assumed to.
   s.gears.setLash(lashSteps(s.settings.backlashDegrees, s.scale.stepsPerTurn));
   if (!s.gears.known()) s.makeMoves(s.gears.preload(s.approach()), AfterMove::Hold);
+  s.lines.configure(s.settings, s.scale.stepsPerTurn, s.gears.lashSteps(), c.stepMode == StepMode::Half);
   p.idle();
   s.modeChoiceShown = 0;
   float positionAngle = 0;
@@ -197,6 +218,10 @@ Screen positioning(Session& s) {
   else
     std::snprintf(lash, sizeof lash, "M = Misura del gioco");
   s.at(26, 20, lash);
+  // The reference sensor's key, on the free last row.
+  if (s.lines.hasSensor())
+    s.at(30, 2, std::string("R = Cerca il riferimento (sensore ") + s.settings.indexInput + ")" +
+                    (s.lines.referenceKnown() ? ", controllo attivo" : ""));
   s.text().setWindow(2, 3);
   s.scale.stepAngle = 360.0f / static_cast<float>(s.scale.stepsPerTurn);
   s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);
@@ -248,6 +273,12 @@ Screen positioning(Session& s) {
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
       if (reached) writeValues(s, positionAngle);
+    } else if (console::isLetter(key, 'R') && s.lines.hasSensor()) {
+      if (findReference(s)) return Screen(positioning);  // the zero where the sensor is
+      s.console.beep();
+      s.text().setWindow(26, 30);
+      s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
+      s.text().setWindow(2, 3);
     } else if (console::isLetter(key, 'M')) {
       s.applyTraps(kTraps.off(TrapKey::F1));
       return Screen(backlashMeasurement);

@@ -23,6 +23,11 @@ int runScreens(Session& session, Screen first) {
       current = spec.body(session);
     } catch (const console::TrapFired& fired) {
       current = session.trapTarget(fired.key);
+    } catch (const LostSteps&) {
+      // The reference sensor disagreed during a move: the motor stands
+      // where it stopped, holding the workpiece.
+      session.console.log("lost steps");
+      current = Screen(lostStepsScreen);
     } catch (const console::RuntimeFailure& failure) {
       std::string text = failure.what();
       std::replace(text.begin(), text.end(), '\n', ' ');  // one line of the event log

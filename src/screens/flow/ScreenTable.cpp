@@ -11,7 +11,7 @@ namespace talverno {
 std::vector<ScreenSpec> screenTable() {
   std::vector<ScreenSpec> table;
   for (std::span<const ScreenSpec> folder : {flowScreens(), calibrationScreens(), reducerScreens(), configScreens(),
-                                             driveScreens(), backlashScreens(), rotationScreens(), divisionScreens(),
+                                             driveScreens(), backlashScreens(), rotationScreens(), signalScreens(), divisionScreens(),
                                              programScreens(), gearScreens(), manualScreens()})
     table.insert(table.end(), folder.begin(), folder.end());
   return table;

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The board's other lines, by the names the settings give them: the five
+// status inputs of a parallel port, its four free data outputs, or a line
+// of a GPIO chip.
+#include <optional>
+#include <string>
+
+namespace talverno {
+
+struct SignalLine {
+  enum class Kind { Status, Data, Gpio };
+  Kind kind = Kind::Status;
+  int number = 0;     // the status or data register's bit, or the GPIO line's offset
+  bool inverted = false;  // BUSY: the register reads the inverse of the pin
+  std::string name;   // as written: "ack", "d5", "gpio:17"
+
+  bool input() const { return kind != Kind::Data; }
+  bool operator==(const SignalLine& o) const { return kind == o.kind && number == o.number; }
+};
+
+// "ack" (pin 10, status bit 6), "busy" (pin 11, bit 7, inverted), "paper-out"
+// (pin 12, bit 5), "select" (pin 13, bit 4), "error" (pin 15, bit 3), "d4" to
+// "d7" (pins 6 to 9, data bits 4 to 7), "gpio:N"; nullopt for anything else.
+std::optional<SignalLine> parseSignalLine(const std::string& name);
+// The DB-25 pin of a parallel-port line, 0 for a GPIO line.
+int db25Pin(const SignalLine& line);
+
+}  // namespace talverno

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Steps lost: the reference sensor was seen where the workpiece is not at
+// its reference, or not seen where it is. The motor has stopped and holds
+// the workpiece; the user takes the sensor's place as the reference again
+// or leaves.
+#include <cstdio>
+#include <string>
+
+#include "console/Key.hpp"
+#include "session/Screens.hpp"
+#include "session/Session.hpp"
+
+namespace talverno {
+
+using console::TrapKey;
+
+Screen lostStepsScreen(Session& s) {
+  const BoardLines::Mismatch m = s.lines.mismatch();
+  // The record says where: after the last point reached.
+  const int point = s.manualPointsStored > 0 ? s.manualPointsStored : s.automaticPoint + 1;
+  if (s.jobs) {
+    s.jobs->lostSteps(point, m.seenAt);
+    s.endJobRecord("lost steps");
+  }
+  s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F2));
+  s.text().setWindow();
+  s.text().selectText();
+  s.text().setRows(25);
+  s.text().clear();
+  s.at(4, 27, "ATTENZIONE ! PASSI PERSI");
+  char text[100];
+  std::snprintf(text, sizeof text, " Il sensore di riferimento era atteso al riferimento (tolleranza %ld passi),",
+                s.lines.toleranceSteps());
+  s.at(7, 1, text);
+  if (m.seenAt) {
+    std::snprintf(text, sizeof text, " ed è stato visto a %ld passi (%.3f gradi) dal riferimento.", *m.seenAt,
+                  static_cast<double>(*m.seenAt) * 360.0 / s.scale.stepsPerTurn);
+    s.at(8, 1, text);
+  } else {
+    s.at(8, 1, " ma non è stato visto passando il riferimento.");
+  }
+  s.at(10, 1, " Il motore si è fermato e tiene il pezzo: i punti fatti dopo l'ultimo controllo");
+  s.at(11, 1, " non sono affidabili. Controllare bloccaggi, trucioli e il ritardo tra i passi.");
+  if (m.seenAt)
+    s.at(16, 10, "R = Il sensore diventa il riferimento (posizionamento da qui)");
+  else
+    s.at(16, 10, "R = Torna al posizionamento per cercare il riferimento");
+  s.at(23, 1, " R = Riferimento           ESC = Menù configurazione                 F10 = EXIT");
+  const std::string key = s.keys.waitChoice({console::keys::kEsc, "R"});
+  if (key == console::keys::kEsc) return Screen(configurationMenu);
+  // Where the sensor was seen is the reference again: its offset from the
+  // present position carries over, whatever moves the positioning makes.
+  if (m.seenAt) s.lines.setReference(m.seenPortPosition);
+  return Screen(positioning);
+}
+
+std::span<const ScreenSpec> signalScreens() {
+  static constexpr ScreenSpec kScreens[] = {
+      {"lost steps", lostStepsScreen, kTraps.allOff().on(TrapKey::F10, exitProgram)},
+  };
+  return kScreens;
+}
+
+}  // namespace talverno

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "session/BoardLines.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "console/Failure.hpp"
+
+namespace talverno {
+
+namespace {
+
+constexpr double kTriggerStableSeconds = 0.020;
+
+long floorMod(long a, long m) { return ((a % m) + m) % m; }
+
+}  // namespace
+
+void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPerTurn, long lashSteps, bool halfSteps) {
+  settings_ = settings;
+  stepsPerTurn_ = stepsPerTurn;
+  sensor_ = settings.indexInput.empty() ? std::nullopt : parseSignalLine(settings.indexInput);
+  trigger_ = settings.triggerInput.empty() ? std::nullopt : parseSignalLine(settings.triggerInput);
+  done_ = settings.doneOutput.empty() ? std::nullopt : parseSignalLine(settings.doneOutput);
+  clamp_ = settings.clampOutput.empty() ? std::nullopt : parseSignalLine(settings.clampOutput);
+  // The tolerance set, rounded up to steps, or two steps (a sensor's edge
+  // comes a step or so apart from each side); and the lash.
+  const long set = static_cast<long>(std::ceil(settings.indexToleranceDegrees * stepsPerTurn / 360.0 - 1e-9));
+  tolerance_ = (set > 0 ? set : 2) + lashSteps;
+  lash_ = lashSteps;
+  if (sensor_) port_.device().modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn, settings.indexActiveHigh);
+  if (!trigger_) {
+    triggerStable_.reset();
+    triggerCandidate_.reset();
+    triggerEdge_ = false;
+  }
+}
+
+std::optional<bool> BoardLines::level(const SignalLine& line) {
+  const auto v = port_.device().inputLevel(line);
+  if (!v) throw console::RuntimeFailure(line.name + " is not an input of this port: name another line in the configuration's .ini file");
+  std::string& last = lastLevels_[sensor_ && line == *sensor_ ? 0 : 1];
+  const std::string now = *v ? "1" : "0";
+  if (last != now) console_.log("input " + line.name + " " + now);
+  last = now;
+  return v;
+}
+
+bool BoardLines::sensorActive() { return sensor_ && *level(*sensor_) == settings_.indexActiveHigh; }
+
+void BoardLines::setReference(long portPosition) {
+  reference_ = portPosition;
+  inWindow_ = true;
+  seenInWindow_ = true;
+  wasActive_ = sensorActive();
+}
+
+void BoardLines::found(const Mismatch& m) {
+  mismatch_ = m;
+  reference_.reset();  // nothing more is checked against a reference that is lost
+  console_.beep();
+  throw LostSteps();
+}
+
+void BoardLines::afterStep() {
+  if (trigger_) sampleTrigger();
+  if (!sensor_ || !reference_ || stepsPerTurn_ <= 0) return;
+  long d = floorMod(port_.position() - *reference_, stepsPerTurn_);
+  if (d > stepsPerTurn_ / 2) d -= stepsPerTurn_;
+  const bool active = sensorActive();
+  const bool becameActive = active && !wasActive_;
+  wasActive_ = active;
+  const bool inWindow = std::labs(d) <= tolerance_;
+  // Becoming active where the workpiece is not at its reference.
+  if (becameActive && !inWindow) found({d, port_.position()});
+  // On the reference itself the sensor is active: it was found there. With
+  // lash the table may stand the lash away, and only the pass is judged.
+  if (d == 0 && lash_ == 0 && !active) found({std::nullopt, port_.position()});
+  if (inWindow) {
+    if (!inWindow_) seenInWindow_ = false;
+    inWindow_ = true;
+    seenInWindow_ = seenInWindow_ || active;
+    return;
+  }
+  // Past the reference without the sensor.
+  if (inWindow_ && !seenInWindow_) found({std::nullopt, port_.position()});
+  inWindow_ = false;
+}
+
+void BoardLines::sampleTrigger() {
+  if (!trigger_) return;
+  const bool active = *level(*trigger_) == settings_.triggerActiveHigh;
+  const double now = console_.now();
+  if (triggerCandidate_ != active) {
+    triggerCandidate_ = active;
+    triggerSince_ = now;
+  }
+  if (!triggerStable_) {
+    triggerStable_ = active;  // the level found at the start: no edge
+    return;
+  }
+  // A new level counts once it has held for 20 ms; a shorter glitch does not.
+  if (*triggerStable_ != active && now - triggerSince_ >= kTriggerStableSeconds) {
+    triggerStable_ = active;
+    if (active) triggerEdge_ = true;  // one edge, remembered once until taken
+  }
+}
+
+bool BoardLines::takeTrigger() {
+  sampleTrigger();
+  const bool edge = triggerEdge_;
+  triggerEdge_ = false;
+  return edge;
+}
+
+void BoardLines::setOutput(const std::optional<SignalLine>& line, bool active) {
+  if (!line) return;
+  if (line->kind == SignalLine::Kind::Data) port_.setDataOutput(line->number, active);
+  else if (!port_.device().setOutput(*line, active))
+    throw console::RuntimeFailure(line->name + " is not an output of this port: name another line in the configuration's .ini file");
+}
+
+void BoardLines::donePulse() {
+  if (!done_) return;
+  setOutput(done_, true);
+  console_.waitUntil(console_.now() + settings_.donePulseSeconds);
+  setOutput(done_, false);
+}
+
+void BoardLines::releaseClamp() {
+  if (!clamp_) return;
+  setOutput(clamp_, false);
+  console_.waitUntil(console_.now() + settings_.clampSettleSeconds);
+}
+
+void BoardLines::engageClamp() {
+  if (!clamp_) return;
+  setOutput(clamp_, true);
+  console_.waitUntil(console_.now() + settings_.clampSettleSeconds);
+}
+
+}  // namespace talverno
