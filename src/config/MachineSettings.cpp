@@ -86,7 +86,7 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
           if (other == *named) taken = by;
       if (!input && (value == "d0" || value == "d1" || value == "d2" || value == "d3"))
         refuse("d0-d3 comandano la scheda: usare d4-d7 o gpio:N");
-      else if (!named || named->input() != input)
+      else if (!named || !(input ? named->canInput() : named->canOutput()))
         refuse(input ? "ack, busy, paper-out, select, error o gpio:N" : "d4-d7 o gpio:N");
       else if (!taken.empty())
         refuse(("linea gia' usata da " + taken).c_str());

@@ -15,7 +15,8 @@ struct SignalLine {
   bool inverted = false;  // BUSY: the register reads the inverse of the pin
   std::string name;   // as written: "ack", "d5", "gpio:17"
 
-  bool input() const { return kind != Kind::Data; }
+  bool canInput() const { return kind != Kind::Data; }     // a status line or a GPIO line
+  bool canOutput() const { return kind != Kind::Status; }  // a free data line or a GPIO line
   bool operator==(const SignalLine& o) const { return kind == o.kind && number == o.number; }
 };
 

@@ -53,6 +53,50 @@ TEST(MachineSettings, ABadValueIsRefusedWithItsLineAndTheRestStillRead) {
   }
 }
 
+TEST(MachineSettings, TheBoardsOtherLines) {
+  SettingsNotes notes;
+  const MachineSettings s = parseSettings(
+      "index_input = ack\nindex_active = low\nindex_tolerance_degrees = 0.5\ntrigger_input = gpio:17\n"
+      "done_output = d4\ndone_pulse_seconds = 0.25\nclamp_output = gpio:5\nclamp_settle_seconds = 1\n",
+      "m.ini", notes);
+  EXPECT_TRUE(notes.refused.empty());
+  EXPECT_EQ(s.indexInput, "ack");
+  EXPECT_FALSE(s.indexActiveHigh);
+  EXPECT_EQ(s.indexToleranceDegrees, 0.5);
+  EXPECT_EQ(s.triggerInput, "gpio:17");
+  EXPECT_EQ(s.doneOutput, "d4");
+  EXPECT_EQ(s.donePulseSeconds, 0.25);
+  EXPECT_EQ(s.clampOutput, "gpio:5");
+  EXPECT_EQ(s.clampSettleSeconds, 1);
+  // Written back as read, and read back the same.
+  SettingsNotes again;
+  EXPECT_EQ(settingsText(parseSettings(settingsText(s), "m.ini", again)), settingsText(s));
+  EXPECT_TRUE(again.refused.empty());
+  EXPECT_TRUE(MachineSettings{}.allDefault());
+  EXPECT_FALSE(s.allDefault());
+
+  struct Case {
+    const char* text;  // the refused line is the last
+    const char* why;
+  } cases[] = {
+      {"index_input = d4", "ack, busy, paper-out, select, error o gpio:N"},   // an output as an input
+      {"done_output = busy", "d4-d7 o gpio:N"},                             // an input as an output
+      {"clamp_output = d1", "d0-d3 comandano la scheda"},                   // a line of the board
+      {"index_input = ack\ntrigger_input = ack", "linea gia' usata da index_input"},
+      {"done_output = gpio:3\nclamp_output = gpio:3", "linea gia' usata da done_output"},
+      {"trigger_input = gpio:x", "ack, busy"},
+      {"index_active = maybe", "high o low"},
+      {"done_pulse_seconds = 100", "0-60 s"},
+  };
+  for (const Case& c : cases) {
+    SettingsNotes n;
+    parseSettings(c.text, "m.ini", n);
+    ASSERT_EQ(n.refused.size(), 1u) << c.text;
+    EXPECT_NE(n.refused[0].find(c.why), std::string::npos) << n.refused[0];
+    EXPECT_EQ(n.refused[0].rfind("m.ini riga ", 0), 0u) << n.refused[0];
+  }
+}
+
 class SettingsDir : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir); }

@@ -247,6 +247,25 @@ TEST(GpioPort, ReadsTheChipAndTheFourLines) {
   EXPECT_THROW(GpioPort("/nonexistent/gpiochip9:1,2,3,4"), std::runtime_error);
 }
 
+TEST(GpioPort, OneMoreLineIsAnInputWithItsDebounceOrAnOutput) {
+  gpio_v2_line_request req;
+  fillLineRequest(req, 5, false, 20000);
+  EXPECT_EQ(req.num_lines, 1u);
+  EXPECT_EQ(req.offsets[0], 5u);
+  EXPECT_EQ(req.config.flags, static_cast<unsigned long long>(GPIO_V2_LINE_FLAG_INPUT));
+  ASSERT_EQ(req.config.num_attrs, 1u);
+  EXPECT_EQ(req.config.attrs[0].mask, 1u);
+  EXPECT_EQ(req.config.attrs[0].attr.id, static_cast<unsigned>(GPIO_V2_LINE_ATTR_ID_DEBOUNCE));
+  EXPECT_EQ(req.config.attrs[0].attr.debounce_period_us, 20000u);
+  EXPECT_STREQ(req.consumer, "talverno");
+  fillLineRequest(req, 9, false, 0);  // a chip without debounce: the program's own 20 ms
+  EXPECT_EQ(req.config.num_attrs, 0u);
+  fillLineRequest(req, 12, true, 20000);
+  EXPECT_EQ(req.offsets[0], 12u);
+  EXPECT_EQ(req.config.flags, static_cast<unsigned long long>(GPIO_V2_LINE_FLAG_OUTPUT));
+  EXPECT_EQ(req.config.num_attrs, 0u);
+}
+
 }  // namespace
 }  // namespace talverno::platform
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Routes.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -88,6 +89,30 @@ TEST(PpdevConversation, ATypicalRunAndEveryWayOut) {
       previous = call.ns;
     }
     EXPECT_EQ(pulses, 2 + 48);
+  }
+}
+
+TEST(PpdevConversation, TheStatusLinesAreReadAtTheirPins) {
+  // The status register's bits, and the level at the pin: BUSY (bit 7) is
+  // inverted by the port.
+  struct Case {
+    const char* line;
+    int status;
+    const char* seen;
+  } cases[] = {
+      {"ack", 64, "input ack 1"},  {"ack", 0, "input ack 0"},       {"busy", 0, "input busy 1"},
+      {"busy", 128, "input busy 0"}, {"select", 16, "input select 1"}, {"error", 8, "input error 1"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+    s.putFile("prova.ini", std::string("trigger_input = ") + c.line + "\n");
+    s.run(routes::toAutomaticRun() + "<wait 0.3> <F10> x", "--clock=real --port=ppdev:/dev/parport0",
+          "TALVERNO_SHIM_STATUS=" + std::to_string(c.status) + " " + shimEnvironment(s));
+    int reads = 0;
+    for (const Call& call : calls((s.dir() / "ppdev.txt").string())) reads += call.what == "PPRSTATUS";
+    EXPECT_GT(reads, 0) << c.line;
+    EXPECT_EQ(s.count(c.seen), 1) << c.line << " " << c.status;
   }
 }
 

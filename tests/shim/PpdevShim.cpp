@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,12 @@ int ioctl(int fd, unsigned long request, ...) {
   else if (request == PPRELEASE) logLine("PPRELEASE");
   else if (request == PPDATADIR) logLine("PPDATADIR %d", *static_cast<int*>(arg));
   else if (request == PPWDATA) logLine("PPWDATA %d", *static_cast<unsigned char*>(arg));
+  else if (request == PPRSTATUS) {
+    // The status register as TALVERNO_SHIM_STATUS gives it (decimal), 0 without it.
+    const char* status = getenv("TALVERNO_SHIM_STATUS");
+    *static_cast<unsigned char*>(arg) = static_cast<unsigned char>(status ? atoi(status) : 0);
+    logLine("PPRSTATUS");
+  }
   else logLine("ioctl %lu", request);
   return 0;
 }

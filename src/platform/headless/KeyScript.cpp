@@ -67,7 +67,7 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
       const std::size_t blank = rest.rfind(' ');
       const std::string line = blank == std::string::npos ? "" : rest.substr(0, blank);
       const std::string level = blank == std::string::npos ? "" : rest.substr(blank + 1);
-      if (!parseSignalLine(line) || !parseSignalLine(line)->input() || (level != "0" && level != "1"))
+      if (!parseSignalLine(line) || !parseSignalLine(line)->canInput() || (level != "0" && level != "1"))
         throw std::runtime_error("key script: bad <" + inner + ">: an input is <input LINE 0> or <input LINE 1>, "
                                  "LINE one of ack, busy, paper-out, select, error, gpio:N");
       ScriptItem item;

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The board's other lines on the simulated board: the reference sensor
+// that catches lost steps, the index input, the done pulse and the clamp,
+// and every output off at the end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Routes.hpp"
+#include "support/SessionRunner.hpp"
+
+namespace talverno::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::stringstream ss;
+  ss << std::ifstream(p, std::ios::binary).rdbuf();
+  return ss.str();
+}
+
+// 48 steps, ratio 5: 240 full steps (480 half steps) a turn, 10 steps a
+// division of 24.
+void putMachine(Session& s, const std::string& ini) {
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5));
+  s.putFile("m.ini", ini);
+}
+
+const std::string kRun = "<Space> A 100 <Enter> 4 <Enter> 40 <Enter> 24 <Enter> O N ";
+
+// The positions after each move, and the index of the "lost steps" event among all events.
+std::vector<long> motorPositions(const Session& s) {
+  std::vector<long> m;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind("motor ", 0) == 0) m.push_back(std::stol(e.event.substr(6)));
+  return m;
+}
+
+long floorMod(long a, long m) { return ((a % m) + m) % m; }
+
+TEST(ReferenceSensor, FoundFromAnyStart) {
+  // The simulated sensor is active within a step of the table's start; the
+  // search turns counter-clockwise (the approach) until it becomes active.
+  for (const int start : {0, 1, 7, -3, 100, 239, -120}) {
+    Session s;
+    putMachine(s, "index_input = ack\n");
+    std::string keys = "N m <Enter> S x ";
+    for (int i = 0; i < std::abs(start); ++i) keys += start > 0 ? "<Up> " : "<Down> ";
+    s.run(keys + "R <snap found> <F10> x");
+    const std::vector<long> m = motorPositions(s);
+    ASSERT_FALSE(m.empty()) << start;
+    const long d = floorMod(m.back() + 240, 480) - 240;  // half steps from the sensor's middle
+    EXPECT_GE(d, -2) << start;
+    EXPECT_LE(d, 2) << start;
+    EXPECT_AT(s, "found", 30, 2, "R = Cerca il riferimento (sensore ack), controllo attivo");
+    EXPECT_AT(s, "found", 2, 1, "            0.00");
+  }
+}
+
+TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
+  Session s;
+  putMachine(s, "index_input = ack\n");
+  // Move 1 is the search; move 2 the first division, which misses 3 steps.
+  s.run("N m <Enter> S x R " + kRun + repeat("<Space>", 23) + "<F2> <snap lost> <Esc> <F10> x", "--port=sim:slip=3@2");
+  EXPECT_AT(s, "lost", 4, 27, "ATTENZIONE ! PASSI PERSI");
+  EXPECT_AT(s, "lost", 8, 1, " ma non è stato visto passando il riferimento.");
+  // The stop came in the completion, on the reference: no clock after it.
+  bool after = false;
+  int clocks = 0;
+  for (const LogEvent& e : s.log()) {
+    if (e.event == "lost steps") after = true;
+    if (after && e.event.rfind("port ", 0) == 0 && (std::stoi(e.event.substr(5)) & 8)) ++clocks;
+  }
+  EXPECT_TRUE(after);
+  EXPECT_EQ(clocks, 0);
+  std::vector<fs::path> jobs;
+  for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string csv = slurp(jobs[0] / "job.csv");
+  EXPECT_NE(csv.find("\"lost steps\",24,,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\"lost steps\"\r\n"), std::string::npos);  // the end line
+}
+
+TEST(ReferenceSensor, ASensorSeenAwayFromTheReferenceStopsTheMoveThere) {
+  // G +90 (60 steps counter-clockwise) misses 20 of them: the table stands 20
+  // steps short. G 0 then brings the sensor's zone (3 steps wide, the
+  // reference at its counter-clockwise edge) in 22 steps before the
+  // reference, and the move stops there.
+  Session s;
+  putMachine(s, "index_input = ack\n");
+  s.run("N m <Enter> S x R G + 9 0 <Enter> G 0 <Enter> <snap lost> <F10> x", "--port=sim:slip=20@2");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a 22 passi (33.000 gradi) dal riferimento.");
+  const std::vector<long> m = motorPositions(s);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[2] - m[1], -2 * 38);  // stopped 38 steps into the 60 back
+}
+
+TEST(ReferenceSensor, WholeRunsWithoutSlipNeverStop) {
+  for (const char* sense : {"O", "A"}) {
+    Session s;
+    putMachine(s, "index_input = ack\n");
+    std::string run = "<Space> A 100 <Enter> 4 <Enter> 40 <Enter> 24 <Enter> " + std::string(sense) + " N ";
+    // Two whole runs and their completions, a clear, arrows and B and G.
+    s.run("N m <Enter> S x R " + run + repeat("<Space>", 23) + "<F2> R <Up> <Up> " + run + "<Space> <Space> B G 2 0 "
+          "<Enter> C <Space> G 2 4 <Enter> <F2> <snap end> <F10> x");
+    EXPECT_EQ(s.count("lost steps"), 0) << sense;
+    bool ended = false;
+    for (const std::string& row : s.rows("end")) ended = ended || row.find("TERMINE PROGRAMMA !") != std::string::npos;
+    EXPECT_TRUE(ended) << sense;
+  }
+}
+
+TEST(IndexInput, AnEdgeDuringAMoveIndexesOnceAfterIt) {
+  Session s;
+  putMachine(s, "trigger_input = busy\n");
+  // An edge before the run's first wait, one during the first move, and a
+  // glitch of 5 ms that must not count.
+  s.run("N m <Enter> S x " + kRun +
+        "<snap armed> <input busy 0> <wait 0.1> <input busy 1> <wait 0.1> <input busy 0> <wait 0.1> <input busy 1> "
+        "<wait 0.005> <input busy 0> <wait 0.005> <input busy 1> <wait 3> <F10> x");
+  EXPECT_AT(s, "armed", 59, 52, "Ingresso busy = Barra");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-20, -40}));
+}
+
+TEST(Outputs, ClampAndDoneAroundEveryMoveInOrder) {
+  Session s;
+  putMachine(s, "done_output = d4\ndone_pulse_seconds = 0.2\nclamp_output = d5\nclamp_settle_seconds = 0.1\n");
+  s.run("N m <Enter> S x " + kRun + "<Space> <Space> <F10> x");
+  // The outputs' levels as they change, with their times.
+  struct Change {
+    double t;
+    int clamp, done;
+  };
+  std::vector<Change> changes;
+  int clamp = 0, done = 0;
+  double firstClock = -1;
+  for (const LogEvent& e : s.log()) {
+    if (e.event.rfind("port ", 0) != 0) continue;
+    const int b = std::stoi(e.event.substr(5));
+    if ((b & 8) && firstClock < 0) firstClock = e.seconds;
+    const int c = (b >> 5) & 1, d = (b >> 4) & 1;
+    if (c != clamp || d != done) changes.push_back({e.seconds, c, d});
+    clamp = c;
+    done = d;
+  }
+  // Engaged at the start; then for each of the two moves: released, 0.1 s,
+  // the move, engaged, 0.1 s, the done pulse of 0.2 s; all off at the end.
+  ASSERT_EQ(changes.size(), 1u + 2 * 4 + 1);
+  EXPECT_EQ(changes[0].clamp, 1);
+  for (int m = 0; m < 2; ++m) {
+    const Change* c = &changes[1 + 4 * m];
+    EXPECT_EQ(c[0].clamp, 0);                         // released
+    EXPECT_EQ(c[1].clamp, 1);                         // engaged after the move
+    EXPECT_EQ(c[2].done, 1);                          // the pulse
+    EXPECT_NEAR(c[2].t - c[1].t, 0.1, 1e-3);          // after the settle
+    EXPECT_EQ(c[3].done, 0);
+    EXPECT_NEAR(c[3].t - c[2].t, 0.2, 1e-3);
+    if (m == 0) {
+      EXPECT_NEAR(firstClock - c[0].t, 0.1, 1e-3);  // the move after the settle
+    }
+  }
+  EXPECT_EQ(changes.back().clamp, 0);
+  EXPECT_EQ(changes.back().done, 0);
+}
+
+TEST(Outputs, AllOffAfterEveryWayOfEnding) {
+  const std::string ini = "clamp_output = d6\n";
+  struct Way {
+    const char* name;
+    std::string script;
+  } ways[] = {
+      {"F10", "N m <Enter> S x " + kRun + "<F10> x"},
+      {"the script ran out", "N m <Enter> S x " + kRun},
+      {"an error screen, then F10", "N m <Enter> S x " + kRun + "<Esc> N nofile <Enter> S x <F10> x"},
+  };
+  for (const Way& w : ways) {
+    Session s;
+    putMachine(s, ini);
+    s.run(w.script);
+    const std::vector<int> bytes = s.portBytes();
+    ASSERT_FALSE(bytes.empty()) << w.name;
+    bool clamped = false;
+    for (int b : bytes) clamped = clamped || (b & 64);
+    EXPECT_TRUE(clamped) << w.name;
+    EXPECT_EQ(bytes.back(), 0) << w.name;
+  }
+  // A signal: the program stops on SIGTERM with every output off.
+  Session s;
+  putMachine(s, ini);
+  const long pid = s.startInBackground("N m <Enter> S x " + kRun + "<wait 60> x");
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its way out
+  s.collect();
+  const std::vector<int> bytes = s.portBytes();
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), 0);
+}
+
+}  // namespace
+}  // namespace talverno::testing
