@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/PortCheck.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <ostream>
 
 #include "console/Console.hpp"
+#include "config/SignalLine.hpp"
 #include "console/VirtualClock.hpp"
 #include "drive/PortBits.hpp"
 #include "drive/StepperPort.hpp"
@@ -23,6 +25,22 @@ struct Line {
 constexpr double kLineSeconds = 3;       // long enough to read a meter or see a LED
 constexpr int kRevolutionSteps = 200;    // a 200-step motor in full step
 constexpr float kStepSeconds = 1.0f / 16;  // slow: a stalled motor shows
+constexpr double kInputPollSeconds = 0.05;
+
+// The five status inputs by name, as the settings write them.
+const char* const kStatusInputs[] = {"ack", "busy", "paper-out", "select", "error"};
+
+// "ack 1 busy 0 ...": the level at each status pin; "" when the device has none.
+std::string inputLevels(PortDevice& device) {
+  std::string text;
+  for (const char* name : kStatusInputs) {
+    const auto level = device.inputLevel(*parseSignalLine(name));
+    if (!level) return "";
+    text += std::string(text.empty() ? "" : "  ") + name + " (pin " + std::to_string(db25Pin(*parseSignalLine(name))) +
+            ") " + (*level ? "1" : "0");
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -35,7 +53,22 @@ int checkBoard(PortDevice& device, const std::string& name, bool simulated, std:
   HeadlessFrontEnd frontEnd(std::deque<ScriptItem>{}, "/tmp", simulated ? &virtualClock : nullptr);
   console::Console console(clock, frontEnd, nullptr);
   StepperPort stepper(console, device);
-  auto pause = [&](double seconds) { console.waitUntil(console.now() + seconds); };
+  // Every input's level, said at the start and again at each change, read
+  // while the lines are walked.
+  std::string shown;
+  auto showInputs = [&] {
+    const std::string now = inputLevels(device);
+    if (now == shown) return;
+    shown = now;
+    out << "  inputs: " << now << std::endl;
+  };
+  auto pause = [&](double seconds) {
+    const double end = console.now() + seconds;
+    while (console.now() < end) {
+      showInputs();
+      console.waitUntil(std::min(end, console.now() + kInputPollSeconds));
+    }
+  };
   if (simulated) out << "Board check on the simulated board: nothing reaches a board, and nothing waits.\n";
   else out << "Board check on " << name << ".\n";
   const Line lines[] = {{port_bits::kEnable, "enable", 0, 2},
@@ -49,6 +82,14 @@ int checkBoard(PortDevice& device, const std::string& name, bool simulated, std:
     device.write(l.byte);
     pause(kLineSeconds);
   }
+  // The free data lines, for a done signal or a clamp.
+  if (!inputLevels(device).empty())
+    for (int bit = 4; bit <= 7; ++bit) {
+      out << "Output d" << bit << " (data bit " << bit << ", pin " << 2 + bit << ") high for " << kLineSeconds
+          << " seconds, the board's lines low." << std::endl;
+      device.write(static_cast<std::uint8_t>(1u << bit));
+      pause(kLineSeconds);
+    }
   stepper.idle();
   for (bool clockwise : {true, false}) {
     out << kRevolutionSteps << " full steps " << (clockwise ? "clockwise" : "counter-clockwise") << ", "

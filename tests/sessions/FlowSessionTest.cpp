@@ -106,9 +106,11 @@ namespace {
 TEST(FlowSession, ThePortTestWalksTheFourLinesThenTurnsEachWay) {
   const std::string out = commandOutput("'" TALVERNO_BINARY "' --port-test=sim 2>&1; echo status $?");
   std::size_t at = 0;
-  for (const char* line : {"Line 1 of 4: enable (data bit 0, pin 2)", "Line 2 of 4: direction (data bit 1, pin 3)",
+  for (const char* line : {"Line 1 of 4: enable (data bit 0, pin 2)",
+                           "inputs: ack (pin 10) 1  busy (pin 11) 1  paper-out (pin 12) 1  select (pin 13) 1  error (pin 15) 1",
+                           "Line 2 of 4: direction (data bit 1, pin 3)",
                            "Line 3 of 4: half step (data bit 2, pin 4)", "Line 4 of 4: step clock (data bit 3, pin 5)",
-                           "200 full steps clockwise", "200 full steps counter-clockwise",
+                           "Output d4 (data bit 4, pin 6)", "Output d7 (data bit 7, pin 9)", "200 full steps clockwise", "200 full steps counter-clockwise",
                            "The simulated motor is back at 0 half steps", "status 0"}) {
     at = out.find(line, at);
     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;

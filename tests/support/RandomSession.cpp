@@ -242,6 +242,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
       }
     }
     if (on(c, 7, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE")) return fail(c, "the error screen");
+    if (anywhere(c, "ATTENZIONE ! PASSI PERSI")) return fail(c, "steps lost on a board that loses none");
     if (anywhere(c, "Vuoi configurare il sistema")) return queue("N");
     if (on(c, 18, " Sei sicuro ?")) return queue("S");
     if (on(c, 17, "Nome del file di configurazione")) return type("m");
@@ -304,7 +305,8 @@ class Driver : public console::FrontEnd, public console::EventLog {
       for (int i = 1 + below(5); i > 0; --i) queue(arrow);
       return;
     }
-    queue(pick < 88 ? " " : pick < 93 ? "G" : pick < 98 ? keys::kF1 : keys::kEsc);
+    // R finds the reference where the settings name a sensor (and does nothing elsewhere).
+    queue(pick < 84 ? " " : pick < 88 ? "R" : pick < 93 ? "G" : pick < 98 ? keys::kF1 : keys::kEsc);
   }
 
   // The input screens: the warnings, the question in hand, or the entry
@@ -391,6 +393,8 @@ const std::vector<PositionCase>& positionCases() {
       }
     // A 90:1 worm under a 200-step motor at half step: 36000 steps a turn.
     out.push_back({"200 steps, mezzo passo, ratio 90", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90)});
+    out.push_back({"48 steps, passo intero, ratio 5, reference sensor",
+                   tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5), "index_input = ack\n"});
     return out;
   }();
   return cases;
@@ -399,6 +403,7 @@ const std::vector<PositionCase>& positionCases() {
 RandomSessionOutcome runRandomSession(std::uint64_t seed, const PositionCase& machine, int keyBudget) {
   TempHome home;
   std::ofstream(home.path / "m.tav", std::ios::binary) << machine.tavBytes;
+  if (!machine.iniBytes.empty()) std::ofstream(home.path / "m.ini", std::ios::binary) << machine.iniBytes;
   console::VirtualClock clock;
   platform::SimPort port;
   Driver driver(seed, clock, port, keyBudget);

@@ -13,10 +13,12 @@ namespace talverno::testing {
 struct PositionCase {
   std::string name;      // "48 mezzo passo 2.5", ...
   std::string tavBytes;  // the configuration loaded as m.tav
+  std::string iniBytes = {};  // its settings as m.ini, none when empty
 };
 
 // Full and half step; ratios 1, 2.5, 30, 90, 0.5; a gear train of 49:24;
-// a 90:1 worm table of 36000 steps a turn.
+// a 90:1 worm table of 36000 steps a turn; a table with a reference sensor
+// (on a board that loses no step, so that it never stops).
 const std::vector<PositionCase>& positionCases();
 
 struct RandomSessionOutcome {
