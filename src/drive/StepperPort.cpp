@@ -76,9 +76,11 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // A move cut short may have left the clock high: bring it low first, or
   // the board would see no rising edge and lose this step.
   if (lastByte_ & port_bits::kClock) write(static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock));
+  // Counted before the rising edge is written: a trap that fires at the
+  // write's check point leaves the step made on the board and counted here.
+  position_ += direction == Direction::CounterClockwise ? 1 : -1;
   write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock));
   const double high = halfPeriodStart();
-  position_ += direction == Direction::CounterClockwise ? 1 : -1;
   if (drawing.afterClockHigh) drawing.afterClockHigh();
   if (stepObserver_) stepObserver_();
   halfPeriodWait(timingSeconds, high);

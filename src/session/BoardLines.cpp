@@ -52,6 +52,7 @@ void BoardLines::setReference(long portPosition) {
   reference_ = portPosition;
   inWindow_ = true;
   seenInWindow_ = true;
+  passedReference_ = true;
   wasActive_ = sensorActive();
 }
 
@@ -77,13 +78,15 @@ void BoardLines::afterStep() {
   // lash the table may stand the lash away, and only the pass is judged.
   if (d == 0 && lash_ == 0 && !active) found({std::nullopt, port_.position()});
   if (inWindow) {
-    if (!inWindow_) seenInWindow_ = false;
+    if (!inWindow_) seenInWindow_ = passedReference_ = false;
     inWindow_ = true;
     seenInWindow_ = seenInWindow_ || active;
+    passedReference_ = passedReference_ || d == 0;  // steps come one at a time: a pass stands on it
     return;
   }
-  // Past the reference without the sensor.
-  if (inWindow_ && !seenInWindow_) found({std::nullopt, port_.position()});
+  // Through the reference without the sensor (a move that only came near
+  // it and turned back proves nothing).
+  if (inWindow_ && passedReference_ && !seenInWindow_) found({std::nullopt, port_.position()});
   inWindow_ = false;
 }
 

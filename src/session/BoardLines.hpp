@@ -76,7 +76,7 @@ class BoardLines {
   long tolerance_ = 2;
   long lash_ = 0;
   std::optional<long> reference_;
-  bool inWindow_ = false, seenInWindow_ = false, wasActive_ = false;
+  bool inWindow_ = false, seenInWindow_ = false, passedReference_ = false, wasActive_ = false;
   Mismatch mismatch_;
   std::optional<bool> triggerStable_, triggerCandidate_;
   double triggerSince_ = 0;
