@@ -146,7 +146,8 @@ JobFile readJobFile(const std::filesystem::path& csv) {
 bool jobComplete(const JobFile& f) {
   // Points reached again with B or G do not count towards the run's points.
   const auto inOrder = std::count_if(f.points.begin(), f.points.end(), [](const JobPoint& p) { return !p.revisit; });
-  return f.job.automatic && !f.endedBy.empty() && f.endedBy != "cut" &&
+  // A run the reference sensor stopped is not complete, whatever its points.
+  return f.job.automatic && !f.endedBy.empty() && f.endedBy != "cut" && f.lostStepsAfter == 0 &&
          static_cast<double>(inOrder) >= std::floor(static_cast<double>(f.job.divisionCount));
 }
 

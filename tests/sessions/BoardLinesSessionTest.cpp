@@ -89,6 +89,9 @@ TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
   const std::string csv = slurp(jobs[0] / "job.csv");
   EXPECT_NE(csv.find("\"lost steps\",24,,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",\"lost steps\"\r\n"), std::string::npos);  // the end line
+  // Listed as stopped by it, never as complete.
+  const std::string listed = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
+  EXPECT_NE(listed.find("stopped (lost steps)"), std::string::npos) << listed;
 }
 
 TEST(ReferenceSensor, ASensorSeenAwayFromTheReferenceStopsTheMoveThere) {
