@@ -23,12 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::stringstream ss;
-  ss << std::ifstream(p, std::ios::binary).rdbuf();
-  return ss.str();
-}
-
 // 48 steps, ratio 5: 240 full steps (480 half steps) a turn, 10 steps a
 // division of 24.
 void putMachine(Session& s, const std::string& ini) {
@@ -86,7 +80,7 @@ TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
   std::vector<fs::path> jobs;
   for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
   ASSERT_EQ(jobs.size(), 1u);
-  const std::string csv = slurp(jobs[0] / "job.csv");
+  const std::string csv = fileBytes(jobs[0] / "job.csv");
   EXPECT_NE(csv.find("\"lost steps\",24,,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",\"lost steps\"\r\n"), std::string::npos);  // the end line
   // Listed as stopped by it, never as complete.

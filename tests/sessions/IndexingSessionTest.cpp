@@ -36,12 +36,6 @@ std::vector<double> stepTimes(const Session& s) {
   return t;
 }
 
-std::string slurp(const fs::path& p) {
-  std::stringstream ss;
-  ss << std::ifstream(p, std::ios::binary).rdbuf();
-  return ss.str();
-}
-
 // 200 full steps a turn, direct: 1.8 degrees a step, two half steps.
 void put200(Session& s, const std::string& ini = "") {
   s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
@@ -119,7 +113,7 @@ TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
   std::vector<fs::path> jobs;
   for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
   ASSERT_EQ(jobs.size(), 1u);
-  const std::string csv = slurp(jobs[0] / "job.csv");
+  const std::string csv = fileBytes(jobs[0] / "job.csv");
   std::size_t revisits = 0;
   for (std::size_t at = csv.find(",\"revisit\"\r\n"); at != std::string::npos; at = csv.find(",\"revisit\"\r\n", at + 1))
     ++revisits;
@@ -135,7 +129,7 @@ TEST(ProgramRun, NinetyThreeTimesAndTheCompletion) {
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-100, -200, -300, -400}));
   EXPECT_AT(s, "last", 6, 1, "    4        0.000    20.000          270.00                          150 ");
   EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
-  EXPECT_EQ(slurp(s.home() / "programmi" / "quattro.txt"), "90 x3\n");
+  EXPECT_EQ(fileBytes(s.home() / "programmi" / "quattro.txt"), "90 x3\n");
   // A second start finds it by name.
   s.run("N m <Enter> S x <Space> P quattro <Enter> <snap found> S 100 <Enter> 6 <Enter> 20 <Enter> A N <Space> "
         "<F10> x");

@@ -25,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::stringstream ss;
-  ss << std::ifstream(p, std::ios::binary).rdbuf();
-  return ss.str();
-}
-
 // The one job folder of a session's work directory.
 fs::path onlyJob(const Session& s) {
   std::vector<fs::path> jobs;
@@ -42,7 +36,7 @@ fs::path onlyJob(const Session& s) {
 // The point rows of a job.csv: number, x, y, angle, steps.
 std::vector<std::vector<double>> pointRows(const fs::path& csv) {
   std::vector<std::vector<double>> rows;
-  std::istringstream in(slurp(csv));
+  std::istringstream in(fileBytes(csv));
   bool table = false;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("\"point\"", 0) == 0) { table = true; continue; }
@@ -62,7 +56,7 @@ TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
   EXPECT_EQ(s.run(std::string(kTypicalRun) + repeat("<Space>", 15) + "<snap last> <F2> <F10> x"), 0);
   const fs::path job = onlyJob(s);
   EXPECT_NE(job.filename().string().find("-prova"), std::string::npos);
-  const std::string csv = slurp(job / "job.csv");
+  const std::string csv = fileBytes(job / "job.csv");
   EXPECT_NE(csv.find("\"steps per turn\",48\r\n"), std::string::npos);
   EXPECT_NE(csv.find("\"sense\",\"clockwise\"\r\n"), std::string::npos);
   EXPECT_NE(csv.find("\"end\","), std::string::npos);
@@ -89,7 +83,7 @@ TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
     }
   }
   // The drawing: every tool circle at its point, in millimetres.
-  const std::string svg = slurp(job / "drawing.svg");
+  const std::string svg = fileBytes(job / "drawing.svg");
   const std::size_t vb = svg.find("viewBox=\"0 0 ");
   const double centre = std::stod(svg.substr(vb + 13)) / 2;
   std::size_t at = 0;
@@ -123,14 +117,14 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The board's position after the last move that ended, from the live log.
     long lastMotor = 0;
-    std::istringstream log(slurp(s.dir() / "log.txt"));
+    std::istringstream log(fileBytes(s.dir() / "log.txt"));
     for (std::string line; std::getline(log, line);)
       if (line.find(" motor ") != std::string::npos) lastMotor = std::stol(line.substr(line.find(" motor ") + 7));
     const auto rows = pointRows(onlyJob(s) / "job.csv");
     ASSERT_FALSE(rows.empty()) << "round " << round;
     EXPECT_EQ(-2 * static_cast<long>(rows.back()[4]), lastMotor) << "round " << round;
     // A move row after the last point: the kill came during that move.
-    const std::string before = slurp(onlyJob(s) / "job.csv");
+    const std::string before = fileBytes(onlyJob(s) / "job.csv");
     const std::size_t lastLine = before.rfind("\r\n", before.size() - 3);
     const bool inMove = before.compare(lastLine + 2, 6, "\"move\"") == 0;
     s.run("<F10> x");
@@ -141,12 +135,12 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
                              std::to_string(static_cast<long>(rows.back()[4])) + " steps from the reference";
     EXPECT_NE(s.stderrText().find("was cut " + said), std::string::npos) << s.stderrText();
     // The end line carries the time of the last row, not of the start that found it.
-    const std::string after = slurp(onlyJob(s) / "job.csv");
+    const std::string after = fileBytes(onlyJob(s) / "job.csv");
     const std::size_t timeAt = before.rfind(",\"20") + 1;  // the last row's quoted time
     const std::string lastTime = before.substr(timeAt, before.find('"', timeAt + 1) + 1 - timeAt);
     EXPECT_EQ(after, before + "\"end\"," + lastTime + ",\"cut\"\r\n");
     EXPECT_TRUE(fs::file_size(onlyJob(s) / "drawing.png") > 0);  // drawn from the rows
-    EXPECT_NE(slurp(onlyJob(s) / "drawing.svg").find("data-point=\"" + std::to_string(static_cast<int>(rows.back()[0])) + "\""),
+    EXPECT_NE(fileBytes(onlyJob(s) / "drawing.svg").find("data-point=\"" + std::to_string(static_cast<int>(rows.back()[0])) + "\""),
               std::string::npos);
     s.run("<F10> x");  // said once
     EXPECT_EQ(s.stderrText().find("was cut"), std::string::npos) << s.stderrText();
@@ -168,7 +162,7 @@ TEST(JobRecord, ASecondInstanceTouchesNothing) {
       if (pointRows(e.path() / "job.csv").size() == 2) csv = e.path() / "job.csv";
   }
   ASSERT_FALSE(csv.empty()) << "the first program never reached its second point";
-  const std::string before = slurp(csv);
+  const std::string before = fileBytes(csv);
   Session second;
   second.useHome(s.home());
   EXPECT_EQ(second.run("<F10> x"), 5);
@@ -177,7 +171,7 @@ TEST(JobRecord, ASecondInstanceTouchesNothing) {
       << second.stderrText();
   EXPECT_EQ(second.stderrText().find("was cut"), std::string::npos);
   EXPECT_TRUE(second.log().empty());
-  EXPECT_EQ(slurp(csv), before);
+  EXPECT_EQ(fileBytes(csv), before);
   kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
@@ -214,7 +208,7 @@ TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
   for (const auto& e : fs::directory_iterator(kept)) jobs.push_back(e.path());
   ASSERT_EQ(jobs.size(), 1u);
   const fs::path csv = jobs.front() / "job.csv";
-  const std::string record = slurp(csv);
+  const std::string record = fileBytes(csv);
   ASSERT_GT(record.size(), 2u);
   EXPECT_EQ(record.substr(record.size() - 2), "\r\n");
   const auto rows = pointRows(csv);
@@ -262,7 +256,7 @@ TEST(JobRecord, EachPointCarriesItsErrorAgainstTheExactAngle) {
     s.run(std::string("N m <Enter> S x <Space> A x 100 <Enter> 1 <Enter> 40 <Enter> ") + c.count + " <Enter> " +
               (std::string(c.options).empty() ? "" : "x ") + "O N " + repeat("<Space>", std::stoi(c.count) - 1) + "<F2> <F10> x",
           c.options);
-    std::istringstream in(slurp(onlyJob(s) / "job.csv"));
+    std::istringstream in(fileBytes(onlyJob(s) / "job.csv"));
     double largest = 0;
     int rows = 0;
     for (std::string line; std::getline(in, line);) {
@@ -291,7 +285,7 @@ TEST(JobRecord, AManualRunIsRecordedWithTheArrowsSense) {
   Session s;
   s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Space> " + repeat("<Up>", 12) + " <Space> "
         "<Down> <Down> <F2> <F10> x");
-  const std::string csv = slurp(onlyJob(s) / "job.csv");
+  const std::string csv = fileBytes(onlyJob(s) / "job.csv");
   EXPECT_NE(csv.find("\"sense\",\"arrows\"\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\"mode\",\"manual\"\r\n"), std::string::npos) << csv;
   const std::string list = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");

@@ -246,4 +246,10 @@ bool pulsesLast(const std::vector<LogEvent>& log, double seconds, double toleran
   return true;
 }
 
+std::string fileBytes(const std::filesystem::path& path) {
+  std::stringstream ss;
+  ss << std::ifstream(path, std::ios::binary).rdbuf();
+  return ss.str();
+}
+
 }  // namespace talverno::testing

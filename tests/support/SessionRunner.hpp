@@ -78,6 +78,9 @@ class Session {
   std::string stderr_;
 };
 
+// A file's bytes ("" when it cannot be read).
+std::string fileBytes(const std::filesystem::path& path);
+
 // What a shell command prints on standard output.
 std::string commandOutput(const std::string& command);
 
