@@ -161,7 +161,14 @@ void rampedMove(console::FrontEnd& frontEnd, platform::RealClock& clock) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Delays named on the command line ("1/32") run alone; none: every delay.
+  auto wanted = [&](const char* name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]) == name) return true;
+    return false;
+  };
   struct Case {
     float timing;
     const char* name;
@@ -191,6 +198,7 @@ int main() {
       continue;
     }
     for (const auto& c : cases) {
+      if (!wanted(c.name)) continue;
       const Figures bare = bareLoop(clock, fifo, c.timing);
       row(scheduling, "bare loop", c.name, bare, nullptr);
       row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing), &bare);
@@ -198,6 +206,6 @@ int main() {
     }
   }
   if (!window) std::printf("\n(window: %s)\n", noWindow.c_str());
-  rampedMove(headless, clock);
+  if (argc < 2) rampedMove(headless, clock);
   return 0;
 }

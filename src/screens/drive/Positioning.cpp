@@ -14,6 +14,7 @@
 #include "division/AngleText.hpp"
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
+#include "screens/drive/PositioningKeys.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -48,100 +49,6 @@ void writeValues(Session& s, float positionAngle) {
   const std::string dms = console::cp437(dmsText(degrees));
   row.replace(18, dms.size(), dms);
   s.text().writeLine(row);
-}
-
-Screen angleHelp(Session& s) {
-  s.pager.show(helpPages("angle", {25}, HelpLayout::Placed));
-  s.text().clear();
-  s.applyTraps(kTraps.off(TrapKey::F1));
-  s.drawing().enter(30);
-  return Screen(positioning);
-}
-
-// Where G leaves the workpiece: steps from the zero, and the reading.
-struct AngleReached {
-  long move = 0;            // steps, positive counter-clockwise
-  double asked = 0;         // degrees from the reference, within a turn
-  double reached = 0;       // degrees from the reference, within a turn
-};
-
-double withinTurn(double degrees) {
-  const double d = std::fmod(degrees, 360.0);
-  return d < 0 ? d + 360.0 : d;
-}
-
-long floorMod(long a, long m) { return ((a % m) + m) % m; }
-
-// The move to an angle typed as G takes it: absolute from the reference by
-// the shorter way, or relative with a sign; nullopt when not an angle.
-std::optional<AngleReached> angleMove(std::string_view typed, long fromReference, std::int32_t stepsPerTurn) {
-  const auto angle = parseSignedAngle(typed);
-  if (!angle) return std::nullopt;
-  __extension__ typedef __int128 Wide;
-  const long turn = stepsPerTurn;
-  const long present = floorMod(fromReference, turn);
-  // The nearest whole step to units x T / turn, halves to even.
-  auto nearestStep = [&](std::int64_t units) {
-    const Wide num = static_cast<Wide>(units) * turn, den = kAngleUnitsPerTurn;
-    const Wide q = num / den, twice = 2 * (num % den);
-    return static_cast<long>(twice > den || (twice == den && q % 2 != 0) ? q + 1 : q);
-  };
-  AngleReached r;
-  const double presentDegrees = static_cast<double>(present) * 360.0 / static_cast<double>(turn);
-  if (angle->sign == 0) {
-    const std::int64_t units = angle->units % kAngleUnitsPerTurn;
-    r.asked = degreesOf(units);
-    // The shorter way round; half a turn counter-clockwise.
-    const long move = floorMod(nearestStep(units) - present, turn);
-    r.move = move > turn / 2 ? move - turn : move;
-  } else {
-    const long steps = nearestStep(angle->units);
-    r.move = angle->sign == '-' ? -steps : steps;
-    r.asked = withinTurn(presentDegrees + (angle->sign == '-' ? -1 : 1) * degreesOf(angle->units));
-  }
-  r.reached = static_cast<double>(floorMod(present + r.move, turn)) * 360.0 / static_cast<double>(turn);
-  return r;
-}
-
-// Turns slowly in the approach sense, off the sensor when it is on it and
-// on until it becomes active: the reference is there. False when a turn and
-// a quarter does not find it.
-bool findReference(Session& s) {
-  s.lines.forgetReference();
-  const Direction sense = s.approach();
-  const float slow = 2 * std::max(s.config.timingSeconds, kShortestTimingSeconds);
-  s.makeMoves(s.gears.takeUp(sense), AfterMove::Hold);
-  const StepperPort::Move move(s.port);
-  const long most = s.scale.stepsPerTurn + s.scale.stepsPerTurn / 4 + s.gears.lashSteps();
-  long k = 0;
-  for (; k < most && s.lines.sensorActive(); ++k) s.port.step(sense, s.scale.stepMode, slow);
-  for (; k < most && !s.lines.sensorActive(); ++k) s.port.step(sense, s.scale.stepMode, slow);
-  s.port.idle();
-  if (!s.lines.sensorActive()) return false;
-  s.lines.setReference(s.port.position());
-  return true;
-}
-
-// The G entry on row 28, under the picture.
-std::string askAngle(Session& s) {
-  s.applyTraps(kTraps.on(TrapKey::F1, angleHelp));
-  s.at(28, 1, std::string(79, ' '));
-  s.text().moveTo(28, 2);
-  const std::string prompt = console::cp437("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? ");
-  const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 1 - prompt.size());
-  s.applyTraps(kTraps.on(TrapKey::F1, positioningHelp));
-  s.at(28, 1, std::string(79, ' '));
-  return typed;
-}
-
-void showAngleReached(Session& s, const AngleReached& r) {
-  double difference = r.reached - r.asked;
-  if (difference > 180) difference -= 360;
-  if (difference < -180) difference += 360;
-  char text[96];
-  std::snprintf(text, sizeof text, " Raggiunto %.4f (%s)   Differenza %.4f gradi (%s)", r.reached,
-                dmsText(r.reached).c_str(), difference, dmsText(difference).c_str());
-  s.at(28, 1, text);
 }
 
 // A configuration whose steps per workpiece turn are more than
@@ -255,7 +162,7 @@ Screen positioning(Session& s) {
     } else if (console::isLetter(key, 'G')) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
       s.text().setWindow(26, 30);
-      const std::string typed = askAngle(s);
+      const std::string typed = askAngle(s, positioningHelp);
       const auto reached = angleMove(typed, fromReference, s.scale.stepsPerTurn);
       if (!reached) {
         s.console.beep();
