@@ -173,11 +173,23 @@ TEST(ContinuousRotation, StepsAtTheRateAndStopsOnAKey) {
   EXPECT_AT(s, "ready", 13, 1, " Velocità del pezzo : 360.0000 gradi al minuto, un passo ogni 0.300000 s");
   const std::vector<double> t = stepTimes(s);
   ASSERT_GE(t.size(), 10u);
-  const std::size_t turning = 11;  // the steps of the 3 s, then the Up
+  const std::size_t turning = 10;  // the steps before the key at 3 s (it ends the wait for the 11th), then the Up
   for (std::size_t i = 1; i < turning; ++i) EXPECT_NEAR(t[i] - t[i - 1], 0.3, 1e-4) << i;
-  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 11 passi, pari a 19.800 gradi (19°48'00\")");
+  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 10 passi, pari a 18.000 gradi (18°00'00\")");
   // Positioning goes on from where the rotation stopped.
-  EXPECT_EQ(motorPositions(s), (std::vector<long>{22, 24}));
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{20, 22}));
+}
+
+TEST(ContinuousRotation, ASlowRateStopsAtTheKeyNotAtTheNextStep) {
+  // 1 degree a minute on 200 steps: a step every 108 s. The key after 2 s
+  // stops it then, after the one step made at the start.
+  Session s;
+  put200(s);
+  s.run("N m <Enter> S x <Space> R 1 <Enter> O <Space> <wait 2> x <snap stopped> <F10> x");
+  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 1 passo, pari a 1.800 gradi");
+  const std::vector<double> t = stepTimes(s);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_LT(s.timeOf("snap stopped") - t[0], 2.5);
 }
 
 TEST(ContinuousRotation, RampsAndRefusesARateTooHigh) {

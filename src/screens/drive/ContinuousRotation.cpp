@@ -22,6 +22,7 @@ using console::TrapKey;
 namespace {
 
 constexpr double kShownEverySeconds = 0.1;  // the angle and the time, while turning
+constexpr float kLongestStepSeconds = 0.1f;  // longer delays wait after the step, for a key
 
 Screen rotationHelp(Session& s) {
   s.pager.show(helpPages("rotation", {25}, HelpLayout::Placed));
@@ -58,8 +59,14 @@ long turn(Session& s, Direction sense, float seconds) {
   long steps = 0;
   showTurning(s, 0, 0);
   while (true) {
-    s.port.step(sense, s.scale.stepMode, ramp.delay(steps, kEndless, seconds));
+    // A slow rate is a short step and a wait that a key ends: the stop
+    // never waits for a long step to run out.
+    const float delay = ramp.delay(steps, kEndless, seconds);
+    const float pulse = std::min(delay, kLongestStepSeconds);
+    const double begun = s.console.now();  // the step's rising edge: the previous one has run out
+    s.port.step(sense, s.scale.stepMode, pulse);
     ++steps;
+    if (delay > pulse) s.keys.pause(begun + delay - s.console.now());
     if (s.console.now() - shown >= kShownEverySeconds) {
       shown = s.console.now();
       showTurning(s, steps, shown - start);
@@ -115,7 +122,8 @@ Screen continuousRotation(Session& s) {
     s.at(18, 1, std::string(80, ' '));
     const long steps = turn(s, sense, seconds);
     const double degrees = static_cast<double>(steps) * 360.0 / turnSteps;
-    s.at(18, 1, " Fermato dopo " + std::to_string(steps) + " passi, pari a " + fixed(degrees, 3) + " gradi (" +
+    s.at(18, 1, " Fermato dopo " + std::to_string(steps) + (steps == 1 ? " passo" : " passi") + ", pari a " +
+                    fixed(degrees, 3) + " gradi (" +
                     dmsText(degrees) + ")");
     s.applyTraps(kTraps.on(TrapKey::F1, rotationHelp));
     s.at(23, 1, " F1 = HELP     SPAZIO = Riparte   ESC = Torna al posizionamento     F10 = EXIT");
