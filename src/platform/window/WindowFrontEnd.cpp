@@ -2,7 +2,9 @@
 #include "platform/window/WindowFrontEnd.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <cmath>
 #include <stdexcept>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr std::uint32_t kBlinkMs = 270;      // blink half period: about twice a second
 constexpr std::uint32_t kFrameMs = 16;       // at most 60 presents a second
+constexpr std::uint32_t kMotionPollMs = 10;  // during a move, the window's events every 10 ms
 constexpr int kBeepRate = 22050;
 
 bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
@@ -308,7 +311,9 @@ void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
 
 void WindowFrontEnd::pump(console::Console& console) {
   const std::uint32_t now = SDL_GetTicks();
-  if (now != lastPoll_) {  // polling the window at most once a millisecond keeps check points cheap
+  // Polling the window at most once a millisecond keeps check points cheap;
+  // during a move once in 10 ms: SDL's event pump costs more than the step.
+  if (now - lastPoll_ >= (console.inMotion() ? kMotionPollMs : 1)) {
     lastPoll_ = now;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(console, e);
@@ -328,6 +333,11 @@ void WindowFrontEnd::idle(console::Console& console, double deadline, console::I
   const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
   int ms = static_cast<int>(std::max(0.0, std::min(wait * 1000.0, static_cast<double>(toBlink))));
   if (!busy) ms = std::max(ms, 1);
+  if (busy) {
+    // A motor wait sleeps without SDL: the check points poll the window.
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
   SDL_Event e;
   if (ms > 0 ? SDL_WaitEventTimeout(&e, ms) : SDL_PollEvent(&e)) {
     handle(console, e);
