@@ -156,6 +156,7 @@ std::string endedText(const JobFile& f) {
                                                                               std::to_string(f.moveToPoint)
                                                                         : std::string());
   if (f.endedBy == "exit") return "terminato con F10";
+  if (f.endedBy == "lost steps") return "fermato dal sensore di riferimento: passi persi";
   return "terminato con " + f.endedBy;
 }
 

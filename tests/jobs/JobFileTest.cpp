@@ -129,5 +129,37 @@ TEST(JobSheet, HoldsEveryPointOnAsManyPagesAsNeeded) {
   fs::remove_all(dir);
 }
 
+// A run the sensor stopped, and points reached again, say so on the sheet.
+TEST(JobSheet, MarksLostStepsAndPointsReachedAgain) {
+  const fs::path dir = fs::temp_directory_path() / ("talverno-sheet-lost-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  JobFile f;
+  f.name = "j";
+  f.job.automatic = true;
+  f.job.divisionCount = 4;
+  f.job.objectDiameter = 100;
+  f.job.toolDiameter = 1;
+  f.job.centreDistance = 40;
+  f.points.push_back({1, 40, 0, 0, 0});
+  f.points.push_back({2, 0, -40, 90, 50});
+  JobPoint again{1, 40, 0, 0, 0};
+  again.revisit = true;
+  f.points.push_back(again);
+  f.endedBy = "lost steps";
+  f.lostStepsAfter = 2;
+  f.lostStepsSeen = -7;
+  const fs::path pdf = dir / "sheet.pdf";
+  writeJobSheet(f, pdf);
+  const std::string text = testing::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
+  EXPECT_NE(text.find("fermato dal sensore di riferimento: passi persi"), std::string::npos) << text;
+  EXPECT_NE(text.find("ATTENZIONE: passi persi dopo il punto 2, sensore visto a -7 passi dal riferimento"),
+            std::string::npos)
+      << text;
+  // The star after the number of the point reached again (pdftotext may space it).
+  EXPECT_TRUE(text.find("\n  1*") != std::string::npos || text.find("\n  1 *") != std::string::npos) << text;
+  EXPECT_FALSE(jobComplete(f));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace talverno::jobs
