@@ -22,6 +22,7 @@
 #include "platform/Clocks.hpp"
 #include "platform/RealTimeMoves.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
+#include "platform/terminal/TerminalFrontEnd.hpp"
 #include "platform/window/WindowFrontEnd.hpp"
 #include "session/Session.hpp"
 
@@ -118,13 +119,19 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
   return f;
 }
 
-void row(const char* scheduling, const char* what, const char* delay, const Figures& f, const Figures* bare) {
-  std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% |", scheduling, what, delay, f.median, f.p99, f.p999,
-              f.max, f.periodRatio, f.cpu * 100);
+// A table row; printed at once, or kept while the terminal front end holds
+// the terminal and printed after it.
+std::string row(const char* scheduling, const char* what, const char* delay, const Figures& f, const Figures* bare) {
+  char text[256];
+  int n = std::snprintf(text, sizeof text, "| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% |", scheduling, what,
+                        delay, f.median, f.p99, f.p999, f.max, f.periodRatio, f.cpu * 100);
   // Beside the bare loop's of the same run: the wait's cost and its timing.
-  if (bare) std::printf(" %.2f | %.2f |\n", f.cpu / std::max(bare->cpu, 1e-4), f.p999 / std::max(bare->p999, 0.1));
-  else std::printf(" | |\n");
-  std::fflush(stdout);
+  if (bare)
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %.2f | %.2f |\n",
+                  f.cpu / std::max(bare->cpu, 1e-4), f.p999 / std::max(bare->p999, 0.1));
+  else
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " | |\n");
+  return text;
 }
 
 // A ramped move on the real clock: every half period against its own
@@ -163,11 +170,25 @@ void rampedMove(console::FrontEnd& frontEnd, platform::RealClock& clock) {
 
 int main(int argc, char** argv) {
   // Delays named on the command line ("1/32") run alone; none: every delay.
+  // --terminal adds the terminal front end (run it in a terminal: the table
+  // comes when the front end has given the terminal back).
+  bool withTerminal = false;
+  std::vector<std::string> delays;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--terminal") withTerminal = true;
+    else delays.emplace_back(argv[i]);
+  }
   auto wanted = [&](const char* name) {
-    if (argc < 2) return true;
-    for (int i = 1; i < argc; ++i)
-      if (std::string(argv[i]) == name) return true;
-    return false;
+    return delays.empty() || std::find(delays.begin(), delays.end(), name) != delays.end();
+  };
+  std::string kept;
+  auto out = [&](const std::string& line) {
+    if (withTerminal) {
+      kept += line;
+    } else {
+      std::fputs(line.c_str(), stdout);
+      std::fflush(stdout);
+    }
   };
   struct Case {
     float timing;
@@ -190,21 +211,27 @@ int main(int argc, char** argv) {
     }
   }
   platform::HeadlessFrontEnd headless(std::deque<platform::ScriptItem>{}, "/tmp", nullptr);
+  std::unique_ptr<console::FrontEnd> terminal;
+  if (withTerminal) terminal = std::make_unique<platform::TerminalFrontEnd>("TALVERNO bench");
   for (const bool fifo : {false, true}) {
     platform::RealTimeMoves realTime;
     const char* scheduling = fifo ? "SCHED_FIFO" : "normal";
     if (fifo && platform::realTimePriorityAllowed() == 0) {
-      std::printf("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | | |\n");
+      out("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | | |\n");
       continue;
     }
     for (const auto& c : cases) {
       if (!wanted(c.name)) continue;
       const Figures bare = bareLoop(clock, fifo, c.timing);
-      row(scheduling, "bare loop", c.name, bare, nullptr);
-      row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing), &bare);
-      if (window) row(scheduling, "window", c.name, program(*window, clock, fifo ? &realTime : nullptr, c.timing), &bare);
+      out(row(scheduling, "bare loop", c.name, bare, nullptr));
+      out(row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing), &bare));
+      if (window) out(row(scheduling, "window", c.name, program(*window, clock, fifo ? &realTime : nullptr, c.timing), &bare));
+      if (terminal)
+        out(row(scheduling, "terminal", c.name, program(*terminal, clock, fifo ? &realTime : nullptr, c.timing), &bare));
     }
   }
+  terminal.reset();  // the terminal as it was, then the rows kept
+  std::fputs(kept.c_str(), stdout);
   if (!window) std::printf("\n(window: %s)\n", noWindow.c_str());
   if (argc < 2) rampedMove(headless, clock);
   return 0;

@@ -255,7 +255,9 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
 
 void TerminalFrontEnd::pump(console::Console& console) {
   const double now = seconds();
-  if (now - lastPoll_ < 0.001) return;  // at most once a millisecond keeps check points cheap
+  // At most once a millisecond keeps check points cheap; during a move once
+  // in 10 ms, as the window does.
+  if (now - lastPoll_ < (console.inMotion() ? 0.010 : 0.001)) return;
   lastPoll_ = now;
   readInput(console);
   if (!console.inMotion()) present(console, false);
@@ -263,8 +265,11 @@ void TerminalFrontEnd::pump(console::Console& console) {
 
 void TerminalFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
   const bool busy = kind == console::IdleKind::Busy;
-  // Inside a motor wait, only a present that ends before the time given.
-  if (!busy || console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
+  // Inside a motor wait, only a present that ends before the time given,
+  // and ten a second at most: each one draws the whole picture in braille.
+  if (!busy) present(console, true);
+  else if (seconds() - lastPresent_ >= kMotionFrameSeconds && console::presentFits(console.now(), deadline, presentCost_))
+    present(console, true);
   const double remaining = deadline - console.now();
   const double wait = busy ? std::min(remaining, 0.010) : std::min(remaining, 0.25);
   // At most 0.25 s, so that signals are seen soon; inside a motor wait back
