@@ -14,17 +14,15 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-// Angle units to steps of a turn: exact when whole, else the nearest step
-// (halves to even) or the step below.
-long unitsToSteps(std::int64_t units, std::int32_t stepsPerTurn, DivisionMode mode) {
+}  // namespace
+
+long stepsOfAngle(std::int64_t units, std::int32_t stepsPerTurn, DivisionMode mode) {
   const Wide num = static_cast<Wide>(units) * stepsPerTurn, den = kAngleUnitsPerTurn;
   const Wide q = num / den, r = num % den;
   if (mode == DivisionMode::Whole) return static_cast<long>(q);
   const Wide twice = 2 * r;
   return static_cast<long>(twice > den || (twice == den && q % 2 != 0) ? q + 1 : q);
 }
-
-}  // namespace
 
 RunPlan RunPlan::equal(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount) {
   RunPlan p;
@@ -56,7 +54,7 @@ int RunPlan::points() const {
 long RunPlan::pointSteps(int i) const {
   if (!isProgram()) return talverno::pointSteps(mode_, stepsPerTurn_, divisionCount_, i);
   if (i >= points()) return stepsPerTurn_;  // the reference, a turn on
-  return unitsToSteps(angleUnits(i), stepsPerTurn_, mode_);
+  return stepsOfAngle(angleUnits(i), stepsPerTurn_, mode_);
 }
 
 long RunPlan::stepsToNext(int i) const {

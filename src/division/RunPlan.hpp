@@ -43,6 +43,9 @@ class RunPlan {
   std::vector<std::int64_t> angles_;  // a program's points, angle units from the reference
 };
 
+// An angle (units) in steps of a turn: exact when whole, else the nearest
+// step (halves to even) or, in whole mode, the step below.
+long stepsOfAngle(std::int64_t units, std::int32_t stepsPerTurn, DivisionMode mode);
 // Whether every point of a program stands on a whole step of the turn.
 bool programWholeSteps(const std::vector<std::int64_t>& increments, std::int32_t stepsPerTurn);
 // The sum of a program's increments, angle units.

@@ -5,12 +5,6 @@
 
 namespace talverno {
 
-namespace {
-Direction opposite(Direction d) {
-  return d == Direction::Clockwise ? Direction::CounterClockwise : Direction::Clockwise;
-}
-}  // namespace
-
 std::vector<MotorMove> BacklashTakeUp::plan(Direction direction, long workSteps, Direction approach) {
   if (workSteps <= 0) return {};
   if (lash_ == 0) {

@@ -42,6 +42,10 @@ inline bool reaches359(long steps, std::int32_t stepsPerTurn) {
   return (steps < 0 ? -steps : steps) * 360 >= 359L * stepsPerTurn;
 }
 
+// A step count taken within one turn: 0 to stepsPerTurn - 1, for counts
+// either side of the reference.
+inline long withinTurn(long steps, long stepsPerTurn) { return ((steps % stepsPerTurn) + stepsPerTurn) % stepsPerTurn; }
+
 // Why a configuration cannot be used for positioning and division.
 enum class ScaleFit {
   Usable,

@@ -8,4 +8,8 @@ namespace talverno {
 
 enum class Direction { Clockwise, CounterClockwise };
 
+inline Direction opposite(Direction d) {
+  return d == Direction::Clockwise ? Direction::CounterClockwise : Direction::Clockwise;
+}
+
 }  // namespace talverno

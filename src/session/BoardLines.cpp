@@ -5,14 +5,13 @@
 #include <cstdlib>
 
 #include "console/Failure.hpp"
+#include "drive/DriveScale.hpp"
 
 namespace talverno {
 
 namespace {
 
 constexpr double kTriggerStableSeconds = 0.020;
-
-long floorMod(long a, long m) { return ((a % m) + m) % m; }
 
 }  // namespace
 
@@ -66,7 +65,7 @@ void BoardLines::found(const Mismatch& m) {
 void BoardLines::afterStep() {
   if (trigger_) sampleTrigger();
   if (!sensor_ || !reference_ || stepsPerTurn_ <= 0) return;
-  long d = floorMod(port_.position() - *reference_, stepsPerTurn_);
+  long d = withinTurn(port_.position() - *reference_, stepsPerTurn_);
   if (d > stepsPerTurn_ / 2) d -= stepsPerTurn_;
   const bool active = sensorActive();
   const bool becameActive = active && !wasActive_;

@@ -23,10 +23,9 @@ struct SimFaults {
 class SimPort : public PortDevice {
  public:
   SimPort() = default;
-  // A board with a table behind gears that lag the motor by `backlashSteps`
-  // steps (of the mode of each step) after every reversal; the gears start
-  // bearing on the counter-clockwise side.
-  explicit SimPort(long backlashSteps) : hasTable_(true), backlashSteps_(backlashSteps) {}
+  // A board with the faults given: gears that lag the motor by their lash
+  // (steps of the mode of each step) after every reversal, starting bearing
+  // on the counter-clockwise side; steps the table misses in one move.
   explicit SimPort(const SimFaults& faults);
   void write(std::uint8_t byte) override;
   bool simulated() const override { return true; }

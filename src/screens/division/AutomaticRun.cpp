@@ -125,9 +125,7 @@ Screen automaticRun(Session& s) {
       // To the point's own step count from where the workpiece stands: no
       // error adds up, whatever the order of the points.
       const long steps = plan.pointSteps(target) - plan.pointSteps(at);
-      const Direction sense = steps >= 0 ? runDirection(s)
-                              : runDirection(s) == Direction::Clockwise ? Direction::CounterClockwise
-                                                                        : Direction::Clockwise;
+      const Direction sense = steps >= 0 ? runDirection(s) : opposite(runDirection(s));
       s.recordMoveStart(target + 1, std::labs(steps));
       s.lines.releaseClamp();
       s.moveWorkpiece(sense, std::labs(steps), runDirection(s), AfterMove::Hold, divisionStep);

@@ -20,7 +20,6 @@ using console::TrapKey;
 
 namespace {
 
-Direction opposite(Direction d) { return d == Direction::Clockwise ? Direction::CounterClockwise : Direction::Clockwise; }
 const char* senseName(Direction d) { return d == Direction::Clockwise ? "orario" : "antiorario"; }
 
 console::Help backlashHelpPages() { return helpPages("backlash", {25}, HelpLayout::Placed); }

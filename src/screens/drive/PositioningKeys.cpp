@@ -7,6 +7,7 @@
 
 #include "console/Cp437.hpp"
 #include "division/AngleText.hpp"
+#include "division/RunPlan.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -17,12 +18,10 @@ using console::TrapKey;
 
 namespace {
 
-double withinTurn(double degrees) {
+double degreesWithinTurn(double degrees) {
   const double d = std::fmod(degrees, 360.0);
   return d < 0 ? d + 360.0 : d;
 }
-
-long floorMod(long a, long m) { return ((a % m) + m) % m; }
 
 }  // namespace
 
@@ -39,29 +38,22 @@ Screen angleHelp(Session& s) {
 std::optional<AngleReached> angleMove(std::string_view typed, long fromReference, std::int32_t stepsPerTurn) {
   const auto angle = parseSignedAngle(typed);
   if (!angle) return std::nullopt;
-  __extension__ typedef __int128 Wide;
   const long turn = stepsPerTurn;
-  const long present = floorMod(fromReference, turn);
-  // The nearest whole step to units x T / turn, halves to even.
-  auto nearestStep = [&](std::int64_t units) {
-    const Wide num = static_cast<Wide>(units) * turn, den = kAngleUnitsPerTurn;
-    const Wide q = num / den, twice = 2 * (num % den);
-    return static_cast<long>(twice > den || (twice == den && q % 2 != 0) ? q + 1 : q);
-  };
+  const long present = withinTurn(fromReference, turn);
   AngleReached r;
   const double presentDegrees = static_cast<double>(present) * 360.0 / static_cast<double>(turn);
   if (angle->sign == 0) {
     const std::int64_t units = angle->units % kAngleUnitsPerTurn;
     r.asked = degreesOf(units);
     // The shorter way round; half a turn counter-clockwise.
-    const long move = floorMod(nearestStep(units) - present, turn);
+    const long move = withinTurn(stepsOfAngle(units, stepsPerTurn, DivisionMode::Nearest) - present, turn);
     r.move = move > turn / 2 ? move - turn : move;
   } else {
-    const long steps = nearestStep(angle->units);
+    const long steps = stepsOfAngle(angle->units, stepsPerTurn, DivisionMode::Nearest);
     r.move = angle->sign == '-' ? -steps : steps;
-    r.asked = withinTurn(presentDegrees + (angle->sign == '-' ? -1 : 1) * degreesOf(angle->units));
+    r.asked = degreesWithinTurn(presentDegrees + (angle->sign == '-' ? -1 : 1) * degreesOf(angle->units));
   }
-  r.reached = static_cast<double>(floorMod(present + r.move, turn)) * 360.0 / static_cast<double>(turn);
+  r.reached = static_cast<double>(withinTurn(present + r.move, turn)) * 360.0 / static_cast<double>(turn);
   return r;
 }
 
