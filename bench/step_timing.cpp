@@ -70,13 +70,14 @@ Figures figuresOf(const std::vector<double>& times, std::size_t first, std::size
 
 // The program: the test revolution of the calibration screen, as many steps
 // as give kHalfPeriods half periods.
-Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platform::RealTimeMoves* realTime, float timing) {
+Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platform::RealTimeMoves* realTime, float timing,
+                int halfPeriods) {
   TimedPort port;
   port.clock = &clock;
   console::Console console(clock, frontEnd, nullptr);
   if (realTime) console.setMovePriority(realTime);
   Session s(console, port, "/nonexistent", [] { return std::int16_t{0}; });
-  s.config.stepsPerRev = kHalfPeriods / 2 + 1;
+  s.config.stepsPerRev = static_cast<float>(halfPeriods / 2 + 1);
   s.config.stepModeChoice = 1;
   s.config.directionChoice = 1;
   s.config.timingSeconds = timing;
@@ -89,7 +90,7 @@ Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platfor
 }
 
 // The same wait with nothing around it: sleep to the margin, spin the rest.
-Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
+Figures bareLoop(platform::RealClock& clock, bool fifo, float timing, int halfPeriods) {
   if (fifo) {
     sched_param p{};
     p.sched_priority = 50;
@@ -100,7 +101,7 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing) {
   const double cpu0 = cpuSeconds(), t0 = clock.now();
   double since = clock.now();
   times.push_back(since);
-  for (int i = 0; i < kHalfPeriods; ++i) {
+  for (int i = 0; i < halfPeriods; ++i) {
     const double deadline = since + timing / 2.0;
     const double wake = deadline - console::spinMargin(lateness, deadline - clock.now());
     if (clock.now() < wake) {
@@ -172,11 +173,15 @@ int main(int argc, char** argv) {
   // Delays named on the command line ("1/32") run alone; none: every delay.
   // --terminal adds the terminal front end (run it in a terminal: the table
   // comes when the front end has given the terminal back).
+  // --table=FILE writes the terminal's rows to FILE as well.
   bool withTerminal = false;
+  std::string tableFile;
   std::vector<std::string> delays;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--terminal") withTerminal = true;
-    else delays.emplace_back(argv[i]);
+    const std::string arg = argv[i];
+    if (arg == "--terminal") withTerminal = true;
+    else if (arg.rfind("--table=", 0) == 0) tableFile = arg.substr(8);
+    else delays.emplace_back(arg);
   }
   auto wanted = [&](const char* name) {
     return delays.empty() || std::find(delays.begin(), delays.end(), name) != delays.end();
@@ -190,11 +195,15 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   };
+  // 1/4 s runs a tenth of the half periods (30 s a loop); only when named.
   struct Case {
     float timing;
     const char* name;
-  } cases[] = {{1.0f / 512, "1/512"}, {1.0f / 128, "1/128"}, {1.0f / 32, "1/32"}};
-  std::printf("%d half periods each; errors in microseconds; CPU as a share of one core\n\n", kHalfPeriods);
+    int halfPeriods;
+  } cases[] = {{1.0f / 512, "1/512", kHalfPeriods}, {1.0f / 128, "1/128", kHalfPeriods}, {1.0f / 32, "1/32", kHalfPeriods},
+               {1.0f / 4, "1/4", kHalfPeriods / 10}};
+  std::printf("%d half periods each (1/4 s: %d); errors in microseconds; CPU as a share of one core\n\n", kHalfPeriods,
+              kHalfPeriods / 10);
   std::printf("| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | CPU / bare loop's | p99.9 / bare loop's |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   platform::RealClock clock;
@@ -221,17 +230,22 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const auto& c : cases) {
-      if (!wanted(c.name)) continue;
-      const Figures bare = bareLoop(clock, fifo, c.timing);
+      if (!wanted(c.name) || (delays.empty() && c.halfPeriods != kHalfPeriods)) continue;
+      const Figures bare = bareLoop(clock, fifo, c.timing, c.halfPeriods);
       out(row(scheduling, "bare loop", c.name, bare, nullptr));
-      out(row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing), &bare));
-      if (window) out(row(scheduling, "window", c.name, program(*window, clock, fifo ? &realTime : nullptr, c.timing), &bare));
+      out(row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
+      if (window) out(row(scheduling, "window", c.name, program(*window, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
       if (terminal)
-        out(row(scheduling, "terminal", c.name, program(*terminal, clock, fifo ? &realTime : nullptr, c.timing), &bare));
+        out(row(scheduling, "terminal", c.name, program(*terminal, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
     }
   }
   terminal.reset();  // the terminal as it was, then the rows kept
   std::fputs(kept.c_str(), stdout);
+  if (!tableFile.empty())
+    if (FILE* f = std::fopen(tableFile.c_str(), "w")) {
+      std::fputs(kept.c_str(), f);
+      std::fclose(f);
+    }
   if (!window) std::printf("\n(window: %s)\n", noWindow.c_str());
   if (argc < 2) rampedMove(headless, clock);
   return 0;
