@@ -7,7 +7,7 @@
 # The one list of Debian packages, stated here alone (the README points to it).
 # What the program and its package are built with:
 BUILD_PACKAGES := cmake g++ make pkg-config gzip libsdl2-dev libsdl2-gfx-dev \
-  libncurses-dev libpng-dev zlib1g-dev libcairo2-dev console-data dpkg-dev file
+  libncurses-dev libpng-dev zlib1g-dev libcairo2-dev console-data dpkg-dev file gettext
 # What the tests run: GoogleTest, a virtual display and real key events,
 # screenshots, tmux, the install check, the job sheet's text, lintian.
 TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \

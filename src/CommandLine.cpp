@@ -32,6 +32,8 @@ const char* kUsage =
     "  --jobs            list the recorded jobs (lavori/ in the work directory)\n"
     "  --job-sheet=JOB   write a job's printable sheet.pdf and print its path\n"
     "  --no-job-log      record no job this run\n"
+    "  --lang=it|en      the language of the screens (default: from LANGUAGE,\n"
+    "                    LC_ALL, LC_MESSAGES or LANG; Italian when none names one)\n"
     "  -h, --help        this help\n"
     "  -V, --version     the version and the licence\n\n"
     "The work directory is $TALVERNO_HOME, else $XDG_DATA_HOME/talverno,\n"
@@ -63,7 +65,7 @@ int refuse(int& status, const std::string& why) {
 }  // namespace
 
 std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
-  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest, kJobs, kJobSheet, kNoJobLog, kLatencyTest };
+  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest, kJobs, kJobSheet, kNoJobLog, kLatencyTest, kLang };
   static const option longOptions[] = {
       {"frontend", required_argument, nullptr, kFrontend}, {"port", required_argument, nullptr, kPort},
       {"keys", required_argument, nullptr, kKeys},         {"snap-dir", required_argument, nullptr, kSnapDir},
@@ -72,6 +74,7 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
       {"version", no_argument, nullptr, 'V'},              {"port-test", optional_argument, nullptr, kPortTest},
       {"jobs", no_argument, nullptr, kJobs},               {"job-sheet", required_argument, nullptr, kJobSheet},
       {"no-job-log", no_argument, nullptr, kNoJobLog},     {"latency-test", optional_argument, nullptr, kLatencyTest},
+      {"lang", required_argument, nullptr, kLang},
       {nullptr, 0, nullptr, 0},
   };
   Options o;
@@ -97,6 +100,10 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
         o.jobSheet = value;
         break;
       case kNoJobLog: o.jobLog = false; break;
+      case kLang:
+        if (value != "it" && value != "en") return refuse(status, "--lang must be it or en."), std::nullopt;
+        o.language = value;
+        break;
       case kPortTest:
         o.portTest = true;
         if (!value.empty()) o.port = value;

@@ -19,6 +19,7 @@ struct Options {
   bool listJobs = false;  // --jobs
   std::string jobSheet;   // --job-sheet=JOB
   bool jobLog = true;     // off with --no-job-log
+  std::string language;   // --lang=it|en; "" = from the environment
 };
 
 // The options, or nothing when the program ends here: after --help or

@@ -24,6 +24,7 @@
 #include "platform/EventLogFile.hpp"
 #include "platform/FrontEndChoice.hpp"
 #include "platform/InstanceLock.hpp"
+#include "platform/Language.hpp"
 #include "tools/LatencyTest.hpp"
 #include "platform/RealTimeMoves.hpp"
 #include "tools/PortCheck.hpp"
@@ -74,6 +75,16 @@ int main(int argc, char** argv) {
   if (!options) return status;
 
   if (options->latencyTestSeconds > 0) return platform::runLatencyTest(options->latencyTestSeconds, std::cout);
+  // The screens', the sheet's and the job listing's language.
+  try {
+    const platform::Language language = options->language.empty()
+                                            ? platform::languageFromEnvironment([](const char* name) { return std::getenv(name); })
+                                            : *platform::parseLanguage(options->language);
+    platform::useLanguage(language, platform::localeDirectory());
+  } catch (const std::exception& e) {
+    std::cerr << "talverno: " << e.what() << "\n";
+    if (!options->language.empty()) return 2;  // asked for: refused; from the environment: Italian
+  }
   const std::filesystem::path workDirectory = platform::workDirectoryPath();
   if (options->listJobs) return jobs::listJobs(workDirectory, std::cout, std::cerr);
   if (!options->jobSheet.empty()) return jobs::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);

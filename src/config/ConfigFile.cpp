@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "console/Translate.hpp"
 #include "config/AtomicFile.hpp"
 #include "config/BoundedFile.hpp"
 #include "console/Cp437.hpp"
@@ -102,7 +103,7 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 void ConfigFile::deriveLabels(MachineConfig& r) {
   if (r.menuChoice == "1") r.motorLabel = " UNIPOLARE ";
   else if (r.menuChoice == "2") r.motorLabel = " BIPOLARE ";
-  r.ratioKindLabel = r.ratio >= 1 ? "riduzione " : "moltiplicazione ";
+  r.ratioKindLabel = r.ratio >= 1 ? console::N_("riduzione ") : console::N_("moltiplicazione ");
 }
 
 std::string ConfigFile::text(const MachineConfig& r) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/Translate.hpp"
+
 namespace talverno {
 
 // Seconds per step: the calibration's shortest delay, the least any motor
@@ -14,7 +16,9 @@ inline constexpr float kCalibrationStartSeconds = 1.0f / 32;
 // Full or half step: the one fact the file's label ("passo intero",
 // "mezzo passo") and the port's half-step line are derived from.
 enum class StepMode { Full, Half };
-inline const char* stepModeLabel(StepMode mode) { return mode == StepMode::Half ? "mezzo passo" : "passo intero"; }
+inline const char* stepModeLabel(StepMode mode) {
+  return mode == StepMode::Half ? console::N_("mezzo passo") : console::N_("passo intero");
+}
 
 struct MachineConfig {
   std::string fileName;    // CP437, with ".tav" once saved or loaded

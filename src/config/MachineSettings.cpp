@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "console/Translate.hpp"
 #include "config/AtomicFile.hpp"
 #include "config/BoundedFile.hpp"
 #include "console/Failure.hpp"
@@ -58,23 +59,22 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     const std::string value = equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
     // Said on the configuration summary, in the screens' language.
     auto refuse = [&](const std::string& expected) {
-      notes.refused.push_back(fileName + " riga " + std::to_string(number) + ": " + key + " errato (" + expected +
-                              ")");
+      notes.refused.push_back(console::trf("%s riga %d: %s errato (%s)", fileName.c_str(), number, key.c_str(), expected.c_str()));
     };
     double v = 0;
     if (key == "backlash_degrees") {
       if (readNumber(value, 360, v)) s.backlashDegrees = v;
-      else refuse("0-360 gradi");
+      else refuse(console::tr("0-360 gradi"));
     } else if (key == "approach") {
       if (value == "cw") s.approach = ApproachSide::Clockwise;
       else if (value == "ccw") s.approach = ApproachSide::CounterClockwise;
-      else refuse("cw o ccw");
+      else refuse(console::tr("cw o ccw"));
     } else if (key == "ramp_start_seconds") {
       if (readNumber(value, 10, v)) s.rampStartSeconds = v;
-      else refuse("0-10 s");
+      else refuse(console::tr("0-10 s"));
     } else if (key == "ramp_steps") {
       if (readNumber(value, 1'000'000, v) && v == std::floor(v)) s.rampSteps = static_cast<long>(v);
-      else refuse("passi interi");
+      else refuse(console::tr("passi interi"));
     } else if (key == "index_input" || key == "trigger_input" || key == "done_output" || key == "clamp_output") {
       const bool input = key == "index_input" || key == "trigger_input";
       const auto named = parseSignalLine(value);
@@ -85,11 +85,11 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
         for (const auto& [other, by] : used)
           if (other == *named) taken = by;
       if (!input && (value == "d0" || value == "d1" || value == "d2" || value == "d3"))
-        refuse("d0-d3 comandano la scheda: usare d4-d7 o gpio:N");
+        refuse(console::tr("d0-d3 comandano la scheda: usare d4-d7 o gpio:N"));
       else if (!named || !(input ? named->canInput() : named->canOutput()))
-        refuse(input ? "ack, busy, paper-out, select, error o gpio:N" : "d4-d7 o gpio:N");
+        refuse(console::tr(input ? console::N_("ack, busy, paper-out, select, error o gpio:N") : console::N_("d4-d7 o gpio:N")));
       else if (!taken.empty())
-        refuse(("linea gia' usata da " + taken).c_str());
+        refuse(console::trf("linea gia' usata da %s", taken.c_str()));
       else {
         *target = value;
         used.emplace_back(*named, key);
@@ -98,13 +98,13 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
       bool& high = key == "index_active" ? s.indexActiveHigh : s.triggerActiveHigh;
       if (value == "high") high = true;
       else if (value == "low") high = false;
-      else refuse("high o low");
+      else refuse(console::tr("high o low"));
     } else if (key == "index_tolerance_degrees") {
       if (readNumber(value, 360, v)) s.indexToleranceDegrees = v;
-      else refuse("0-360 gradi");
+      else refuse(console::tr("0-360 gradi"));
     } else if (key == "done_pulse_seconds" || key == "clamp_settle_seconds") {
       if (readNumber(value, 60, v)) (key == "done_pulse_seconds" ? s.donePulseSeconds : s.clampSettleSeconds) = v;
-      else refuse("0-60 s");
+      else refuse(console::tr("0-60 s"));
     } else {
       s.unknownLines.push_back(content);
       notes.unknownKeys.push_back(key);

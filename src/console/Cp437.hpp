@@ -10,6 +10,9 @@ namespace talverno::console {
 // The Unicode character shown for a CP437 byte (control codes as their glyphs).
 char32_t unicodeOfCp437(std::uint8_t byte);
 
+// The arrows up and down, as the legends show the arrow keys.
+inline constexpr char kUpDownArrows[] = "\x18\x19";
+
 // The CP437 byte for a Unicode character, or -1 when CP437 has none.
 int cp437OfUnicode(char32_t ch);
 

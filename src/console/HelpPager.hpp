@@ -24,9 +24,10 @@ struct HelpPage {
 
 using Help = std::vector<HelpPage>;
 
-// Lines written one under the other from a row, each with a line end.
+// Lines written one under the other from a row, each with a line end; each
+// line (UTF-8) in the language chosen.
 std::function<void(Console&)> linesFrom(int row, std::vector<std::string> lines);
-// Texts placed at their rows and columns.
+// Texts placed at their rows and columns, each in the language chosen.
 std::function<void(Console&)> placedTexts(std::vector<PlacedText> texts);
 
 class HelpPager {

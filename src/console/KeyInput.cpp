@@ -10,6 +10,7 @@
 
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 
 namespace talverno::console {
 namespace {
@@ -19,6 +20,19 @@ bool sameLetterKey(std::string_view key, std::string_view choice) {
   auto a = static_cast<unsigned char>(key[0]), b = static_cast<unsigned char>(choice[0]);
   if (std::isalpha(a) && std::isalpha(b)) return std::tolower(a) == std::tolower(b);
   return a == b;
+}
+
+// The answer letters a translation may name instead: S (si) and O (orario)
+// are Y and C in English. Their letter in the language chosen is accepted
+// beside the Italian one, unless it is itself one of the choices.
+[[maybe_unused]] constexpr const char* kAnswerLetters[] = {NC_("answer key", "S"), NC_("answer key", "O")};
+
+bool answersChoice(std::string_view key, std::string_view choice, std::initializer_list<std::string_view> choices) {
+  if (sameLetterKey(key, choice)) return true;
+  if (choice.size() != 1) return false;
+  const std::string alias = trAnswerKey(choice);
+  if (alias == choice || !sameLetterKey(key, alias)) return false;
+  return std::none_of(choices.begin(), choices.end(), [&](std::string_view c) { return sameLetterKey(alias, c); });
 }
 
 std::string trimBlanks(std::string_view s) {
@@ -47,7 +61,7 @@ std::string KeyInput::waitChoice(std::initializer_list<std::string_view> choices
   while (true) {
     std::string key = waitKey();
     for (std::string_view c : choices)
-      if (sameLetterKey(key, c)) {
+      if (answersChoice(key, c, choices)) {
         console_.text.showCursor(false);
         return std::string(c);
       }

@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 
 namespace talverno::jobs {
 namespace {
+
+using console::tr;
+using console::trf;
 
 
 // The picture's extent in millimetres: the rim, or the tool circles if they
@@ -151,13 +155,13 @@ std::string fixed(double value, int decimals) {
 
 // How a run ended, in the screens' words.
 std::string endedText(const JobFile& f) {
-  if (f.endedBy.empty()) return "la registrazione non ha fine (lavoro interrotto)";
-  if (f.endedBy == "cut") return "lavoro interrotto" + (f.moveToPoint > 0 ? " durante il movimento al punto " +
-                                                                              std::to_string(f.moveToPoint)
-                                                                        : std::string());
-  if (f.endedBy == "exit") return "terminato con F10";
-  if (f.endedBy == "lost steps") return "fermato dal sensore di riferimento: passi persi";
-  return "terminato con " + f.endedBy;
+  if (f.endedBy.empty()) return tr("la registrazione non ha fine (lavoro interrotto)");
+  if (f.endedBy == "cut")
+    return f.moveToPoint > 0 ? trf("lavoro interrotto durante il movimento al punto %d", f.moveToPoint)
+                             : tr("lavoro interrotto");
+  if (f.endedBy == "exit") return tr("terminato con F10");
+  if (f.endedBy == "lost steps") return tr("fermato dal sensore di riferimento: passi persi");
+  return trf("terminato con %s", f.endedBy.c_str());
 }
 
 // The heading's line on the part's accuracy, from the points' errors.
@@ -170,8 +174,9 @@ std::string largestErrorText(const JobFile& f) {
     degrees = std::max(degrees, std::fabs(p.errorDegrees));
     mm = std::max(mm, std::fabs(p.errorMm));
   }
-  if (!any) return "Errore: posizioni scelte a vista";
-  return "Errore massimo del pezzo: " + fixed(degrees, 4) + " gradi, " + fixed(mm, 4) + " mm sul cerchio delle divisioni";
+  if (!any) return tr("Errore: posizioni scelte a vista");
+  return trf("Errore massimo del pezzo: %s gradi, %s mm sul cerchio delle divisioni", fixed(degrees, 4).c_str(),
+             fixed(mm, 4).c_str());
 }
 
 }  // namespace
@@ -191,24 +196,29 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
     cairo_set_font_size(cr, 9.5);
   };
   heading("TALVERNO - " + f.name);
-  const std::string sense = !f.job.automatic ? "rotazione con le frecce"
-                            : f.job.clockwise ? "rotazione oraria"
-                                              : "rotazione antioraria";
+  const char* sense = !f.job.automatic ? tr("rotazione con le frecce")
+                     : f.job.clockwise ? tr("rotazione oraria")
+                                       : tr("rotazione antioraria");
+  // The step mode as the record holds it (Italian), in the sheet's language.
+  const std::string stepMode = tr(f.job.stepMode.c_str());
   const std::string lines[] = {
-      "Configurazione: " + f.job.configFile + ", " + csvSingle(f.job.motorSteps) + " passi per giro, " + f.job.stepMode +
-          ", timing " + csvSingle(f.job.timingSeconds) + " s",
-      "Riduttore: rapporto " + csvNumber(f.job.ratio) + ", " + std::to_string(f.job.stepsPerTurn) +
-          " passi per giro del pezzo",
-      "Lavoro: " + std::string(f.job.automatic ? "automatico" : "manuale") + ", oggetto " +
-          csvSingle(f.job.objectDiameter) + " mm, utensile " + csvSingle(f.job.toolDiameter) + " mm, distanza " +
-          csvSingle(f.job.centreDistance) + " mm" +
-          (f.job.automatic ? ", " + csvSingle(f.job.divisionCount) + " divisioni" : "") + ", " + sense,
-      "Punti: " + std::to_string(f.points.size()) + ", " + endedText(f),
+      trf("Configurazione: %s, %s passi per giro, %s, timing %s s", f.job.configFile.c_str(),
+          csvSingle(f.job.motorSteps).c_str(), stepMode.c_str(), csvSingle(f.job.timingSeconds).c_str()),
+      trf("Riduttore: rapporto %s, %ld passi per giro del pezzo", csvNumber(f.job.ratio).c_str(),
+          static_cast<long>(f.job.stepsPerTurn)),
+      f.job.automatic
+          ? trf("Lavoro: automatico, oggetto %s mm, utensile %s mm, distanza %s mm, %s divisioni, %s",
+                csvSingle(f.job.objectDiameter).c_str(), csvSingle(f.job.toolDiameter).c_str(),
+                csvSingle(f.job.centreDistance).c_str(), csvSingle(f.job.divisionCount).c_str(), sense)
+          : trf("Lavoro: manuale, oggetto %s mm, utensile %s mm, distanza %s mm, %s", csvSingle(f.job.objectDiameter).c_str(),
+                csvSingle(f.job.toolDiameter).c_str(), csvSingle(f.job.centreDistance).c_str(), sense),
+      trf("Punti: %zu, %s", f.points.size(), endedText(f).c_str()),
       largestErrorText(f),
       f.lostStepsAfter == 0 ? std::string()
-                            : "ATTENZIONE: passi persi dopo il punto " + std::to_string(f.lostStepsAfter) +
-                                  (f.lostStepsSeen ? ", sensore visto a " + std::to_string(*f.lostStepsSeen) + " passi dal riferimento"
-                                                   : ", sensore non visto al riferimento"),
+      : f.lostStepsSeen
+          ? trf("ATTENZIONE: passi persi dopo il punto %d, sensore visto a %ld passi dal riferimento", f.lostStepsAfter,
+                *f.lostStepsSeen)
+          : trf("ATTENZIONE: passi persi dopo il punto %d, sensore non visto al riferimento", f.lostStepsAfter),
   };
   double y = 72;
   for (const std::string& l : lines) {
@@ -232,7 +242,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 8);
     cairo_move_to(cr, x + 14, yTop);
-    cairo_show_text(cr, "N.      X mm      Y mm   angolo     passi  errore mm");
+    cairo_show_text(cr, tr("N.      X mm      Y mm   angolo     passi  errore mm"));
     for (double ry = yTop + kRowHeight; ry <= yEnd && i < f.points.size(); ry += kRowHeight, ++i) {
       const JobPoint& p = f.points[i];
       cairo_rectangle(cr, x, ry - 7, 7, 7);  // the box to tick
@@ -252,7 +262,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
     column(x, boxY + box + 20, kBottom);
   for (int page = 2; i < f.points.size(); ++page) {
     cairo_show_page(cr);
-    heading("TALVERNO - " + f.name + " (segue, pagina " + std::to_string(page) + ")");
+    heading("TALVERNO - " + f.name + trf(" (segue, pagina %d)", page));
     for (double x = 40; x + kColumnWidth - 15 <= kWidth && i < f.points.size(); x += kColumnWidth) column(x, 78, kBottom);
   }
   cairo_destroy(cr);

@@ -83,7 +83,8 @@ struct Session {
   // Shorthands for the screens.
   console::TextScreen& text() { return console.text; }
   console::DrawingView& drawing() { return console.drawing; }
-  // Writes UTF-8 source text, converted to CP437, at a row and column.
+  // Writes a screen text (UTF-8, Italian), translated into the language
+  // chosen and converted to CP437, at a row and column.
   void at(int row, int column, std::string_view utf8);
   void write(std::string_view utf8);
   void writeLine(std::string_view utf8 = {});

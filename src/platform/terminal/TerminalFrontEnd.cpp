@@ -35,7 +35,7 @@ double seconds() {
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title)) {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // wide characters for curses; numbers stay in the C form
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset && std::string(codeset) == "UTF-8";
   if (!utf8_)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/NumberText.hpp"
 #include "screens/calibration/TestRevolution.hpp"
 #include "console/Key.hpp"
@@ -16,8 +17,8 @@ using console::TrapKey;
 
 namespace {
 
-const char* stepTypeLabel(std::int16_t choice) { return choice == 2 ? "1/2 passo  " : "1 passo    "; }
-const char* directionLabel(std::int16_t choice) { return choice == 2 ? "antiorario " : "orario     "; }
+const char* stepTypeLabel(std::int16_t choice) { return choice == 2 ? console::N_("1/2 passo  ") : console::N_("1 passo    "); }
+const char* directionLabel(std::int16_t choice) { return choice == 2 ? console::N_("antiorario ") : console::N_("orario     "); }
 
 std::string hexAddress(std::int16_t address) {
   char buf[8];
@@ -29,7 +30,7 @@ void draw(Session& s) {
   const MachineConfig& c = s.config;
   s.at(2, 22, "PROCEDURA PER LA TARATURA DEL MOTORE");
   s.text().moveTo(4, 1);
-  s.writeLine(" COMANDI " + std::string(68, '-'));
+  s.writeLine(console::tr(" COMANDI ") + std::string(68, '-'));
   s.write("    A = Tipo di avanzamento .................... : ");
   s.writeLine(stepTypeLabel(c.stepModeChoice));
   s.write("    V = Verso di rotazione ..................... : ");
@@ -38,7 +39,7 @@ void draw(Session& s) {
   s.text().write(console::screenNumber(c.delaySeconds));
   s.writeLine("in secondi");
   s.writeLine();
-  s.write("       La porta stampante su questo computer è   : &H" + hexAddress(s.portAddress));
+  s.write(console::tr("       La porta stampante su questo computer è   : &H") + hexAddress(s.portAddress));
   s.writeLine(s.port.simulated() ? "  (motore simulato)" : "");
   s.writeLine();
   s.writeLine();

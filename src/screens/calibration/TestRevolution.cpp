@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "console/Translate.hpp"
 #include "screens/calibration/TestRevolution.hpp"
 
 #include <cmath>
@@ -17,13 +18,13 @@ void testRevolution(Session& s) {
   if (c.stepModeChoice == 1) c.stepMode = StepMode::Full;
   else if (c.stepModeChoice == 2) c.stepMode = StepMode::Half;
   const Direction direction = c.directionChoice == 2 ? Direction::CounterClockwise : Direction::Clockwise;
-  const char* modeText = c.stepMode == StepMode::Half ? "MEZZO PASSO" : "PASSO INTERO";
-  if (c.menuChoice == "1") c.motorLabel = " UNIPOLARE ";
-  else if (c.menuChoice == "2") c.motorLabel = " BIPOLARE ";
+  const char* modeText = c.stepMode == StepMode::Half ? console::N_("MEZZO PASSO") : console::N_("PASSO INTERO");
+  if (c.menuChoice == "1") c.motorLabel = console::N_(" UNIPOLARE ");
+  else if (c.menuChoice == "2") c.motorLabel = console::N_(" BIPOLARE ");
   s.at(6, 33, "STO ESEGUENDO IL");
   s.at(8, 39, "TEST");
   s.at(10, 32, "DEL MOTORE");
-  s.text().write(c.motorLabel);
+  s.text().write(console::trStored(c.motorLabel));
   s.at(12, 35, "CON");
   s.text().write(console::screenNumber(c.stepsPerRev));
   s.write("PASSI");

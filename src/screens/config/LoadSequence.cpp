@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "config/ConfigFile.hpp"
 #include "screens/config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
@@ -29,7 +30,7 @@ Screen loadSequence(Session& s) {
     s.writeLine();
     s.text().moveTo(17, 3);
     std::string name =
-        s.keys.inputText(console::cp437("    Nome del file di configurazione (senza estensione .tav) "),
+        s.keys.inputText(console::cp437(console::tr("    Nome del file di configurazione (senza estensione .tav) ")),
                          console::EntryForm::QuestionMark);
     if (!acceptableName(name)) {
       s.console.beep();
@@ -69,16 +70,16 @@ Screen configurationSummary(Session& s) {
   s.at(7, 20, "Il file di configurazione è ------ ");
   s.text().write(c.fileName);
   s.at(9, 20, "Il tipo di motore è -------------- ");
-  s.text().write(c.motorLabel);
+  s.text().write(console::trStored(c.motorLabel));
   s.at(10, 20, "con N° ----- ");
   s.text().write(screenNumber(c.stepsPerRev));
   s.write(" ----- passi per giro");
   s.at(11, 20, "e movimento del motore a -----   ");
-  s.text().write(stepModeLabel(c.stepMode));
+  s.text().write(console::trStored(stepModeLabel(c.stepMode)));
   s.at(12, 20, "Timing in secondi pari a -----   ");
   s.text().write(screenNumber(c.timingSeconds));
   s.at(14, 22, "Il rapporto di ");
-  s.text().write(c.ratioKindLabel);
+  s.text().write(console::trStored(c.ratioKindLabel));
   if (c.ratio >= 1) {
     s.write("è di");
     s.text().write(screenNumber(c.ratio));

@@ -5,6 +5,8 @@
 #include <string>
 
 
+#include "console/Cp437.hpp"
+#include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
 #include "screens/flow/HelpTexts.hpp"
@@ -65,7 +67,7 @@ Screen automaticHelp(Session& s) {
 // Row 57, free on the run screen: the point G goes to, 0 when refused.
 int askPointNumber(Session& s, int points) {
   s.text().moveTo(57, 4);
-  const std::string prompt = "Vai al punto N\xF8 (1 - " + std::to_string(points) + ") ? ";
+  const std::string prompt = console::cp437(console::trf("Vai al punto N° (1 - %d) ? ", points));
   const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 3 - prompt.size());
   s.at(57, 1, std::string(79, ' '));
   char* end = nullptr;
@@ -105,7 +107,7 @@ Screen automaticRun(Session& s) {
   s.at(56, 4, "< Premi la Barra Spaziatrice");
   s.at(56, 50, "per il punto successivo >");
   s.at(59, 1, "  B = Punto precedente        G = Vai al punto N°");
-  if (s.lines.hasTrigger()) s.at(59, 52, "Ingresso " + s.lines.triggerName() + " = Barra");
+  if (s.lines.hasTrigger()) s.at(59, 52, console::trf("Ingresso %s = Barra", s.lines.triggerName().c_str()));
   s.drawing().circle({320, 240}, 200, 14);
 
   const RunPlan plan = s.runPlan();
@@ -159,7 +161,7 @@ Screen automaticRun(Session& s) {
       for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
       s.at(59, 1, std::string(79, ' '));
       s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
-      s.at(58, 1, std::string(30, ' ') + "F2 = PER CONTINUARE" + std::string(19, ' ') + "F10 = EXIT");
+      s.at(58, 1, std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
       while (true) s.keys.waitKey();  // only the traps F2 and F10 act now
     }
     while (true) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
 #include "division/DivisionPlan.hpp"
@@ -29,9 +30,9 @@ Screen gearHelp(Session& s) {
 std::string length(double mm, bool inches) {
   char text[64];
   if (inches)
-    std::snprintf(text, sizeof text, "%9.3f mm  (%.4f pollici)", mm, mm / kMillimetresPerInch);
+    std::snprintf(text, sizeof text, console::tr("%9.3f mm  (%.4f pollici)"), mm, mm / kMillimetresPerInch);
   else
-    std::snprintf(text, sizeof text, "%9.3f mm", mm);
+    std::snprintf(text, sizeof text, console::tr("%9.3f mm"), mm);
   return text;
 }
 
@@ -47,7 +48,7 @@ Screen gearBlankInput(Session& s) {
   int teeth = 0;
   while (true) {
     s.text().moveTo(8, 21);
-    teeth = s.keys.inputInteger(console::cp437("NUMERO DEI DENTI ? "), console::EntryForm::Plain);
+    teeth = s.keys.inputInteger(console::cp437(console::tr("NUMERO DEI DENTI ? ")), console::EntryForm::Plain);
     if (teeth >= 2 && teeth <= s.scale.stepsPerTurn) break;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
@@ -55,7 +56,7 @@ Screen gearBlankInput(Session& s) {
   float given = 0;
   while (true) {
     s.text().moveTo(9, 21);
-    given = s.keys.inputSingle(console::cp437(byPitch ? "DIAMETRAL PITCH (DENTI PER POLLICE) ? " : "MODULO IN MM ? "),
+    given = s.keys.inputSingle(console::cp437(console::tr(byPitch ? console::N_("DIAMETRAL PITCH (DENTI PER POLLICE) ? ") : console::N_("MODULO IN MM ? "))),
                                console::EntryForm::Plain);
     if (given > 0) break;
     s.console.beep();
@@ -63,17 +64,17 @@ Screen gearBlankInput(Session& s) {
   }
   const double moduleMm = byPitch ? moduleOfDiametralPitch(given) : given;
   const GearBlank g = gearBlank(teeth, moduleMm);
-  s.at(11, 6, "Diametro esterno del pezzo  :" + length(g.outsideDiameter, byPitch));
-  s.at(12, 6, "Diametro primitivo          :" + length(g.pitchDiameter, byPitch));
-  s.at(13, 6, "Profondità di taglio        :" + length(g.wholeDepth, byPitch));
+  s.at(11, 6, console::tr("Diametro esterno del pezzo  :") + length(g.outsideDiameter, byPitch));
+  s.at(12, 6, console::tr("Diametro primitivo          :") + length(g.pitchDiameter, byPitch));
+  s.at(13, 6, console::tr("Profondità di taglio        :") + length(g.wholeDepth, byPitch));
   char text[96];
   if (g.cutter == 0)
-    std::snprintf(text, sizeof text, "Fresa                       :  nessuna della serie di 8 (sotto 12 denti)");
+    std::snprintf(text, sizeof text, console::tr("Fresa                       :  nessuna della serie di 8 (sotto 12 denti)"));
   else if (g.cutterLast == 0)
-    std::snprintf(text, sizeof text, "Fresa                       :  N° %d della serie di 8 (da %d denti alla cremagliera)",
+    std::snprintf(text, sizeof text, console::tr("Fresa                       :  N° %d della serie di 8 (da %d denti alla cremagliera)"),
                   g.cutter, g.cutterFirst);
   else
-    std::snprintf(text, sizeof text, "Fresa                       :  N° %d della serie di 8 (da %d a %d denti)", g.cutter,
+    std::snprintf(text, sizeof text, console::tr("Fresa                       :  N° %d della serie di 8 (da %d a %d denti)"), g.cutter,
                   g.cutterFirst, g.cutterLast);
   s.at(14, 6, text);
 
@@ -87,9 +88,9 @@ Screen gearBlankInput(Session& s) {
   j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * s.scale.workStepAngle));
   if (!wholeStepsPerDivision(s.scale, j.divisionCount)) {
     s.console.beep();
-    std::snprintf(text, sizeof text, " ATTENZIONE : %d denti non sono un numero intero di passi del motore", teeth);
+    std::snprintf(text, sizeof text, console::tr(" ATTENZIONE : %d denti non sono un numero intero di passi del motore"), teeth);
     s.at(16, 1, text);
-    std::snprintf(text, sizeof text, " (%d passi al giro); errore massimo con il passo più vicino : %.4f gradi",
+    std::snprintf(text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %.4f gradi"),
                   static_cast<int>(s.scale.stepsPerTurn), largestNearestError(s.scale, j.divisionCount));
     s.at(17, 1, text);
     s.at(18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "division/DivisionPlan.hpp"
@@ -59,7 +60,7 @@ constexpr int kListColumn = 27;  // after 14 blanks and "divisioni - "
 void possibleDivisions(Session& s, const std::vector<int>& counts) {
   console::TextScreen& t = s.text();
   t.moveTo(7, 1);
-  t.write(std::string(14, ' ') + "divisioni - ");
+  t.write(std::string(14, ' ') + console::tr("divisioni - "));
   const auto placed = placeCounts(counts, 7, kListColumn, 9);
   if (placed.size() == counts.size()) {
     writePlaced(t, placed);
@@ -80,7 +81,7 @@ void fullListPage(Session& s, const std::vector<int>& counts) {
   t.setRows(43);
   t.clear();
   s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(27, ' ') + "DIVISIONI POSSIBILI");
+  s.at(2, 1, std::string(27, ' ') + console::tr("DIVISIONI POSSIBILI"));
   s.at(3, 1, std::string(80, '*'));
   writePlaced(t, placeCounts(counts, 5, 1, 40));
   s.at(42, 25, "< Premere un tasto per continuare >");
@@ -96,14 +97,14 @@ Screen automaticInput(Session& s) {
   fullListPage(s, counts);
   startInputScreen(s, "FUNZIONAMENTO AUTOMATICO");
   s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
-  s.at(6, 1, std::string(14, ' ') + "rapporto di riduzione scelto sono possibili le seguenti ");
+  s.at(6, 1, std::string(14, ' ') + console::tr("rapporto di riduzione scelto sono possibili le seguenti "));
   possibleDivisions(s, counts);
   // A turn of the workpiece that is not a whole number of steps: the
   // divisions are judged, made and shown on the steps the board makes.
   if (!wholeStepsPerTurn(d))
-    s.at(24, 1, std::string(" NOTA : un giro del pezzo è di") + console::screenNumber(d.exactStepsPerTurn) +
-                    "passi, le divisioni si fanno su" + console::screenNumber(static_cast<double>(d.stepsPerTurn)) +
-                    "passi");
+    s.at(24, 1, console::trf(" NOTA : un giro del pezzo è di%spassi, le divisioni si fanno su%spassi",
+                             console::screenNumber(d.exactStepsPerTurn).c_str(),
+                             console::screenNumber(static_cast<double>(d.stepsPerTurn)).c_str()));
 
   j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   while (true) {  // from the tool diameter on, after an interference
@@ -121,7 +122,7 @@ Screen automaticInput(Session& s) {
       }
       while (true) {
         s.text().moveTo(15, 21);
-        j.divisionCount = s.keys.inputSingle(console::cp437("N° DI DIVISIONI ? "), console::EntryForm::Plain);
+        j.divisionCount = s.keys.inputSingle(console::cp437(console::tr("N° DI DIVISIONI ? ")), console::EntryForm::Plain);
         if (j.divisionCount >= 2 && static_cast<double>(j.divisionCount) <= d.stepsPerTurn) break;
         s.console.beep();
         s.at(15, 21, std::string(38, ' '));
@@ -130,18 +131,18 @@ Screen automaticInput(Session& s) {
       j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * d.workStepAngle));
       if (wholeStepsPerDivision(d, j.divisionCount)) break;
       const bool nearest = s.divisionMode == DivisionMode::Nearest;
-      std::vector<BoxLine> box = {{14, 36, "ATTENZIONE !!!"},
-                                     {15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per"},
-                                     {16, 22, "quello formato tra i passi del motore."},
-                                     {18, 16, "Per continuare si deve cambiare il numero di divisioni"},
-                                     {20, 25, "< Premere un tasto per continuare >"}};
+      std::vector<BoxLine> box = {{14, 36, console::N_("ATTENZIONE !!!")},
+                                     {15, 8, console::N_("L'angolo al centro tra due divisioni contigue non è divisibile per")},
+                                     {16, 22, console::N_("quello formato tra i passi del motore.")},
+                                     {18, 16, console::N_("Per continuare si deve cambiare il numero di divisioni")},
+                                     {20, 25, console::N_("< Premere un tasto per continuare >")}};
       // Divisions by the nearest step: the error each point may have, and
       // the choice to go on with it.
       if (nearest) {
         char degrees[32];
         std::snprintf(degrees, sizeof degrees, "%.4f", largestNearestError(d, j.divisionCount));
-        box.push_back({17, 12, std::string("Errore massimo con il passo più vicino: ") + degrees + " gradi"});
-        box[3] = {18, 10, "Un tasto prosegue con il passo più vicino, ESC cambia il numero"};
+        box.push_back({17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees)});
+        box[3] = {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il numero")};
       }
       drawWarningBox(s, 13, 21, box);
       const std::string key = s.keys.waitKey();
@@ -160,7 +161,7 @@ Screen manualInput(Session& s) {
   DivisionJob& j = s.job;
   startInputScreen(s, "FUNZIONAMENTO MANUALE");
   s.at(5, 1, " ATTENZIONE : il massimo numero di divisioni permesso dall'accoppiamento ");
-  s.at(6, 1, std::string(14, ' ') + "tra il motore e il riduttore è uguale a ");
+  s.at(6, 1, std::string(14, ' ') + console::tr("tra il motore e il riduttore è uguale a "));
   s.text().write(console::screenNumber(static_cast<int>(s.scale.stepsPerTurn)));
 
   j.objectDiameter = nonZeroLength(s, 9, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
@@ -171,11 +172,11 @@ Screen manualInput(Session& s) {
     blankRows(s, 14, 21);
     if (toolClearOfCentre(j)) break;
     s.console.beep();
-    drawWarningBox(s, 14, 22, {{15, 36, "ATTENZIONE !!!"},
-                               {16, 31, "INTERFERENZA DIVISIONI !"},
-                               {18, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
-                               {19, 29, "- aumentare la distanza dal centro    -"},
-                               {21, 25, "< Premere un tasto per continuare >"}});
+    drawWarningBox(s, 14, 22, {{15, 36, console::N_("ATTENZIONE !!!")},
+                               {16, 31, console::N_("INTERFERENZA DIVISIONI !")},
+                               {18, 4, console::N_("Per continuare si deve : - diminuire il diametro dell'utensile -")},
+                               {19, 29, console::N_("- aumentare la distanza dal centro    -")},
+                               {21, 25, console::N_("< Premere un tasto per continuare >")}});
     s.keys.waitAnyKey();
     blankRows(s, 14, 22);
     blankRows(s, 10, 11);

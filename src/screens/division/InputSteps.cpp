@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "console/Translate.hpp"
 #include "screens/division/InputSteps.hpp"
 
 #include <string>
@@ -22,15 +23,15 @@ void startInputScreen(Session& s, const char* title) {
   s.text().setRows(25);
   s.text().clear();
   s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(27, ' ') + title);
+  s.at(2, 1, std::string(27, ' ') + console::tr(title));
   s.at(3, 1, std::string(80, '*'));
-  s.at(4, 1, std::string(7, ' ') + "NOTA : digitare le misure separate dal punto, non usare la virgola");
+  s.at(4, 1, std::string(7, ' ') + console::tr("NOTA : digitare le misure separate dal punto, non usare la virgola"));
 }
 
 float nonZeroLength(Session& s, int row, const char* prompt) {
   while (true) {
     s.text().moveTo(row, 21);
-    float v = s.keys.inputSingle(console::cp437(prompt), console::EntryForm::Plain);
+    float v = s.keys.inputSingle(console::cp437(console::tr(prompt)), console::EntryForm::Plain);
     if (v != 0) return v;
     s.console.beep();
     s.text().moveTo(row, 21);
@@ -42,21 +43,21 @@ bool materialAccepted(Session& s) {
   const DivisionJob& j = s.job;
   if (materialLeft(j)) return true;
   s.console.beep();
-  drawWarningBox(s, 14, 21, {{15, 36, "ATTENZIONE !!!"},
-                             {17, 6, "IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE"},
-                             {18, 34, "E' UGUALE A 0"},
-                             {20, 31, "CONTINUARE ? ( S / N )"}});
+  drawWarningBox(s, 14, 21, {{15, 36, console::N_("ATTENZIONE !!!")},
+                             {17, 6, console::N_("IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE")},
+                             {18, 34, console::N_("E' UGUALE A 0")},
+                             {20, 31, console::N_("CONTINUARE ? ( S / N )")}});
   return s.keys.waitChoice({"S", "N"}) == "S";
 }
 
 void interferenceWarning(Session& s, const char* lastRemedy) {
   s.console.beep();
-  drawWarningBox(s, 13, 22, {{14, 36, "ATTENZIONE !!!"},
-                             {15, 31, "INTERFERENZA DIVISIONI !"},
-                             {17, 4, "Per continuare si deve : - diminuire il diametro dell'utensile -"},
-                             {18, 29, "- aumentare la distanza dal centro    -"},
+  drawWarningBox(s, 13, 22, {{14, 36, console::N_("ATTENZIONE !!!")},
+                             {15, 31, console::N_("INTERFERENZA DIVISIONI !")},
+                             {17, 4, console::N_("Per continuare si deve : - diminuire il diametro dell'utensile -")},
+                             {18, 29, console::N_("- aumentare la distanza dal centro    -")},
                              {19, 29, lastRemedy},
-                             {21, 25, "< Premere un tasto per continuare >"}});
+                             {21, 25, console::N_("< Premere un tasto per continuare >")}});
   s.keys.waitAnyKey();
   blankRows(s, 13, 22);
   blankRows(s, 11, 12);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Translate.hpp"
 #include "config/ProgramFiles.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
@@ -39,7 +40,7 @@ void listStoredPrograms(Session& s) {
     s.at(5, 1, " Nessun programma salvato nella cartella programmi");
     return;
   }
-  std::string line = console::cp437(" Programmi salvati :");
+  std::string line = console::cp437(console::tr(" Programmi salvati :"));
   int row = 5;
   for (const std::string& name : names) {
     if (line.size() + 1 + name.size() > 80) {
@@ -58,7 +59,7 @@ void listStoredPrograms(Session& s) {
 std::string programName(Session& s) {
   while (true) {
     s.text().moveTo(8, 21);
-    const std::string name = s.keys.inputText(console::cp437("NOME DEL PROGRAMMA ? "), console::EntryForm::Plain, 8);
+    const std::string name = s.keys.inputText(console::cp437(console::tr("NOME DEL PROGRAMMA ? ")), console::EntryForm::Plain, 8);
     if (name.empty() || acceptableName(name)) return name;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
@@ -71,17 +72,18 @@ std::string programLine(Session& s, AngleProgram& program) {
   while (true) {
     s.text().moveTo(13, 1);
     // Rows 13 and 14 hold it; the messages stand below.
-    const std::string prompt = console::cp437(" INCREMENTI IN GRADI ? ");
+    const std::string prompt = console::cp437(console::tr(" INCREMENTI IN GRADI ? "));
     const std::string line = s.keys.inputText(prompt, console::EntryForm::Plain, 2 * 80 - 1 - prompt.size());
     blankRows(s, 13, 16);
     program = parseAngleProgram(line);
     std::string why;
     if (program.increments.empty())
-      why = program.badItem.empty() ? " Nessun incremento" : " Non è un incremento : " + console::utf8FromCp437(program.badItem);
+      why = program.badItem.empty() ? console::tr(" Nessun incremento")
+                                    : console::tr(" Non è un incremento : ") + console::utf8FromCp437(program.badItem);
     else if (programTotal(program.increments) > kAngleUnitsPerTurn)
-      why = " Il totale degli incrementi supera 360 gradi :" + console::screenNumber(degreesOf(programTotal(program.increments)));
+      why = console::tr(" Il totale degli incrementi supera 360 gradi :") + console::screenNumber(degreesOf(programTotal(program.increments)));
     else if (program.increments.size() >= static_cast<std::size_t>(s.scale.stepsPerTurn))
-      why = " Troppi punti per i passi del motore in un giro :" + console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
+      why = console::tr(" Troppi punti per i passi del motore in un giro :") + console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
     if (why.empty()) return line;
     s.console.beep();
     s.at(15, 1, why.substr(0, 80));
@@ -93,11 +95,11 @@ void programSummary(Session& s, const std::string& line, const RunPlan& plan, st
   blankRows(s, 5, 22);
   std::string shown = console::utf8FromCp437(line);
   if (line.size() > 66) shown = console::utf8FromCp437(line.substr(0, 63)) + "...";
-  s.at(5, 1, " Programma : " + shown);
+  s.at(5, 1, console::tr(" Programma : ") + shown);
   char text[96];
-  std::snprintf(text, sizeof text, " Punti : %d    Totale : %s", plan.points(), dmsText(degreesOf(total)).c_str());
+  std::snprintf(text, sizeof text, console::tr(" Punti : %d    Totale : %s"), plan.points(), dmsText(degreesOf(total)).c_str());
   std::string summary = text;
-  if (total < kAngleUnitsPerTurn) summary += "    il resto del giro : " + dmsText(360.0 - degreesOf(total));
+  if (total < kAngleUnitsPerTurn) summary += console::tr("    il resto del giro : ") + dmsText(360.0 - degreesOf(total));
   s.at(6, 1, summary);
 }
 
@@ -111,20 +113,20 @@ bool stepsAccepted(Session& s, const std::vector<std::int64_t>& increments) {
   const RunPlan nearest = RunPlan::program(DivisionMode::Nearest, s.scale.stepsPerTurn, increments);
   s.console.beep();
   if (!pointsOnDistinctSteps(nearest)) {
-    drawWarningBox(s, 13, 21, {{14, 36, "ATTENZIONE !!!"},
-                               {16, 12, "Due punti del programma cadono sullo stesso passo del motore."},
-                               {18, 16, "Per continuare si deve cambiare il programma"},
-                               {20, 25, "< Premere un tasto per continuare >"}});
+    drawWarningBox(s, 13, 21, {{14, 36, console::N_("ATTENZIONE !!!")},
+                               {16, 12, console::N_("Due punti del programma cadono sullo stesso passo del motore.")},
+                               {18, 16, console::N_("Per continuare si deve cambiare il programma")},
+                               {20, 25, console::N_("< Premere un tasto per continuare >")}});
     s.keys.waitAnyKey();
     return false;
   }
   char degrees[32];
   std::snprintf(degrees, sizeof degrees, "%.4f", largestProgramError(nearest, s.scale));
-  drawWarningBox(s, 13, 21, {{14, 36, "ATTENZIONE !!!"},
-                             {15, 9, "Gli angoli del programma non cadono tutti su passi interi del motore."},
-                             {17, 12, std::string("Errore massimo con il passo più vicino: ") + degrees + " gradi"},
-                             {18, 10, "Un tasto prosegue con il passo più vicino, ESC cambia il programma"},
-                             {20, 25, "< Premere un tasto per continuare >"}});
+  drawWarningBox(s, 13, 21, {{14, 36, console::N_("ATTENZIONE !!!")},
+                             {15, 9, console::N_("Gli angoli del programma non cadono tutti su passi interi del motore.")},
+                             {17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees)},
+                             {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il programma")},
+                             {20, 25, console::N_("< Premere un tasto per continuare >")}});
   const std::string key = s.keys.waitKey();
   blankRows(s, 13, 21);
   if (key == console::keys::kEsc) return false;
@@ -145,7 +147,7 @@ Screen programInput(Session& s) {
   std::string line;
   AngleProgram program;
   if (stored) {
-    s.at(10, 1, " Programma salvato : " + console::utf8FromCp437(stored->substr(0, 58)));
+    s.at(10, 1, console::tr(" Programma salvato : ") + console::utf8FromCp437(stored->substr(0, 58)));
     s.at(11, 21, "USARE QUESTO PROGRAMMA (S / N) ? ");
     if (s.keys.waitChoice({"S", "N"}) == "S") {
       program = parseAngleProgram(*stored);
@@ -161,7 +163,7 @@ Screen programInput(Session& s) {
   if (line.empty()) line = programLine(s, program);
   if (!name.empty() && (!stored || *stored != line)) {
     writeProgram(s.workDir, name, line);
-    s.at(16, 1, " Programma salvato in programmi/" + console::utf8FromCp437(name) + ".txt");
+    s.at(16, 1, console::tr(" Programma salvato in programmi/") + console::utf8FromCp437(name) + ".txt");
     s.keys.pause(2);
   }
   const std::int64_t total = programTotal(program.increments);

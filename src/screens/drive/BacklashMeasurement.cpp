@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "config/MachineSettings.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/NumberText.hpp"
@@ -20,7 +21,10 @@ using console::TrapKey;
 
 namespace {
 
-const char* senseName(Direction d) { return d == Direction::Clockwise ? "orario" : "antiorario"; }
+// Of two texts, the one for the sense given: each whole, for its translation.
+const char* inSense(Direction d, const char* clockwise, const char* counterClockwise) {
+  return console::tr(d == Direction::Clockwise ? clockwise : counterClockwise);
+}
 
 console::Help backlashHelpPages() { return helpPages("backlash", {25}, HelpLayout::Placed); }
 
@@ -35,7 +39,7 @@ Screen measured(Session& s, long lash) {
   s.text().clear();
   const double degrees = static_cast<double>(lash) * 360.0 / s.scale.stepsPerTurn;
   char text[96];
-  std::snprintf(text, sizeof text, "Gioco misurato : %ld passi, pari a %.4f gradi del pezzo", lash, degrees);
+  std::snprintf(text, sizeof text, console::tr("Gioco misurato : %ld passi, pari a %.4f gradi del pezzo"), lash, degrees);
   s.at(8, 12, text);
   if (s.config.fileName.empty()) {
     s.at(12, 8, "La configurazione non è salvata: il gioco vale fino all'uscita.");
@@ -46,7 +50,7 @@ Screen measured(Session& s, long lash) {
   }
   const auto tav = configPath(s.workDir, s.config.fileName);
   const std::string ini = settingsPath(tav).filename().string();
-  s.at(12, 12, "Vuoi salvarlo nel file " + ini + " (S / N) ? ");
+  s.at(12, 12, console::trf("Vuoi salvarlo nel file %s (S / N) ? ", ini.c_str()));
   s.at(23, 1, "  S = Salva             N = Non salvare             ESC = Esce senza salvare");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
   if (key != "S") return Screen(positioning);
@@ -54,7 +58,7 @@ Screen measured(Session& s, long lash) {
   updated.backlashDegrees = degrees;
   writeSettings(tav, updated);
   s.settings = updated;
-  s.at(14, 12, "Gioco salvato nel file " + ini);
+  s.at(14, 12, console::tr("Gioco salvato nel file ") + ini);
   s.keys.pause(2);
   return Screen(positioning);
 }
@@ -69,9 +73,11 @@ Screen backlashMeasurement(Session& s) {
   const Direction approach = s.approach();
   const Direction measuring = opposite(approach);
   s.at(2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
-  s.at(5, 3, std::string("1) Il pezzo è portato in appoggio ruotando in senso ") + senseName(approach) + ".");
+  s.at(5, 3, inSense(approach, console::N_("1) Il pezzo è portato in appoggio ruotando in senso orario."),
+                      console::N_("1) Il pezzo è portato in appoggio ruotando in senso antiorario.")));
   s.at(7, 3, "2) Appoggiare un comparatore al pezzo e azzerarlo.");
-  s.at(9, 3, std::string("3) Ogni Barra Spaziatrice fa un passo in senso ") + senseName(measuring) + ":");
+  s.at(9, 3, inSense(measuring, console::N_("3) Ogni Barra Spaziatrice fa un passo in senso orario:"),
+                      console::N_("3) Ogni Barra Spaziatrice fa un passo in senso antiorario:")));
   s.at(10, 3, "   appena la lancetta del comparatore si muove, premere S.");
   s.at(23, 1, " F1 = HELP     SPAZIO = Un passo     S = La lancetta si muove     ESC = Esce");
   // Bring the gears to bear on the approach side whatever they did before:
@@ -83,7 +89,8 @@ Screen backlashMeasurement(Session& s) {
   long count = 0;
   while (true) {
     char text[64];
-    std::snprintf(text, sizeof text, "Passi fatti in senso %s :%s", senseName(measuring),
+    std::snprintf(text, sizeof text, "%s%s",
+                  inSense(measuring, console::N_("Passi fatti in senso orario :"), console::N_("Passi fatti in senso antiorario :")),
                   console::screenNumber(static_cast<double>(count)).c_str());
     s.at(14, 12, std::string(text) + "          ");
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " ", "S"});

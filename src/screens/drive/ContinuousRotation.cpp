@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
@@ -43,7 +44,7 @@ void showTurning(Session& s, long steps, double seconds) {
   const long turn = s.scale.stepsPerTurn;
   const double angle = static_cast<double>(steps % turn) * 360.0 / static_cast<double>(turn);
   char text[100];
-  std::snprintf(text, sizeof text, " Angolo : %8.3f  (%s)   Giri : %ld   Tempo : %d:%04.1f      ", angle,
+  std::snprintf(text, sizeof text, console::tr(" Angolo : %8.3f  (%s)   Giri : %ld   Tempo : %d:%04.1f      "), angle,
                 dmsText(angle).c_str(), steps / turn, static_cast<int>(seconds) / 60, seconds - 60 * (static_cast<int>(seconds) / 60));
   s.at(16, 1, text);
 }
@@ -89,42 +90,43 @@ Screen continuousRotation(Session& s) {
   s.text().setRows(25);
   s.text().clear();
   s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(30, ' ') + "ROTAZIONE CONTINUA");
+  s.at(2, 1, std::string(30, ' ') + console::tr("ROTAZIONE CONTINUA"));
   s.at(3, 1, std::string(80, '*'));
   s.at(23, 1, " F1 = HELP                                                          F10 = EXIT");
   const std::int32_t turnSteps = s.scale.stepsPerTurn;
   const float fastest = std::max(s.config.timingSeconds, kShortestTimingSeconds);
   const double most = rateOf(fastest, turnSteps);
-  s.at(5, 1, " Con il ritardo tra i passi di " + fixed(fastest, 5) + " secondi la velocità massima è di");
-  s.at(6, 1, " " + fixed(most, 3) + " gradi al minuto del pezzo (" + fixed(most / 360.0, 4) + " giri al minuto).");
+  s.at(5, 1, console::trf(" Con il ritardo tra i passi di %s secondi la velocità massima è di", fixed(fastest, 5).c_str()));
+  s.at(6, 1, console::trf(" %s gradi al minuto del pezzo (%s giri al minuto).", fixed(most, 3).c_str(),
+                          fixed(most / 360.0, 4).c_str()));
   double rate = 0;
   while (true) {
     s.text().moveTo(8, 21);
-    rate = s.keys.inputDouble(console::cp437("VELOCITA' IN GRADI AL MINUTO ? "), console::EntryForm::Plain);
+    rate = s.keys.inputDouble(console::cp437(console::tr("VELOCITA' IN GRADI AL MINUTO ? ")), console::EntryForm::Plain);
     if (rate > 0 && rate <= most) break;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
-    if (rate > most) s.at(9, 1, " Velocità non raggiungibile : il massimo è " + fixed(most, 3) + " gradi al minuto");
+    if (rate > most) s.at(9, 1, console::trf(" Velocità non raggiungibile : il massimo è %s gradi al minuto", fixed(most, 3).c_str()));
   }
   s.at(9, 1, std::string(80, ' '));
   s.at(11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   const Direction sense = s.keys.waitChoice({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
   // The nearest rate the step timing makes: a step every so many seconds.
   const float seconds = std::max(static_cast<float>(60.0 * 360.0 / (rate * turnSteps)), fastest);
-  s.at(13, 1, " Velocità del pezzo : " + fixed(rateOf(seconds, turnSteps), 4) + " gradi al minuto, un passo ogni " +
-                  fixed(seconds, 6) + " s");
+  s.at(13, 1, console::trf(" Velocità del pezzo : %s gradi al minuto, un passo ogni %s s",
+                           fixed(rateOf(seconds, turnSteps), 4).c_str(), fixed(seconds, 6).c_str()));
   s.at(23, 1, " F1 = HELP     SPAZIO = Parte     ESC = Torna al posizionamento     F10 = EXIT");
   while (true) {
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " "});
     if (key == console::keys::kEsc) return Screen(positioning);
     s.applyTraps(kTraps.off(TrapKey::F1));  // no help in the middle of a turn
-    s.at(23, 1, std::string(20, ' ') + "Un tasto qualsiasi ferma la rotazione" + std::string(23, ' '));
+    s.at(23, 1, std::string(20, ' ') + console::tr("Un tasto qualsiasi ferma la rotazione") + std::string(23, ' '));
     s.at(18, 1, std::string(80, ' '));
     const long steps = turn(s, sense, seconds);
     const double degrees = static_cast<double>(steps) * 360.0 / turnSteps;
-    s.at(18, 1, " Fermato dopo " + std::to_string(steps) + (steps == 1 ? " passo" : " passi") + ", pari a " +
-                    fixed(degrees, 3) + " gradi (" +
-                    dmsText(degrees) + ")");
+    s.at(18, 1, console::trf(steps == 1 ? console::N_(" Fermato dopo %ld passo, pari a %s gradi (%s)")
+                                        : console::N_(" Fermato dopo %ld passi, pari a %s gradi (%s)"),
+                             steps, fixed(degrees, 3).c_str(), dmsText(degrees).c_str()));
     s.applyTraps(kTraps.on(TrapKey::F1, rotationHelp));
     s.at(23, 1, " F1 = HELP     SPAZIO = Riparte   ESC = Torna al posizionamento     F10 = EXIT");
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -29,11 +30,11 @@ Screen lostStepsScreen(Session& s) {
   s.text().clear();
   s.at(4, 27, "ATTENZIONE ! PASSI PERSI");
   char text[100];
-  std::snprintf(text, sizeof text, " Il sensore di riferimento era atteso al riferimento (tolleranza %ld passi),",
+  std::snprintf(text, sizeof text, console::tr(" Il sensore di riferimento era atteso al riferimento (tolleranza %ld passi),"),
                 s.lines.toleranceSteps());
   s.at(7, 1, text);
   if (m.seenAt) {
-    std::snprintf(text, sizeof text, " ed è stato visto a %ld passi (%.3f gradi) dal riferimento.", *m.seenAt,
+    std::snprintf(text, sizeof text, console::tr(" ed è stato visto a %ld passi (%.3f gradi) dal riferimento."), *m.seenAt,
                   static_cast<double>(*m.seenAt) * 360.0 / s.scale.stepsPerTurn);
     s.at(8, 1, text);
   } else {

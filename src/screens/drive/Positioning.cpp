@@ -8,6 +8,7 @@
 #include <string_view>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "console/RowTemplate.hpp"
@@ -110,7 +111,7 @@ Screen positioning(Session& s) {
   }
   s.text().setWindow(26, 30);
   s.text().moveTo(26, 13);
-  s.text().write("\x18\x19");
+  s.text().write(console::kUpDownArrows);
   s.at(27, 2, "< Posizionamento Fine >");
   s.at(29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
   s.at(26, 59, "Barra Spaziatrice");
@@ -118,17 +119,17 @@ Screen positioning(Session& s) {
   s.at(27, 30, "G = Vai all'angolo");
   // The backlash key, and the take-up when it is on, in the free middle of
   // row 26: the texts already there and the legend stay as they are.
-  char lash[64];
   if (s.gears.lashSteps() > 0)
-    std::snprintf(lash, sizeof lash, "M = Gioco %ld passi, %s", s.gears.lashSteps(),
-                  s.approach() == Direction::Clockwise ? "orario" : "antiorario");
+    s.at(26, 20, console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %ld passi, orario")
+                                                                   : console::N_("M = Gioco %ld passi, antiorario"),
+                              s.gears.lashSteps()));
   else
-    std::snprintf(lash, sizeof lash, "M = Misura del gioco");
-  s.at(26, 20, lash);
+    s.at(26, 20, "M = Misura del gioco");
   // The reference sensor's key, on the free last row.
   if (s.lines.hasSensor())
-    s.at(30, 2, std::string("R = Cerca il riferimento (sensore ") + s.settings.indexInput + ")" +
-                    (s.lines.referenceKnown() ? ", controllo attivo" : ""));
+    s.at(30, 2, console::trf(s.lines.referenceKnown() ? console::N_("R = Cerca il riferimento (sensore %s), controllo attivo")
+                                                      : console::N_("R = Cerca il riferimento (sensore %s)"),
+                             s.settings.indexInput.c_str()));
   s.text().setWindow(2, 3);
   s.scale.stepAngle = 360.0f / static_cast<float>(s.scale.stepsPerTurn);
   s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);

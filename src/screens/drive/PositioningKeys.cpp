@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "console/Translate.hpp"
 #include "screens/drive/PositioningKeys.hpp"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ std::string askAngle(Session& s, ScreenBody help) {
   s.applyTraps(kTraps.on(TrapKey::F1, angleHelp));
   s.at(28, 1, std::string(79, ' '));
   s.text().moveTo(28, 2);
-  const std::string prompt = console::cp437("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? ");
+  const std::string prompt = console::cp437(console::tr("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? "));
   const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 1 - prompt.size());
   s.applyTraps(kTraps.on(TrapKey::F1, help));
   s.at(28, 1, std::string(79, ' '));
@@ -93,7 +94,7 @@ void showAngleReached(Session& s, const AngleReached& r) {
   if (difference > 180) difference -= 360;
   if (difference < -180) difference += 360;
   char text[96];
-  std::snprintf(text, sizeof text, " Raggiunto %.4f (%s)   Differenza %.4f gradi (%s)", r.reached,
+  std::snprintf(text, sizeof text, console::tr(" Raggiunto %.4f (%s)   Differenza %.4f gradi (%s)"), r.reached,
                 dmsText(r.reached).c_str(), difference, dmsText(difference).c_str());
   s.at(28, 1, text);
 }

@@ -2,6 +2,7 @@
 // The end screen of a division run, the error screen and the exit.
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -76,8 +77,8 @@ Screen exitProgram(Session& s) {
   s.at(14, 21, "                rev 2.0                ");
   s.at(15, 21, "            01 Febbraio 2009           ");
   s.text().setColors(30, 0);
-  s.at(17, 17, centred("Grazie per aver usato TALVERNO", 48));
-  s.at(18, 17, centred("Buon lavoro in officina !", 48));
+  s.at(17, 17, centred(console::tr("Grazie per aver usato TALVERNO"), 48));
+  s.at(18, 17, centred(console::tr("Buon lavoro in officina !"), 48));
   s.text().setColors(7, 0);
   s.keys.pause(10);
   return Screen();

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "console/Translate.hpp"
+
 namespace talverno {
 namespace {
 
@@ -20,8 +22,10 @@ console::Help helpPages(std::string_view name, const std::vector<int>& rows, Hel
   console::Help help;
   for (std::size_t page = 0; page < rows.size(); ++page) {
     const std::string file = std::string(name) + "-" + std::to_string(page + 1) + ".txt";
-    const std::string_view text = helpTextFile(file);
-    if (text.empty()) throw std::logic_error("the help page " + file + " was not embedded by the build");
+    const std::string_view embedded = helpTextFile(file);
+    if (embedded.empty()) throw std::logic_error("the help page " + file + " was not embedded by the build");
+    // The page in the language chosen: the catalogue holds each page whole.
+    const std::string text = console::tr(std::string(embedded).c_str());
     std::vector<std::string> lines = linesOf(text);
     if (layout == HelpLayout::Lines) {
       help.push_back({rows[page], console::linesFrom(1, std::move(lines))});

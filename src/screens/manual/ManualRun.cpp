@@ -127,7 +127,7 @@ Screen manualScreen(Session& s) {
   s.at(58, 1, " F1 = HELP     C = Cancella     F2 = Finito     ESC = Menù Config.   F10 = EXIT");
   s.at(30, 45, "Rif. a 0 gradi");
   s.text().moveTo(52, 13);
-  s.text().write("\x18\x19");
+  s.text().write(console::kUpDownArrows);
   s.at(53, 5, "< Posizionamento >");
   s.at(52, 60, "Barra Spaziatrice");
   s.at(53, 55, "< Memorizza la Posizione >");

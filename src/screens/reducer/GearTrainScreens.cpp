@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "console/Key.hpp"
@@ -19,17 +20,17 @@ using console::TrapKey;
 
 namespace {
 
-const char* kMotorPrompt = "        N° denti della ruota Motrice ";
-const char* kDrivenPrompt = "        N° denti della ruota Condotta ";
-const char* kDrivingPrompt = "        N° denti della ruota Conduttrice ";
-const char* kOutputPrompt = "        N° denti dell'ultima ruota Condotta ";
+const char* kMotorPrompt = console::N_("        N° denti della ruota Motrice ");
+const char* kDrivenPrompt = console::N_("        N° denti della ruota Condotta ");
+const char* kDrivingPrompt = console::N_("        N° denti della ruota Conduttrice ");
+const char* kOutputPrompt = console::N_("        N° denti dell'ultima ruota Condotta ");
 
 // The composition row: a blank, the label in 28 columns, the count in 3, the axis in 2.
 const char* kCompositionRow = " \\                          \\           ###                     ##   ";
-const char* kMotorLabel = "             Motrice     ";
-const char* kDrivenLabel = "           Condotta";
-const char* kDrivingLabel = "           Conduttrice";
-const char* kOutputLabel = "     Ruota condotta--> Out";
+const char* kMotorLabel = console::N_("             Motrice     ");
+const char* kDrivenLabel = console::N_("           Condotta");
+const char* kDrivingLabel = console::N_("           Conduttrice");
+const char* kOutputLabel = console::N_("     Ruota condotta--> Out");
 
 // One count of the train, in the order the entry asks for them.
 struct CountSlot {
@@ -58,13 +59,13 @@ void linesBefore(Session& s, const CountSlot& c) {
     case CountSlot::Wheel::Driven:
       s.writeLine();
       if (t.axisCount == 3) s.writeLine("     Asse n° 2");
-      else s.writeLine("     Asse n° " + console::utf8FromCp437(console::screenNumber(c.axis)));
+      else s.writeLine(console::tr("     Asse n° ") + console::utf8FromCp437(console::screenNumber(c.axis)));
       break;
     case CountSlot::Wheel::Driving:
       break;
     case CountSlot::Wheel::Output:
       s.writeLine();
-      s.writeLine(std::string(t.axisCount <= 3 ? "      Asse n° " : "     Asse n° ") +
+      s.writeLine(std::string(console::tr(t.axisCount <= 3 ? console::N_("      Asse n° ") : console::N_("     Asse n° "))) +
                   console::utf8FromCp437(console::screenNumber(static_cast<int>(t.axisCount))));
       break;
   }
@@ -72,10 +73,10 @@ void linesBefore(Session& s, const CountSlot& c) {
 
 const char* promptOf(const CountSlot& c) {
   switch (c.wheel) {
-    case CountSlot::Wheel::Motor: return kMotorPrompt;
-    case CountSlot::Wheel::Driven: return kDrivenPrompt;
-    case CountSlot::Wheel::Driving: return kDrivingPrompt;
-    case CountSlot::Wheel::Output: return kOutputPrompt;
+    case CountSlot::Wheel::Motor: return console::tr(kMotorPrompt);
+    case CountSlot::Wheel::Driven: return console::tr(kDrivenPrompt);
+    case CountSlot::Wheel::Driving: return console::tr(kDrivingPrompt);
+    case CountSlot::Wheel::Output: return console::tr(kOutputPrompt);
   }
   return "";
 }
@@ -106,7 +107,7 @@ void askCount(Session& s, const CountSlot& c) {
 }
 
 void compositionRow(Session& s, const char* label, double count, int axis) {
-  s.text().writeFormatted(kCompositionRow, {std::string(label), count, static_cast<double>(axis)});
+  s.text().writeFormatted(kCompositionRow, {console::cp437(console::tr(label)), count, static_cast<double>(axis)});
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ Screen axisCountScreen(Session& s) {
   s.text().clear();
   reducerTitle(s);
   s.text().moveTo(10, 20);
-  const std::int16_t axes = s.keys.inputInteger("Quanti assi ha il riduttore ? ", EntryForm::Plain);
+  const std::int16_t axes = s.keys.inputInteger(console::cp437(console::tr("Quanti assi ha il riduttore ? ")), EntryForm::Plain);
   if (axes >= 2) {  // at most 32767 axes: the two lists are small
     t.drivenTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
     t.drivingTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
@@ -129,7 +130,7 @@ Screen axisCountScreen(Session& s) {
   }
   s.console.beep();
   s.at(8, 19, "ATTENZIONE NON E'POSSIBILE NESSUNA RIDUZIONE ");
-  s.at(10, 1, std::string(31, ' ') + "RIFARE (S / N) ?" + std::string(18, ' '));
+  s.at(10, 1, std::string(31, ' ') + console::tr("RIFARE (S / N) ?") + std::string(18, ' '));
   return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(axisCountScreen) : Screen(ratioQuestion);
 }
 
@@ -164,7 +165,7 @@ Screen compositionTable(Session& s) {
   s.text().setRows(rows);
   s.text().clear();
   reducerTitle(s);
-  s.at(4, 1, std::string(15, '_') + "COMPOSIZIONE RIDUTTORE AD INGRANAGGI O A CINGHIA" + std::string(17, '_'));
+  s.at(4, 1, std::string(15, '_') + console::tr("COMPOSIZIONE RIDUTTORE AD INGRANAGGI O A CINGHIA") + std::string(17, '_'));
   s.at(6, 1, "          Tipo di ruota                 N° Denti               Asse n° ");
   s.at(7, 1, "      _____________________            __________            __________  ");
   if (t.axisCount <= 3) {
@@ -195,11 +196,11 @@ Screen compositionTable(Session& s) {
   if (trainRatio < -1) {
     const double m = std::fabs(trainRatio);
     s.at(rows - 7, 18, "Il rapporto di moltiplicazione totale è di");
-    s.text().write(console::screenNumber(1.0) + "a" + console::screenNumber(m));
+    s.text().write(console::screenNumber(1.0) + console::tr("a") + console::screenNumber(m));
     s.config.ratio = 1 / m;
   } else if (trainRatio >= 1) {
     s.at(rows - 7, 18, "Il rapporto di riduzione totale è di");
-    s.text().write(console::screenNumber(trainRatio) + "a 1");
+    s.text().write(console::screenNumber(trainRatio) + console::tr("a 1"));
     s.config.ratio = trainRatio;
   }
   s.at(rows - 2, 1, "    F1 = HELP                 ESC = Riseleziona                 F10 = EXIT ");

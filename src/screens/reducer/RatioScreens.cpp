@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
 #include "console/Key.hpp"
@@ -41,18 +42,18 @@ Screen knownRatioEntry(Session& s) {
     s.at(13, 11, "         la ruota condotta fa il doppio dei giri del");
     s.at(14, 10, "          motore...      inserisci -2");
     s.text().moveTo(17, 29);
-    const double entered = s.keys.inputDouble(console::cp437("Quale è il rapporto ? "), console::EntryForm::Plain);
+    const double entered = s.keys.inputDouble(console::cp437(console::tr("Quale è il rapporto ? ")), console::EntryForm::Plain);
     if (entered < -1 || entered > 0.9999999999) {
       bool line = true;
       if (entered < -1) {
         const double y = std::fabs(entered);
         s.at(17, 17, "Il rapporto di moltiplicazione totale è di");
-        s.text().write(console::screenNumber(1.0) + "a" + console::screenNumber(y));
+        s.text().write(console::screenNumber(1.0) + console::tr("a") + console::screenNumber(y));
         clearRestOfRow(s);
         s.config.ratio = 1 / y;
       } else if (entered >= 1) {
         s.at(17, 20, "Il rapporto di riduzione totale è di");
-        s.text().write(console::screenNumber(entered) + "a 1");
+        s.text().write(console::screenNumber(entered) + console::tr("a 1"));
         clearRestOfRow(s);
         s.config.ratio = entered;
       } else {
