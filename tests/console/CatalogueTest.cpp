@@ -114,9 +114,12 @@ TEST(Catalogue, EveryMessageIsTranslatedAndFitsWhereTheItalianStands) {
       continue;
     }
     EXPECT_LE(cells(m.translation), cells(m.id));
-    // Padded to its field, or starting at its column after blanks: the same.
-    if (m.id.back() == ' ') {
+    // A text padded to its field keeps the field's width; one that ends in a
+    // blank before what follows keeps the blank.
+    if (m.id.size() >= 2 && m.id.compare(m.id.size() - 2, 2, "  ") == 0) {
       EXPECT_EQ(cells(m.translation), cells(m.id)) << "a padded text keeps its width";
+    } else if (m.id.back() == ' ') {
+      EXPECT_EQ(m.translation.back(), ' ') << "the blank before what follows";
     }
   }
 }
