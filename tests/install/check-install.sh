@@ -11,7 +11,7 @@ fail=0
 for f in bin/talverno share/man/man1/talverno.1.gz share/applications/talverno.desktop \
          share/icons/hicolor/scalable/apps/talverno.svg share/icons/hicolor/48x48/apps/talverno.png \
          share/doc/talverno/README.md share/doc/talverno/LICENSE share/doc/talverno/copyright \
-         share/bash-completion/completions/talverno; do
+         share/bash-completion/completions/talverno share/locale/en/LC_MESSAGES/talverno.mo; do
   [ -f "$prefix/$f" ] || { echo "missing: $f"; fail=1; }
 done
 # Every picture the installed README links to is installed beside it.
