@@ -16,6 +16,7 @@
 
 #include "CommandLine.hpp"
 #include "console/Console.hpp"
+#include "console/Translate.hpp"
 #include "screens/flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
 
   if (!port->notice.empty()) std::cerr << port->notice << "\n";
   if (options->portTest) return platform::checkBoard(*port->device, port->name, port->device->simulated(), std::cout);
-  const std::string title = "TALVERNO \u2014 " + port->name;  // the device in use, always in sight
+  const std::string title = "TALVERNO \u2014 " + std::string(console::tr(port->name.c_str()));  // the device in use, always in sight
 
   std::string frontendName = options->frontend.empty() ? platform::defaultFrontEnd() : options->frontend;
   if (frontendName.empty()) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/Translate.hpp"
 #include "platform/port/GpioPort.hpp"
 #include "platform/port/IoPort.hpp"
 #include "platform/port/PortDiscovery.hpp"
@@ -55,7 +56,7 @@ PortChoice simulated(std::string notice = "") {
   PortChoice c;
   c.device = std::make_unique<SimPort>();
   c.discovery = [] { return std::int16_t{0}; };
-  c.name = "motore simulato";
+  c.name = console::N_("motore simulato");
   c.notice = std::move(notice);
   return c;
 }
