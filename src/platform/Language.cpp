@@ -59,8 +59,9 @@ std::filesystem::path localeDirectory() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const std::filesystem::path beside = exe.parent_path() / "locale";
-    if (std::filesystem::is_regular_file(beside / kCatalogue, ec)) return beside;
+    // A build tree's, or an install's under any prefix (PREFIX/bin, PREFIX/share/locale).
+    for (const auto& dir : {exe.parent_path() / "locale", exe.parent_path().parent_path() / "share" / "locale"})
+      if (std::filesystem::is_regular_file(dir / kCatalogue, ec)) return dir;
   }
   return TALVERNO_LOCALEDIR;
 }

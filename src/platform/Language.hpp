@@ -24,7 +24,8 @@ std::optional<Language> parseLanguage(std::string_view name);
 Language languageFromEnvironment(const std::function<const char*(const char*)>& getenv);
 
 // Where the English catalogue is: beside the program in a build tree
-// (locale/en/LC_MESSAGES/talverno.mo), else the installed locale folder.
+// (locale/en/LC_MESSAGES/talverno.mo), else share/locale beside the
+// program's bin folder, else the locale folder of the configured install.
 std::filesystem::path localeDirectory();
 
 // Binds the catalogue for `language` (Italian binds none). Throws

@@ -30,4 +30,11 @@ else
   echo "desktop-file-validate is missing: run make deps"; fail=1
 fi
 bash -n "$prefix/share/bash-completion/completions/talverno" || fail=1
+# The installed program finds its English catalogue.
+mkdir "$prefix/snaps"
+printf '<snap start> <F10> x' > "$prefix/keys"
+TALVERNO_HOME="$prefix/home" "$prefix/bin/talverno" --lang=en --port=sim --keys="$prefix/keys" \
+  --snap-dir="$prefix/snaps" >/dev/null 2>&1 || { echo "the installed program did not run in English"; fail=1; }
+grep -q 'Configure the system (Y / N)' "$prefix/snaps/start.txt" 2>/dev/null ||
+  { echo "the installed program's start screen is not in English"; fail=1; }
 exit $fail
