@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Step timing on the real clock with the simulated port: for each delay and
-// front end, the error of every half period over the test revolution (at
-// least 2,000 half periods), beside a bare loop with the same wait measured
-// in the same run; at normal priority and, where allowed, under SCHED_FIFO.
+// front end, the error of every half period over the test revolution (2,000
+// half periods; 20,000 at 1/512 s, 200 at 1/4 s), beside a bare loop with the
+// same wait measured in the same run; at normal priority and, where allowed,
+// under SCHED_FIFO.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -195,15 +196,18 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   };
-  // 1/4 s runs a tenth of the half periods (30 s a loop); only when named.
+  // 1/512 s runs ten times the half periods (10 s a loop): one late wake-up
+  // holds a loop's spin margin up for some 3,500 sleeps, nearly two seconds
+  // there, so that a loop of one second measures its luck more than its
+  // cost. 1/4 s runs a tenth of them (30 s a loop), and only when named.
   struct Case {
     float timing;
     const char* name;
     int halfPeriods;
-  } cases[] = {{1.0f / 512, "1/512", kHalfPeriods}, {1.0f / 128, "1/128", kHalfPeriods}, {1.0f / 32, "1/32", kHalfPeriods},
+  } cases[] = {{1.0f / 512, "1/512", 10 * kHalfPeriods}, {1.0f / 128, "1/128", kHalfPeriods}, {1.0f / 32, "1/32", kHalfPeriods},
                {1.0f / 4, "1/4", kHalfPeriods / 10}};
-  std::printf("%d half periods each (1/4 s: %d); errors in microseconds; CPU as a share of one core\n\n", kHalfPeriods,
-              kHalfPeriods / 10);
+  std::printf("%d half periods each (1/512 s: %d, 1/4 s: %d); errors in microseconds; CPU as a share of one core\n\n",
+              kHalfPeriods, 10 * kHalfPeriods, kHalfPeriods / 10);
   std::printf("| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | CPU / bare loop's | p99.9 / bare loop's |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   platform::RealClock clock;
@@ -230,7 +234,7 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const auto& c : cases) {
-      if (!wanted(c.name) || (delays.empty() && c.halfPeriods != kHalfPeriods)) continue;
+      if (!wanted(c.name) || (delays.empty() && c.halfPeriods < kHalfPeriods)) continue;
       const Figures bare = bareLoop(clock, fifo, c.timing, c.halfPeriods);
       out(row(scheduling, "bare loop", c.name, bare, nullptr));
       out(row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
