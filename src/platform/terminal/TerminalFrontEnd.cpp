@@ -267,13 +267,18 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   const bool busy = kind == console::IdleKind::Busy;
   // Inside a motor wait, only a present that ends before the time given,
   // and ten a second at most: each one draws the whole picture in braille.
-  if (!busy) present(console, true);
-  else if (seconds() - lastPresent_ >= kMotionFrameSeconds && console::presentFits(console.now(), deadline, presentCost_))
+  const double now = seconds();
+  if (!busy) {
     present(console, true);
+  } else if (now - lastMotionFrame_ >= kMotionFrameSeconds) {
+    lastMotionFrame_ = now;
+    if (console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
+  }
   const double remaining = deadline - console.now();
-  const double wait = busy ? std::min(remaining, 0.010) : std::min(remaining, 0.25);
-  // At most 0.25 s, so that signals are seen soon; inside a motor wait back
-  // by the deadline (whole milliseconds, down).
+  // A key wakes the poll at once. Waiting for a key, at most 0.25 s, so that
+  // signals are seen soon; inside a motor wait, back by the deadline or by
+  // the next frame (whole milliseconds, down): no wake-up in between.
+  const double wait = busy ? std::min(remaining, lastMotionFrame_ + kMotionFrameSeconds - now) : std::min(remaining, 0.25);
   const int ms = static_cast<int>(std::max(0.0, wait * 1000));
   pollfd input = {0, POLLIN, 0};
   poll(&input, 1, busy ? ms : std::max(ms, 1));
