@@ -2,7 +2,6 @@
 #include "platform/Language.hpp"
 
 #include <libintl.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
