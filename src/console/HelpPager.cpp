@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/HelpPager.hpp"
 
-#include "console/Cp437.hpp"
 #include "console/Translate.hpp"
 
 namespace talverno::console {
@@ -9,7 +8,7 @@ namespace talverno::console {
 std::function<void(Console&)> linesFrom(int row, std::vector<std::string> lines) {
   return [row, lines = std::move(lines)](Console& c) {
     c.text.moveTo(row, 1);
-    for (const auto& l : lines) c.text.writeLine(cp437(tr(l.c_str())));
+    for (const auto& l : lines) c.text.writeLine(trCp437(l));
   };
 }
 
@@ -17,7 +16,7 @@ std::function<void(Console&)> placedTexts(std::vector<PlacedText> texts) {
   return [texts = std::move(texts)](Console& c) {
     for (const auto& t : texts) {
       c.text.moveTo(t.row, t.column);
-      c.text.write(cp437(tr(t.text.c_str())));
+      c.text.write(trCp437(t.text));
     }
   };
 }

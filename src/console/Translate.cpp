@@ -16,6 +16,8 @@ const char* tr(const char* italian) {
   return *italian ? dgettext(kTextDomain, italian) : italian;
 }
 
+std::string trCp437(std::string_view italian) { return cp437(tr(std::string(italian).c_str())); }
+
 std::string trAnswerKey(std::string_view italian) {
   const std::string id = "answer key\004" + std::string(italian);
   const char* translated = dgettext(kTextDomain, id.c_str());

@@ -21,6 +21,8 @@ constexpr const char* NC_(const char* /*context*/, const char* italian) { return
 
 // The text in the language chosen, or `italian` itself.
 [[gnu::format_arg(1)]] const char* tr(const char* italian);
+// The same as the screen's CP437 bytes.
+std::string trCp437(std::string_view italian);
 // The letter that answers as `italian` does in the language chosen (the
 // catalogue's "answer key" context), or `italian` itself.
 std::string trAnswerKey(std::string_view italian);

@@ -4,27 +4,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/Cp437.hpp"
 #include "console/Key.hpp"
 #include "console/Translate.hpp"
 
 namespace talverno {
 
-namespace {
-
-// A screen text in the language chosen: the catalogue's, or the text itself.
-std::string translated(std::string_view utf8) { return console::cp437(console::tr(std::string(utf8).c_str())); }
-
-}  // namespace
-
 void Session::at(int row, int column, std::string_view utf8) {
   console.text.moveTo(row, column);
-  console.text.write(translated(utf8));
+  console.text.write(console::trCp437(utf8));
 }
 
-void Session::write(std::string_view utf8) { console.text.write(translated(utf8)); }
+void Session::write(std::string_view utf8) { console.text.write(console::trCp437(utf8)); }
 
-void Session::writeLine(std::string_view utf8) { console.text.writeLine(translated(utf8)); }
+void Session::writeLine(std::string_view utf8) { console.text.writeLine(console::trCp437(utf8)); }
 
 void Session::startJobRecord(bool automatic) {
   if (!jobToStart) return;  // a run started again (C, a help) goes on with its job

@@ -30,7 +30,7 @@ Screen loadSequence(Session& s) {
     s.writeLine();
     s.text().moveTo(17, 3);
     std::string name =
-        s.keys.inputText(console::cp437(console::tr("    Nome del file di configurazione (senza estensione .tav) ")),
+        s.keys.inputText(console::trCp437("    Nome del file di configurazione (senza estensione .tav) "),
                          console::EntryForm::QuestionMark);
     if (!acceptableName(name)) {
       s.console.beep();

@@ -28,7 +28,7 @@ Screen nameAndWrite(Session& s) {
     s.writeLine("                                  SOVRASCRITTO");
     s.writeLine();
     s.writeLine();
-    std::string name = s.keys.inputText(console::cp437(console::tr("     Digita il nome del file di configurazione (max 8 caratteri) ")),
+    std::string name = s.keys.inputText(console::trCp437("     Digita il nome del file di configurazione (max 8 caratteri) "),
                                         console::EntryForm::SameRow);
     if (!acceptableName(name)) {
       s.console.beep();

@@ -48,7 +48,7 @@ Screen gearBlankInput(Session& s) {
   int teeth = 0;
   while (true) {
     s.text().moveTo(8, 21);
-    teeth = s.keys.inputInteger(console::cp437(console::tr("NUMERO DEI DENTI ? ")), console::EntryForm::Plain);
+    teeth = s.keys.inputInteger(console::trCp437("NUMERO DEI DENTI ? "), console::EntryForm::Plain);
     if (teeth >= 2 && teeth <= s.scale.stepsPerTurn) break;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
@@ -56,7 +56,7 @@ Screen gearBlankInput(Session& s) {
   float given = 0;
   while (true) {
     s.text().moveTo(9, 21);
-    given = s.keys.inputSingle(console::cp437(console::tr(byPitch ? console::N_("DIAMETRAL PITCH (DENTI PER POLLICE) ? ") : console::N_("MODULO IN MM ? "))),
+    given = s.keys.inputSingle(console::trCp437(byPitch ? console::N_("DIAMETRAL PITCH (DENTI PER POLLICE) ? ") : console::N_("MODULO IN MM ? ")),
                                console::EntryForm::Plain);
     if (given > 0) break;
     s.console.beep();

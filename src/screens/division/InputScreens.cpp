@@ -122,7 +122,7 @@ Screen automaticInput(Session& s) {
       }
       while (true) {
         s.text().moveTo(15, 21);
-        j.divisionCount = s.keys.inputSingle(console::cp437(console::tr("N° DI DIVISIONI ? ")), console::EntryForm::Plain);
+        j.divisionCount = s.keys.inputSingle(console::trCp437("N° DI DIVISIONI ? "), console::EntryForm::Plain);
         if (j.divisionCount >= 2 && static_cast<double>(j.divisionCount) <= d.stepsPerTurn) break;
         s.console.beep();
         s.at(15, 21, std::string(38, ' '));

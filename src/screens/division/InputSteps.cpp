@@ -31,7 +31,7 @@ void startInputScreen(Session& s, const char* title) {
 float nonZeroLength(Session& s, int row, const char* prompt) {
   while (true) {
     s.text().moveTo(row, 21);
-    float v = s.keys.inputSingle(console::cp437(console::tr(prompt)), console::EntryForm::Plain);
+    float v = s.keys.inputSingle(console::trCp437(prompt), console::EntryForm::Plain);
     if (v != 0) return v;
     s.console.beep();
     s.text().moveTo(row, 21);

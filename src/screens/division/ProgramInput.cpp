@@ -40,7 +40,7 @@ void listStoredPrograms(Session& s) {
     s.at(5, 1, " Nessun programma salvato nella cartella programmi");
     return;
   }
-  std::string line = console::cp437(console::tr(" Programmi salvati :"));
+  std::string line = console::trCp437(" Programmi salvati :");
   int row = 5;
   for (const std::string& name : names) {
     if (line.size() + 1 + name.size() > 80) {
@@ -59,7 +59,7 @@ void listStoredPrograms(Session& s) {
 std::string programName(Session& s) {
   while (true) {
     s.text().moveTo(8, 21);
-    const std::string name = s.keys.inputText(console::cp437(console::tr("NOME DEL PROGRAMMA ? ")), console::EntryForm::Plain, 8);
+    const std::string name = s.keys.inputText(console::trCp437("NOME DEL PROGRAMMA ? "), console::EntryForm::Plain, 8);
     if (name.empty() || acceptableName(name)) return name;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
@@ -72,7 +72,7 @@ std::string programLine(Session& s, AngleProgram& program) {
   while (true) {
     s.text().moveTo(13, 1);
     // Rows 13 and 14 hold it; the messages stand below.
-    const std::string prompt = console::cp437(console::tr(" INCREMENTI IN GRADI ? "));
+    const std::string prompt = console::trCp437(" INCREMENTI IN GRADI ? ");
     const std::string line = s.keys.inputText(prompt, console::EntryForm::Plain, 2 * 80 - 1 - prompt.size());
     blankRows(s, 13, 16);
     program = parseAngleProgram(line);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "screens/division/WarningBox.hpp"
 
-#include "console/Cp437.hpp"
 #include "console/Translate.hpp"
 
 namespace talverno {
@@ -11,7 +10,7 @@ void drawWarningBox(Session& s, int top, int bottom, const std::vector<BoxLine>&
     std::string row = r == top || r == bottom ? std::string(80, '*') : "**" + std::string(76, ' ') + "**";
     for (const BoxLine& l : lines)
       if (l.row == r) {
-        std::string t = console::cp437(console::tr(l.text.c_str()));
+        std::string t = console::trCp437(l.text);
         row.replace(static_cast<std::size_t>(l.column - 1), t.size(), t);
       }
     s.text().moveTo(r, 1);

@@ -102,7 +102,7 @@ Screen continuousRotation(Session& s) {
   double rate = 0;
   while (true) {
     s.text().moveTo(8, 21);
-    rate = s.keys.inputDouble(console::cp437(console::tr("VELOCITA' IN GRADI AL MINUTO ? ")), console::EntryForm::Plain);
+    rate = s.keys.inputDouble(console::trCp437("VELOCITA' IN GRADI AL MINUTO ? "), console::EntryForm::Plain);
     if (rate > 0 && rate <= most) break;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));

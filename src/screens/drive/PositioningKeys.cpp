@@ -82,7 +82,7 @@ std::string askAngle(Session& s, ScreenBody help) {
   s.applyTraps(kTraps.on(TrapKey::F1, angleHelp));
   s.at(28, 1, std::string(79, ' '));
   s.text().moveTo(28, 2);
-  const std::string prompt = console::cp437(console::tr("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? "));
+  const std::string prompt = console::trCp437("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? ");
   const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 1 - prompt.size());
   s.applyTraps(kTraps.on(TrapKey::F1, help));
   s.at(28, 1, std::string(79, ' '));

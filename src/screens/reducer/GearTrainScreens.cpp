@@ -107,7 +107,7 @@ void askCount(Session& s, const CountSlot& c) {
 }
 
 void compositionRow(Session& s, const char* label, double count, int axis) {
-  s.text().writeFormatted(kCompositionRow, {console::cp437(console::tr(label)), count, static_cast<double>(axis)});
+  s.text().writeFormatted(kCompositionRow, {console::trCp437(label), count, static_cast<double>(axis)});
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ Screen axisCountScreen(Session& s) {
   s.text().clear();
   reducerTitle(s);
   s.text().moveTo(10, 20);
-  const std::int16_t axes = s.keys.inputInteger(console::cp437(console::tr("Quanti assi ha il riduttore ? ")), EntryForm::Plain);
+  const std::int16_t axes = s.keys.inputInteger(console::trCp437("Quanti assi ha il riduttore ? "), EntryForm::Plain);
   if (axes >= 2) {  // at most 32767 axes: the two lists are small
     t.drivenTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);
     t.drivingTeeth.assign(static_cast<std::size_t>(axes - 2), 0.0f);

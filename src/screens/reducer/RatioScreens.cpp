@@ -42,7 +42,7 @@ Screen knownRatioEntry(Session& s) {
     s.at(13, 11, "         la ruota condotta fa il doppio dei giri del");
     s.at(14, 10, "          motore...      inserisci -2");
     s.text().moveTo(17, 29);
-    const double entered = s.keys.inputDouble(console::cp437(console::tr("Quale è il rapporto ? ")), console::EntryForm::Plain);
+    const double entered = s.keys.inputDouble(console::trCp437("Quale è il rapporto ? "), console::EntryForm::Plain);
     if (entered < -1 || entered > 0.9999999999) {
       bool line = true;
       if (entered < -1) {
