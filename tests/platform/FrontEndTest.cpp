@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/SessionRunner.hpp"
+#include "support/Xvfb.hpp"
 
 namespace talverno::testing {
 namespace {
@@ -56,43 +57,6 @@ double mismatch(const Png& shot, const Png& headless) {
   }
   return static_cast<double>(differing) / static_cast<double>(total);
 }
-
-class Xvfb {
- public:
-  // The server picks a free display number itself and writes it to a pipe
-  // when it is ready (-displayfd), so that runs side by side never meet.
-  Xvfb() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      // Its notes on the displays it passes over are no test's business.
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) dup2(quiet, 2);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    std::string number;
-    char c = 0;
-    while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    kill(pid_, SIGTERM);
-    sleepMs(100);
-  }
-  bool ready() const { return !display_.empty() && shell("xdpyinfo -display " + display_ + " >/dev/null 2>&1") == 0; }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-};
 
 TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   // The same screens headless, as reference pictures.

@@ -13,6 +13,7 @@
 
 #include "console/Failure.hpp"
 #include "console/Renderer.hpp"
+#include "platform/window/WindowEvents.hpp"
 #include "platform/window/WindowKeys.hpp"
 #include "platform/window/WindowManager.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 constexpr std::uint32_t kBlinkMs = 270;      // blink half period: about twice a second
 constexpr std::uint32_t kFrameMs = 16;       // at most 60 presents a second
 constexpr std::uint32_t kMotionPollMs = 10;  // during a move, the window's events every 10 ms
+constexpr std::uint32_t kMotionFrameMs = 100;  // during a move, ten presents a second at most
 constexpr int kBeepRate = 22050;
 
 bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
@@ -322,28 +324,52 @@ void WindowFrontEnd::pump(console::Console& console) {
 }
 
 void WindowFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {
-  const bool busy = kind == console::IdleKind::Busy;
-  // Inside a motor wait, only a present that ends before the time given.
-  if (!busy || console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
-  // Waiting for a key, the window sleeps until an event or the next blink:
-  // every event wakes it at once, so idle costs nothing but the blinks.
-  // Inside a motor wait it returns by the deadline (whole milliseconds, down).
-  const double remaining = deadline - console.now();
-  const double wait = std::min(remaining, busy ? 0.010 : 1.0);
-  const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
-  int ms = static_cast<int>(std::max(0.0, std::min(wait * 1000.0, static_cast<double>(toBlink))));
-  if (!busy) ms = std::max(ms, 1);
-  if (busy) {
-    // A motor wait sleeps without SDL: the check points poll the window.
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (kind == console::IdleKind::Busy) {
+    waitInMove(console, deadline);
     return;
   }
+  present(console, true);
+  // Waiting for a key, the window sleeps until an event or the next blink:
+  // every event wakes it at once, so idle costs nothing but the blinks.
+  const double wait = std::min(deadline - console.now(), 1.0);
+  const std::uint32_t toBlink = kBlinkMs - SDL_GetTicks() % kBlinkMs;
+  const int ms = std::max(1, static_cast<int>(std::min(wait * 1000.0, static_cast<double>(toBlink))));
   SDL_Event e;
-  if (ms > 0 ? SDL_WaitEventTimeout(&e, ms) : SDL_PollEvent(&e)) {
+  if (SDL_WaitEventTimeout(&e, ms)) {
     handle(console, e);
     while (SDL_PollEvent(&e)) handle(console, e);
   }
   if (kind == console::IdleKind::Key) present(console, false);
+}
+
+void WindowFrontEnd::waitInMove(console::Console& console, double deadline) {
+  // Ten presents a second at most, each only if it ends before the time
+  // given: the picture of a move needs no more, and each one wakes the X
+  // server.
+  const std::uint32_t now = SDL_GetTicks();
+  if (now - lastMotionFrame_ >= kMotionFrameMs) {
+    lastMotionFrame_ = now;
+    if (console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
+  }
+  // Back by the deadline or the next frame (whole milliseconds, down), and
+  // at once for an event; no wake-up in between.
+  const double toFrame = static_cast<double>(lastMotionFrame_ + kMotionFrameMs - SDL_GetTicks()) / 1000.0;
+  const int ms = static_cast<int>(std::max(0.0, std::min(deadline - console.now(), toFrame) * 1000.0));
+  switch (waitForWindowEvent(window_, ms)) {
+    case WindowWait::Ready: {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) handle(console, e);
+      lastPoll_ = SDL_GetTicks();
+      break;
+    }
+    case WindowWait::Quiet:
+      lastPoll_ = SDL_GetTicks();  // nothing came: the next check point need not ask SDL
+      break;
+    case WindowWait::Unsupported:
+      // The check points poll the window, every kMotionPollMs.
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int>(ms, kMotionPollMs)));
+      break;
+  }
 }
 
 }  // namespace talverno::platform

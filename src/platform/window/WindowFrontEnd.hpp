@@ -32,6 +32,9 @@ class WindowFrontEnd : public console::FrontEnd {
   void toggleFullScreen();
   void handle(console::Console& console, const SDL_Event& event);
   void present(const console::Console& console, bool force);
+  // A motor wait: a present when one is due, then a wait for an event until
+  // the deadline or the next present.
+  void waitInMove(console::Console& console, double deadline);
   // Without a renderer: the area drawn straight into the window's surface.
   void showOnSurface(console::PixelArea area, bool all);
   SDL_Surface* converted_ = nullptr;  // the picture in the window's pixel format
@@ -51,6 +54,7 @@ class WindowFrontEnd : public console::FrontEnd {
   std::uint32_t lastPresent_ = 0;  // SDL ticks, milliseconds
   console::RecentWorst presentCost_{0.005, 0, 0.05};  // seconds a present takes here
   std::uint32_t lastPoll_ = 0;
+  std::uint32_t lastMotionFrame_ = 0;  // when a present during a move was last due
   bool handMadeFullScreen_ = false;  // the window made to cover the screen by hand
   SDL_Rect windowedPlace_{};         // where the window stood before
 };
