@@ -47,20 +47,23 @@ LatencyVerdict judgeLateness(std::vector<double> lateness, std::size_t perWindow
   LatencyVerdict v;
   if (lateness.empty()) return v;
   if (perWindow == 0) perWindow = lateness.size();
-  std::vector<double> windowP999;
+  std::vector<double> windowP99, windowP999;
   for (std::size_t from = 0; from < lateness.size(); from += perWindow) {
     const auto begin = lateness.begin() + static_cast<std::ptrdiff_t>(from);
     const auto end = lateness.begin() + static_cast<std::ptrdiff_t>(std::min(lateness.size(), from + perWindow));
-    windowP999.push_back(percentile(std::vector<double>(begin, end), 0.999));
+    const std::vector<double> window(begin, end);
+    windowP99.push_back(percentile(window, 0.99));
+    windowP999.push_back(percentile(window, 0.999));
   }
   v.windows = static_cast<int>(windowP999.size());
+  v.typicalP99 = percentile(windowP99, 0.5);
   v.typicalP999 = percentile(windowP999, 0.5);
   v.stalls = std::count_if(lateness.begin(), lateness.end(), [](double l) { return l > 1e-3; });
   v.median = percentile(lateness, 0.5);
   v.p999 = percentile(lateness, 0.999);
   v.max = *std::max_element(lateness.begin(), lateness.end());
   // LinuxCNC's scale for a base thread's jitter.
-  const double j = v.typicalP999;
+  const double j = v.typicalP99;
   v.verdict = j < 20e-6 ? "very good" : j < 50e-6 ? "usable" : j < 100e-6 ? "poor" : "unusable for software steps";
   for (int n : kDelayDenominators)
     if (j < 0.05 * (1.0 / n) / 2) {
@@ -101,15 +104,18 @@ int runLatencyTest(double seconds, std::ostream& out) {
       << (realTime.granted() ? " under real-time scheduling (SCHED_FIFO)" : " at normal priority") << ".\n"
       << "Lateness: median " << micro(v.median) << ", 99.9th percentile " << micro(v.p999) << ", maximum "
       << micro(v.max) << ".\n"
-      << "Typical second (median of " << v.windows << " one-second 99.9th percentiles): " << micro(v.typicalP999)
-      << ".\n"
-      << "Verdict (LinuxCNC's scale: under 20 us very good, under 50 us usable, under 100 us poor): " << v.verdict
-      << ".\n";
+      << "Typical second (median of " << v.windows << " one-second windows): 99th percentile " << micro(v.typicalP99)
+      << ", 99.9th percentile " << micro(v.typicalP999) << ".\n"
+      << "Verdict on the typical second's 99th percentile (LinuxCNC's scale: under 20 us very good, under 50 us "
+         "usable, under 100 us poor): "
+      << v.verdict << ".\n";
   if (v.shortestDelayDenominator)
-    out << "Shortest delay of the calibration whose typical lateness stays under 5% of its half period: 1/"
+    out << "Shortest delay of the calibration whose half periods, 99 in 100 in the typical second, end within 5% of "
+           "their length: 1/"
         << v.shortestDelayDenominator << " s.\n";
   else
-    out << "Even the longest delay of the calibration (1 s) is late by more than 5% of its half period.\n";
+    out << "Even at the longest delay of the calibration (1 s), more than 1 half period in 100 ends later than 5% of "
+           "its length.\n";
   if (v.stalls > 0)
     out << "The worst case, " << micro(v.max) << ", came from " << v.stalls << " stall" << (v.stalls == 1 ? "" : "s")
         << " of more than 1 ms: the whole machine paused (a virtual machine's host, power saving, firmware), as any "

@@ -9,10 +9,12 @@ namespace talverno::platform {
 
 struct LatencyVerdict {
   double median = 0, p999 = 0, max = 0;  // lateness of a half period's end, seconds, over all samples
-  // The statistic the verdict and the delay come from: the median over the
-  // windows of each window's 99.9th percentile. One stall moves the worst
-  // case of a run, not this, so runs on the same machine agree.
-  double typicalP999 = 0;
+  // The typical window: the median over the windows of each window's 99th
+  // and 99.9th percentiles. The verdict and the delay come from the 99th:
+  // the few late wake-ups a second that set a second's 99.9th percentile
+  // come and go with the host of a virtual machine, so that it moved the
+  // delay of identical runs; the 99th did not.
+  double typicalP99 = 0, typicalP999 = 0;
   int windows = 0;
   long stalls = 0;          // samples over 1 ms late: the machine's own stalls
   const char* verdict = "";  // on LinuxCNC's scale: under 20 us very good, under 50 usable

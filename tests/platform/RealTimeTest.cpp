@@ -122,9 +122,12 @@ TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
   EXPECT_EQ(err.find("refused"), err.rfind("refused")) << "said more than once:\n" << err;
 }
 
-// Ten windows of 1000 samples: 2 us each but for a tail of 0.2% at `tail`;
-// one stall of 3 ms in the fifth window moves the worst case, not the verdict.
+// Ten windows of 1000 samples: 2 us each but for 2% at `tail` and, every
+// window, two late wake-ups of 900 us. Those set each window's 99.9th
+// percentile and one stall of 3 ms in the fifth window sets the worst case;
+// neither moves the verdict, which is the 99th percentile's.
 TEST(LatencyTest, JudgesTheTypicalSecondOnLinuxCncsScaleAndReportsStallsBeside) {
+  constexpr double kRare = 900e-6;
   struct Case {
     double tail;
     const char* verdict;
@@ -135,15 +138,16 @@ TEST(LatencyTest, JudgesTheTypicalSecondOnLinuxCncsScaleAndReportsStallsBeside) 
     for (const bool stall : {false, true}) {
       std::vector<double> lateness;
       for (int w = 0; w < 10; ++w)
-        for (int i = 0; i < 1000; ++i) lateness.push_back(i % 500 == 7 ? c.tail : 2e-6);
+        for (int i = 0; i < 1000; ++i) lateness.push_back(i % 50 == 7 ? c.tail : i % 500 == 9 ? kRare : 2e-6);
       if (stall) lateness[4500] = 3e-3;
       const platform::LatencyVerdict v = platform::judgeLateness(lateness, 1000);
       EXPECT_EQ(v.windows, 10);
-      EXPECT_DOUBLE_EQ(v.typicalP999, c.tail) << c.tail;
+      EXPECT_DOUBLE_EQ(v.typicalP99, c.tail) << c.tail;
+      EXPECT_DOUBLE_EQ(v.typicalP999, std::max(kRare, c.tail)) << c.tail;
       EXPECT_STREQ(v.verdict, c.verdict) << c.tail;
       EXPECT_EQ(v.shortestDelayDenominator, c.denominator) << c.tail << (stall ? " with a stall" : "");
-      EXPECT_EQ(v.stalls, stall && c.tail <= 1e-3 ? 1 : (c.tail > 1e-3 ? 20 + (stall ? 1 : 0) : 0)) << c.tail;
-      EXPECT_DOUBLE_EQ(v.max, stall ? std::max(3e-3, c.tail) : c.tail);
+      EXPECT_EQ(v.stalls, (c.tail > 1e-3 ? 200 : 0) + (stall ? 1 : 0)) << c.tail;
+      EXPECT_DOUBLE_EQ(v.max, std::max({stall ? 3e-3 : 0.0, kRare, c.tail}));
     }
   }
 }
@@ -153,10 +157,11 @@ TEST(LatencyTest, RunsForTheSecondsAskedAndPrintsAVerdict) {
   const std::string out = commandOutput("'" TALVERNO_BINARY "' --latency-test=2; echo \"status $?\"");
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_NE(out.find("half periods measured"), std::string::npos) << out;
-  EXPECT_NE(out.find("Verdict (LinuxCNC's scale: under 20 us very good, under 50 us usable, under 100 us poor): "),
+  EXPECT_NE(out.find("Verdict on the typical second's 99th percentile (LinuxCNC's scale: under 20 us very good, under "
+                     "50 us usable, under 100 us poor): "),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Typical second (median of 2 one-second 99.9th percentiles)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Typical second (median of 2 one-second windows): 99th percentile "), std::string::npos) << out;
   EXPECT_NE(out.find("status 0"), std::string::npos) << out;
   EXPECT_GE(took, 2.0);
   EXPECT_LT(took, 6.0);
