@@ -26,6 +26,7 @@
 #include "platform/port/PortDiscovery.hpp"
 #include "platform/port/PpdevPort.hpp"
 #include "platform/port/SimPort.hpp"
+#include "platform/terminal/ReducedPicture.hpp"
 #include "platform/terminal/SignalWatch.hpp"
 #include "platform/terminal/TerminalCells.hpp"
 
@@ -166,6 +167,53 @@ TEST(TerminalCells, APictureReducedToFitKeepsItsAspectAndItsThinLines) {
   EXPECT_NE(reducedPictureCell(text, fit, line, column).ch, U' ');  // a drawing there shows
   text.cell(31, 40).ch = 'A';
   EXPECT_EQ(reducedPictureCell(text, fit, line, column).ch, U' ');  // a letter is text, not picture
+}
+
+// Kept from present to present, the reduced picture is the one drawn anew
+// after each change that shows in it: a pixel, a letter over a drawing, the
+// fit; a change of text elsewhere keeps it.
+TEST(TerminalCells, TheKeptReducedPictureFollowsThePixelsTheTextAndTheFit) {
+  console::Frame f;
+  f.display = console::Display::Graphics;
+  f.rows = 60;
+  for (int y = 240; y < 248; ++y) f.pixel(316, y) = 7;
+  ReducedPicture kept;
+  const auto same = [&](const PictureFit& fit) {
+    kept.update(f, fit);
+    for (int line = 0; line < fit.lines; ++line)
+      for (int column = 0; column < 80; ++column) {
+        const TerminalCell want = reducedPictureCell(f, fit, line, column), got = kept.cell(line, column);
+        if (got.ch != want.ch || got.fg != want.fg) return testing::AssertionFailure() << line << "," << column;
+      }
+    return testing::AssertionSuccess();
+  };
+  const PictureFit fit = fitPicture(80, 23);
+  EXPECT_TRUE(same(fit));
+  f.cell(2, 5).ch = '7';  // text away from the drawing: nothing to draw again
+  EXPECT_TRUE(same(fit));
+  for (int x = 100; x < 200; ++x) f.pixel(x, 100) = 14;  // a new line of the drawing
+  EXPECT_TRUE(same(fit));
+  f.cell(31, 40).ch = 'A';  // a letter over the drawing hides it
+  EXPECT_TRUE(same(fit));
+  f.pixel(316, 240) = 12;  // a colour changed under the letter only
+  EXPECT_TRUE(same(fit));
+  EXPECT_TRUE(same(fitPicture(80, 40)));  // a taller terminal
+  // Small changes anywhere, as a move makes them: a pixel or a letter, at
+  // the edges of cells and of the picture too.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (int k = 0; k < 300; ++k) {
+    if (k % 4 == 3)
+      f.cell(1 + next(f.rows), 1 + next(80)).ch = next(2) ? 'x' : ' ';
+    else
+      f.pixel(next(console::kPixelWidth), next(console::kPixelHeight)) = static_cast<std::uint8_t>(next(16));
+    ASSERT_TRUE(same(fit)) << "after change " << k;
+  }
+  EXPECT_EQ(kept.cell(-1, 0).ch, U' ');
+  EXPECT_EQ(kept.cell(0, 80).ch, U' ');
 }
 
 TEST(TerminalCells, AsciiStandsInWithoutUtf8) {

@@ -52,11 +52,12 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
     if (virtual_) {
       virtual_->jumpTo(t);
     } else {
-      // Real time: sleep in slices (10 ms inside a motor wait, as the other
-      // front ends read their input there; 2 ms waiting for a key); the
-      // console's wait spins the end.
+      // Real time: sleep in slices, so that a signal is seen soon (100 ms
+      // inside a motor wait, where nothing but the script's keys, slept to
+      // below, can come; 2 ms waiting for a key); the console's wait spins
+      // the end.
       const double remaining = t - console.now();
-      const double slice = kind == IdleKind::Busy ? 0.010 : 0.002;
+      const double slice = kind == IdleKind::Busy ? 0.100 : 0.002;
       if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, slice)));
     }
   };

@@ -217,6 +217,7 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
     // text; Tab shows it alone, with the legend and a question being answered.
     const bool reduced = f.display == console::Display::Graphics && lines < f.rows;
     const PictureFit fit = reduced ? fitPicture(console::kColumns, lines - 1) : PictureFit{};
+    if (reduced) reducedPicture_.update(f, fit);
     if (reduced && pictureAlone_)
       for (int& r : rows)
         if (r < pinned && !(f.cursorShown && r == f.cursorRow)) r = 0;
@@ -229,7 +230,7 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
         else if (r > 0 && !cellIsBlank(f.cell(r, c)))
           cell = terminalCell(f, r, c);
         else
-          cell = reducedPictureCell(f, fit, static_cast<int>(line), c - 1);
+          cell = reducedPicture_.cell(static_cast<int>(line), c - 1);
         wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cell.ch : static_cast<char32_t>(asciiStandIn(cell.ch))), 0};
         cchar_t cc;
         attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);
@@ -283,6 +284,7 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   pollfd input = {0, POLLIN, 0};
   poll(&input, 1, busy ? ms : std::max(ms, 1));
   readInput(console);
+  lastPoll_ = seconds();  // just read: the next check point need not read again
   if (kind == console::IdleKind::Key) present(console, false);
 }
 

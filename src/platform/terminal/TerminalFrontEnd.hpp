@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/Console.hpp"
+#include "platform/terminal/ReducedPicture.hpp"
 #include "platform/terminal/SignalWatch.hpp"
 
 namespace talverno::platform {
@@ -52,6 +53,7 @@ class TerminalFrontEnd : public console::FrontEnd {
   int focus_ = 1;                           // the row the window keeps in sight
   int viewTop_ = 1;                         // the window's first row
   bool scrolled_ = false;                   // moved by Shift+PgUp/PgDn until the next change
+  ReducedPicture reducedPicture_;           // the picture in braille, kept while it stands
   bool pictureAlone_ = false;               // Tab: a reduced picture without the text over it
 };
 
