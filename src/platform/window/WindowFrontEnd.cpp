@@ -353,7 +353,8 @@ void WindowFrontEnd::waitInMove(console::Console& console, double deadline) {
   }
   // Back by the deadline or the next frame (whole milliseconds, down), and
   // at once for an event; no wake-up in between.
-  const double toFrame = static_cast<double>(lastMotionFrame_ + kMotionFrameMs - SDL_GetTicks()) / 1000.0;
+  const double toFrame =
+      (static_cast<double>(lastMotionFrame_ + kMotionFrameMs) - static_cast<double>(SDL_GetTicks())) / 1000.0;
   const int ms = static_cast<int>(std::max(0.0, std::min(deadline - console.now(), toFrame) * 1000.0));
   switch (waitForWindowEvent(window_, ms)) {
     case WindowWait::Ready: {
