@@ -77,6 +77,8 @@ inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 
 // Inside a motor wait a front end presents only if the present ends, by the
 // recent worst of its cost and this margin, before the time it must return.
+// And ten times a second at most: the picture of a move needs no more.
+inline constexpr double kMotionFrameSeconds = 0.1;
 inline constexpr double kPresentMargin = 0.0005;
 inline bool presentFits(double now, double until, const RecentWorst& presentCost) {
   return now + presentCost.value() + kPresentMargin <= until;

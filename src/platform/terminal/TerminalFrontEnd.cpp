@@ -271,7 +271,7 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   const double now = seconds();
   if (!busy) {
     present(console, true);
-  } else if (now - lastMotionFrame_ >= kMotionFrameSeconds) {
+  } else if (now - lastMotionFrame_ >= console::kMotionFrameSeconds) {
     lastMotionFrame_ = now;
     if (console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
   }
@@ -279,7 +279,7 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   // A key wakes the poll at once. Waiting for a key, at most 0.25 s, so that
   // signals are seen soon; inside a motor wait, back by the deadline or by
   // the next frame (whole milliseconds, down): no wake-up in between.
-  const double wait = busy ? std::min(remaining, lastMotionFrame_ + kMotionFrameSeconds - now) : std::min(remaining, 0.25);
+  const double wait = busy ? std::min(remaining, lastMotionFrame_ + console::kMotionFrameSeconds - now) : std::min(remaining, 0.25);
   const int ms = static_cast<int>(std::max(0.0, wait * 1000));
   pollfd input = {0, POLLIN, 0};
   poll(&input, 1, busy ? ms : std::max(ms, 1));

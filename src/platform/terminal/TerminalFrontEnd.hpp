@@ -41,7 +41,6 @@ class TerminalFrontEnd : public console::FrontEnd {
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   double lastPresent_ = -1;
   double lastMotionFrame_ = -1;  // when a present during a move was last due
-  static constexpr double kMotionFrameSeconds = 0.1;  // presents during a move, at most
   console::RecentWorst presentCost_{0.002, 0, 0.05};  // seconds a present takes here
   double lastPoll_ = -1;
   bool tooSmall_ = false;

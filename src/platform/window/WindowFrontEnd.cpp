@@ -23,7 +23,7 @@ namespace {
 constexpr std::uint32_t kBlinkMs = 270;      // blink half period: about twice a second
 constexpr std::uint32_t kFrameMs = 16;       // at most 60 presents a second
 constexpr std::uint32_t kMotionPollMs = 10;  // during a move, the window's events every 10 ms
-constexpr std::uint32_t kMotionFrameMs = 100;  // during a move, ten presents a second at most
+constexpr auto kMotionFrameMs = static_cast<std::uint32_t>(console::kMotionFrameSeconds * 1000);
 constexpr int kBeepRate = 22050;
 
 bool blinkOn() { return (SDL_GetTicks() / kBlinkMs) % 2 == 0; }
@@ -344,8 +344,7 @@ void WindowFrontEnd::idle(console::Console& console, double deadline, console::I
 
 void WindowFrontEnd::waitInMove(console::Console& console, double deadline) {
   // Ten presents a second at most, each only if it ends before the time
-  // given: the picture of a move needs no more, and each one wakes the X
-  // server.
+  // given: each one wakes the X server.
   const std::uint32_t now = SDL_GetTicks();
   if (now - lastMotionFrame_ >= kMotionFrameMs) {
     lastMotionFrame_ = now;
@@ -356,21 +355,16 @@ void WindowFrontEnd::waitInMove(console::Console& console, double deadline) {
   const double toFrame =
       (static_cast<double>(lastMotionFrame_ + kMotionFrameMs) - static_cast<double>(SDL_GetTicks())) / 1000.0;
   const int ms = static_cast<int>(std::max(0.0, std::min(deadline - console.now(), toFrame) * 1000.0));
-  switch (waitForWindowEvent(window_, ms)) {
-    case WindowWait::Ready: {
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) handle(console, e);
-      lastPoll_ = SDL_GetTicks();
-      break;
-    }
-    case WindowWait::Quiet:
-      lastPoll_ = SDL_GetTicks();  // nothing came: the next check point need not ask SDL
-      break;
-    case WindowWait::Unsupported:
-      // The check points poll the window, every kMotionPollMs.
-      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int>(ms, kMotionPollMs)));
-      break;
+  const WindowWait waited = waitForWindowEvent(window_, ms);
+  if (waited == WindowWait::Unsupported) {
+    // The check points poll the window, every kMotionPollMs.
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int>(ms, kMotionPollMs)));
+    return;
   }
+  SDL_Event e;
+  if (waited == WindowWait::Ready)
+    while (SDL_PollEvent(&e)) handle(console, e);
+  lastPoll_ = SDL_GetTicks();  // just asked: the next check point need not ask SDL again
 }
 
 }  // namespace talverno::platform
