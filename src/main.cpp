@@ -184,14 +184,14 @@ int main(int argc, char** argv) {
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {
-    session.port.allOutputsOff();
+    session.motion.allOutputsOff();
     console.log("exit 70");
     frontEnd.reset();
     std::cerr << "talverno: internal error: " << e.what() << "\nPlease report it with the steps that led to it.\n";
     return 70;
   }
   // Every output the settings drove is left inactive, however the program ended.
-  session.port.allOutputsOff();
+  session.motion.allOutputsOff();
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";

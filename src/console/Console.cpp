@@ -16,6 +16,7 @@ void Console::log(std::string_view event) {
 void Console::feedKey(const std::string& key) {
   log("key " + keyName(key));
   if (auto trap = trapKeyOf(key); trap && traps.press(*trap)) return;
+  if (moving() && moveKeys_ && moveKeys_->takeDuringMove(key)) return;
   buffer_.push_back(key);
 }
 
@@ -36,7 +37,7 @@ void Console::checkPoint(TrapMode mode) {
   frontEnd_.pump(*this);
   if (!timerFired_ && clock_.now() >= timerDeadline_) timerFired_ = true;
   if (mode == TrapMode::Fire)
-    if (auto key = traps.takePending(moving())) fireTrapNow(*key);
+    if (auto key = traps.takePending(moving(), runIndexInMove_)) fireTrapNow(*key);
 }
 
 void Console::waitUntil(double deadline) {

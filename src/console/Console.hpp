@@ -51,6 +51,15 @@ class EventLog {
   virtual void moveEnds() {}
 };
 
+// Takes a key that arrives while a motor move runs, before the type-ahead
+// buffer does: the move's owner stops on it or drops it.
+class MoveKeys {
+ public:
+  virtual ~MoveKeys() = default;
+  // True when the key was taken (it does not reach the buffer).
+  virtual bool takeDuringMove(const std::string& key) = 0;
+};
+
 enum class IdleKind {
   Busy,  // a motor wait or a timed pause inside work: only timed input arrives
   Key,   // the program waits for a key with an empty type-ahead buffer
@@ -157,6 +166,11 @@ class Console {
     }
   }
   void setMovePriority(MovePriority* priority) { movePriority_ = priority; }
+  // Who sees the keys that arrive during a move (none: they are buffered).
+  void setMoveKeys(MoveKeys* keys) { moveKeys_ = keys; }
+  // Whether the present move is a run's index, which F2 cuts short (see
+  // actsInsideMove).
+  void setRunIndexInMove(bool runIndex) { runIndexInMove_ = runIndex; }
   bool moving() const { return moveDepth_ > 0; }
 
  private:
@@ -169,6 +183,8 @@ class Console {
   double lastMotion_ = -1;
   int moveDepth_ = 0;
   MovePriority* movePriority_ = nullptr;
+  MoveKeys* moveKeys_ = nullptr;
+  bool runIndexInMove_ = false;
   // How late sleeps end here: from 100 us, between 0 and 1 ms, an outlier
   // forgotten by half in about 3,500 sleeps.
   RecentWorst sleepLateness_{100e-6, 0, 1e-3, 0.9998};

@@ -16,8 +16,10 @@ bool KeyTrap::press(TrapKey key) {
   return true;
 }
 
-std::optional<TrapKey> KeyTrap::takePending(bool insideMove) {
-  const auto first = insideMove ? std::find_if(pending_.begin(), pending_.end(), actsInsideMove) : pending_.begin();
+std::optional<TrapKey> KeyTrap::takePending(bool insideMove, bool runIndex) {
+  const auto first = insideMove ? std::find_if(pending_.begin(), pending_.end(),
+                                               [runIndex](TrapKey k) { return actsInsideMove(k, runIndex); })
+                                : pending_.begin();
   if (first == pending_.end()) return std::nullopt;
   const TrapKey key = *first;
   pending_.clear();  // the press that fires abandons everything else

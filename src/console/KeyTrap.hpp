@@ -11,9 +11,13 @@
 
 namespace talverno::console {
 
-// Inside a motor move only the exit acts; F1 and F2 wait for the move's end,
-// so that no trap leaves the motor somewhere other than where it is counted.
-constexpr bool actsInsideMove(TrapKey key) { return key == TrapKey::F10; }
+// Inside a motor move only the exit acts, and in a run's index the
+// completion (F2) too, which goes on from where the move stopped; F1 waits
+// for the move's end, so that its help never starts a run again away from
+// the run's reference.
+constexpr bool actsInsideMove(TrapKey key, bool runIndex) {
+  return key == TrapKey::F10 || (runIndex && key == TrapKey::F2);
+}
 
 class KeyTrap {
  public:
@@ -26,8 +30,9 @@ class KeyTrap {
   bool press(TrapKey key);
   bool hasPending() const { return !pending_.empty(); }
   // The press that fires now: the first one, abandoning the rest; inside a
-  // move the first that acts there, leaving the others pending.
-  std::optional<TrapKey> takePending(bool insideMove = false);
+  // move the first that acts there (see actsInsideMove), leaving the others
+  // pending.
+  std::optional<TrapKey> takePending(bool insideMove = false, bool runIndex = false);
 
  private:
   static std::size_t index(TrapKey key) { return static_cast<std::size_t>(key); }

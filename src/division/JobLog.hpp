@@ -44,6 +44,10 @@ class JobLog {
   // A move towards point `pointNumber` of `steps` steps is about to start:
   // on the disk before the first step, so that a cut during it is known.
   virtual void moveStarted(int pointNumber, long steps) = 0;
+  // The move towards point `pointNumber` was stopped by the stop key: the
+  // workpiece stands `steps` steps from the run's reference, in the run's
+  // sense; the point was not reached.
+  virtual void moveStopped(int pointNumber, long steps) = 0;
   // The reference sensor found the workpiece off its place after point
   // `pointNumber`: seen `seenSteps` steps from the reference, or not seen
   // passing it (none).

@@ -5,10 +5,10 @@
 namespace talverno {
 
 struct ManualRunState {
-  // Steps from the reference, positive counter-clockwise, counted whole so
-  // that the position shown never drifts from the motor's; back to 0 at each
-  // whole turn.
-  long stepsFromReference = 0;
+  // The workpiece's position (as the motion counts it) at the run's
+  // reference, moved on by each whole turn: the steps shown are the
+  // position's from it, so that they never drift from the motor's.
+  long origin = 0;
   float positionAngle = 0;    // degrees from the reference: the steps times the step angle
   int storedSlot = 1;         // 1 until the first position is stored
   float lastStoredAngle = 0;  // radians

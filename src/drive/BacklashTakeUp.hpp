@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drive/Motion.hpp"
+#include "drive/Direction.hpp"
 
 namespace talverno {
 

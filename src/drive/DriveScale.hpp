@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "config/MachineConfig.hpp"
-#include "drive/Motion.hpp"
+#include "drive/Direction.hpp"
 
 namespace talverno {
 

@@ -38,6 +38,15 @@ void StepperPort::setDataOutput(int bit, bool level) {
   write(static_cast<std::uint8_t>(lastByte_ & 0x0F));
 }
 
+void StepperPort::setDataOutputAtOnce(int bit, bool level) {
+  const auto mask = static_cast<std::uint8_t>(1u << bit);
+  outputBits_ = static_cast<std::uint8_t>(level ? outputBits_ | mask : outputBits_ & ~mask);
+  const auto byte = static_cast<std::uint8_t>((lastByte_ & 0x0F) | outputBits_);
+  device_.write(byte);
+  lastByte_ = byte;
+  console_.log("port " + std::to_string(byte));
+}
+
 void StepperPort::allOutputsOff() {
   if (outputBits_ == 0) return;  // nothing but the board's lines was ever driven
   // Written straight to the device: the program is ending, no key acts now.
@@ -92,6 +101,11 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // step, the idle byte, the end of the move): the caller's work between
   // two steps falls inside it, not after its deadline.
   pendingLow_ = low + static_cast<double>(timingSeconds) / 2.0;
+}
+
+void StepperPort::finishSteps(AfterMove after) {
+  finishLowHalf();
+  if (after == AfterMove::Idle) idle();
 }
 
 void StepperPort::move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,

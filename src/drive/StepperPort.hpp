@@ -7,7 +7,7 @@
 
 #include "config/MachineConfig.hpp"
 #include "console/Console.hpp"
-#include "drive/Motion.hpp"
+#include "drive/Direction.hpp"
 #include "drive/PortBits.hpp"
 #include "drive/PortDevice.hpp"
 #include "drive/Ramp.hpp"
@@ -66,6 +66,10 @@ class StepperPort {
   void move(long count, Direction direction, StepMode mode, float timingSeconds, AfterMove after,
             const StepDrawing& drawing = {}, const Ramp& ramp = {});
 
+  // The end of a run of step() calls: the last low half waited for, then
+  // what `after` says.
+  void finishSteps(AfterMove after);
+
   bool simulated() const { return device_.simulated(); }
 
   // Steps made since the start, counter-clockwise positive (steps of the
@@ -78,6 +82,9 @@ class StepperPort {
   // A free data line (bit 4 to 7) set or cleared at once and in every byte
   // after it; the board's four lines keep their levels.
   void setDataOutput(int bit, bool level);
+  // The same written straight to the device, without a check point: no
+  // trap fires and no time passes (an output let go on leaving a screen).
+  void setDataOutputAtOnce(int bit, bool level);
   // Every output low and the board idle: the way out of the program.
   void allOutputsOff();
   PortDevice& device() { return device_; }

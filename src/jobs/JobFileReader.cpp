@@ -98,6 +98,13 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
         f.lastTime = v[3];
         continue;
       }
+      if (key == "stop") {
+        if (v.size() < 4) continue;
+        f.moveToPoint = 0;  // the move ended, short of its point
+        f.moveSteps = 0;
+        f.lastTime = v[3];
+        continue;
+      }
       if (key == "move") {
         if (v.size() < 4) continue;
         f.moveToPoint = checkedWhole<int>(v[1], "point number");

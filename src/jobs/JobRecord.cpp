@@ -187,6 +187,11 @@ void JobRecord::moveStarted(int pointNumber, long steps) {
          csvText(localTime(false)) + "\r\n");
 }
 
+void JobRecord::moveStopped(int pointNumber, long steps) {
+  append(csvText("stop") + "," + csvNumber(pointNumber) + "," + csvNumber(static_cast<double>(steps)) + "," +
+         csvText(localTime(false)) + "\r\n");
+}
+
 void JobRecord::end(const std::string& how) {
   if (fd_ < 0) return;
   append(csvText("end") + "," + csvText(localTime(false)) + "," + csvText(how) + "\r\n");

@@ -22,6 +22,7 @@ class JobRecord : public JobLog {
   void start(const JobStart& job) override;
   void point(const JobPoint& point) override;
   void moveStarted(int pointNumber, long steps) override;
+  void moveStopped(int pointNumber, long steps) override;
   void lostSteps(int pointNumber, std::optional<long> seenSteps) override;
   void end(const std::string& how) override;
   const std::string& failure() const override { return warning_; }

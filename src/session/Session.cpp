@@ -41,22 +41,6 @@ void Session::startJobRecord(bool automatic) {
   showRecordFailure();
 }
 
-void Session::moveWorkpiece(Direction direction, long steps, Direction approachSide, AfterMove after,
-                            const StepDrawing& drawing) {
-  const StepperPort::Move move(port);
-  for (const MotorMove& m : gears.plan(direction, steps, approachSide))
-    port.move(m.steps, m.direction, scale.stepMode, config.timingSeconds, AfterMove::Hold, drawing, ramp());
-  if (after == AfterMove::Idle) port.idle();
-}
-
-void Session::makeMoves(const std::vector<MotorMove>& moves, AfterMove after) {
-  if (moves.empty()) return;
-  const StepperPort::Move move(port);
-  for (const MotorMove& m : moves)
-    port.move(m.steps, m.direction, scale.stepMode, config.timingSeconds, AfterMove::Hold, {}, ramp());
-  if (after == AfterMove::Idle) port.idle();
-}
-
 void Session::showRecordFailure() {
   // Said on a run screen's row 60 (the manual run starts its record before
   // its screen is drawn, and says it once the screen stands).

@@ -20,10 +20,8 @@
 #include "division/DivisionPlan.hpp"
 #include "division/RunPlan.hpp"
 #include "drive/DriveScale.hpp"
-#include "drive/BacklashTakeUp.hpp"
-#include "drive/StepperPort.hpp"
 #include "division/JobLog.hpp"
-#include "session/BoardLines.hpp"
+#include "motion/Motion.hpp"
 #include "session/Screen.hpp"
 #include "session/TrapPolicy.hpp"
 #include "division/ManualRunState.hpp"
@@ -36,10 +34,8 @@ using PortDiscovery = std::function<std::int16_t()>;
 
 struct Session {
   Session(console::Console& c, PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery)
-      : console(c), keys(c), pager(c, keys), port(c, device), lines(c, port), workDir(std::move(workDirectory)),
-        discoverPort(discovery) {
-    port.setStepObserver([this] { lines.afterStep(); });
-  }
+      : console(c), keys(c), pager(c, keys), motion(c, device), workDir(std::move(workDirectory)),
+        discoverPort(discovery) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -47,8 +43,7 @@ struct Session {
   console::KeyInput keys;
   console::HelpPager pager;
   MachineConfig config;
-  StepperPort port;
-  BoardLines lines;  // the reference sensor, the index input, the done and clamp outputs
+  Motion motion;  // the physical move: steps, lash, ramp, the board's other lines, the one position
   DriveScale scale;
   DivisionJob job;
   GearTrain train;
@@ -59,6 +54,8 @@ struct Session {
   std::vector<std::int64_t> programIncrements;      // a program's increments (angle units); none for equal divisions
   std::string programText;                          // the program's line as typed (CP437)
   int automaticPoint = 0;                           // the automatic run's point reached, for F2
+  long runOrigin = 0;                               // the motion's position at the run's reference
+  bool runMoveCut = false;                          // the run's last move was cut short (F2, the stop key)
   JobLog* jobs = nullptr;                           // the job record, or none (--no-job-log)
   bool jobToStart = false;                          // set by the input screens: the next run is a new job
   int manualPointsStored = 0;                       // the manual run's points recorded so far
@@ -68,7 +65,6 @@ struct Session {
   std::int16_t portAddress = 0;  // the port's data register address, shown on the calibration screen; 0 for none
   std::string fatalMessage;  // printed on standard error once the front end is gone
   MachineSettings settings;  // NAME.ini beside the configuration: backlash, approach, ramp
-  BacklashTakeUp gears;      // which side the gears bear on, and the lash to take up
   std::vector<std::string> standardErrorNotes;  // said once each on standard error at the end
   std::vector<std::string> settingsRefusals;    // the last load's refused settings, for its summary
   std::array<ScreenBody, console::kTrapKeyCount> trapTargets{};  // where each trap leads
@@ -115,15 +111,6 @@ struct Session {
   Direction approach() const {
     return settings.approach == ApproachSide::Clockwise ? Direction::Clockwise : Direction::CounterClockwise;
   }
-  // One motor move of the workpiece by `steps` in `direction`, finishing
-  // from `approach` with the lash taken up as planned (the plan's moves one
-  // after the other, as one move); then what `after` says.
-  void moveWorkpiece(Direction direction, long steps, Direction approach, AfterMove after,
-                     const StepDrawing& drawing = {});
-  // The acceleration ramp of the settings.
-  Ramp ramp() const { return {static_cast<float>(settings.rampStartSeconds), settings.rampSteps}; }
-  // Motor moves that turn no workpiece (take-up, preload), as one move.
-  void makeMoves(const std::vector<MotorMove>& moves, AfterMove after);
 };
 
 }  // namespace talverno

@@ -446,7 +446,13 @@ TEST(TerminalFrontEnd, ARunCanBeFollowedAtEveryCommonSize) {
     EXPECT_TRUE(t.waitFor("F10 = EXIT")) << where << "\n" << t.pane();
     t.keys("Space A 100 Enter 6 Enter 20 Enter 16 Enter O N");
     ASSERT_TRUE(t.waitFor("Premi la Barra Spaziatrice")) << where << "\n" << t.pane();
-    for (int point = 2; point <= 16; ++point) t.keys("Space");
+    // A space pressed while the table moves is dropped: each waits for its point's row.
+    for (int point = 2; point <= 16; ++point) {
+      t.keys("Space");
+      char row[16];
+      std::snprintf(row, sizeof row, "  %3d      ", point);
+      EXPECT_TRUE(t.waitFor(row)) << where << ": point " << point << "\n" << t.pane();
+    }
     EXPECT_TRUE(t.waitFor("SEQUENZA DIVISIONI TERMINATA")) << where << "\n" << t.pane();
     const std::string pane = t.pane();
     EXPECT_NE(pane.find("   16  "), std::string::npos) << where << ": the last table row\n" << pane;

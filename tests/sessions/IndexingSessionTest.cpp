@@ -102,8 +102,9 @@ TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
   s.run(routes::toAutomaticRun() + "B <snap atReference> <Space> <Space> <Space> B <snap back> G 1 0 <Enter> G 1 <Enter> "
         "G 0 <Enter> G 1 7 <Enter> G x <Enter> <snap refused> <Space> <snap next> <F2> <F10> x");
   // B at the reference beeps and moves nothing; B after point 4 goes back
-  // to point 3's step; G 10 and G 1 go to theirs from where the motor is.
-  EXPECT_EQ(motorPositions(s), (std::vector<long>{-6, -12, -18, -12, -54, 0, -6, -12}));
+  // to point 3's step; G 10 and G 1 go to theirs from where the motor is,
+  // the shorter way round: point 1 is 21 steps on from point 10, 27 back.
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-6, -12, -18, -12, -54, -96, -102, -108}));
   EXPECT_EQ(s.count("beep"), 1 + 4);  // the start-up's, then B at the reference, G 0, G 17, G x
   EXPECT_AT(s, "back", 7, 1, "    3       14.142   -14.142           45.00   < ripasso                6 ");
   EXPECT_AT(s, "refused", 9, 1, "    1       20.000     0.000            0.00   < ripasso                0 ");

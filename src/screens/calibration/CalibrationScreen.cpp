@@ -40,7 +40,7 @@ void draw(Session& s) {
   s.writeLine("in secondi");
   s.writeLine();
   s.write(console::tr("       La porta stampante su questo computer è   : &H") + hexAddress(s.portAddress));
-  s.writeLine(s.port.simulated() ? "  (motore simulato)" : "");
+  s.writeLine(s.motion.simulated() ? "  (motore simulato)" : "");
   s.writeLine();
   s.writeLine();
   s.write("               Il motore ha n° ");

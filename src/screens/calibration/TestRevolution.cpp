@@ -10,11 +10,10 @@ namespace talverno {
 
 void testRevolution(Session& s) {
   MachineConfig& c = s.config;
-  StepperPort& p = s.port;
   s.text().setWindow();
   s.text().clear();
   s.drawing().enter(30);
-  p.idle();
+  s.motion.idle();
   if (c.stepModeChoice == 1) c.stepMode = StepMode::Full;
   else if (c.stepModeChoice == 2) c.stepMode = StepMode::Half;
   const Direction direction = c.directionChoice == 2 ? Direction::CounterClockwise : Direction::Clockwise;
@@ -41,18 +40,17 @@ void testRevolution(Session& s) {
   const float sign = direction == Direction::Clockwise ? 1.0f : -1.0f;
   const bool half = c.stepMode == StepMode::Half;
   const StepMode mode = half ? StepMode::Half : StepMode::Full;
-  const StepperPort::Move move(p);
-  for (int i = 1; i <= n; ++i) {
+  // The ring grows a mark at each step, where the step stands.
+  int i = 0;
+  StepDrawing ring;
+  ring.afterClockHigh = [&] {
+    ++i;
     const float angle = sign * (6.2831855f / static_cast<float>(n)) * static_cast<float>(i);
     const console::Point at{320.0 + 200.0 * std::cos(angle), 240.0 + 200.0 * std::sin(angle)};
-    StepDrawing ring;
-    ring.afterClockHigh = [&s, at, half] {
-      s.drawing().circle(at, 4, 13);
-      if (half) s.drawing().circle(at, 1, 15);
-    };
-    p.step(direction, mode, c.timingSeconds, ring);
-  }
-  p.idle();
+    s.drawing().circle(at, 4, 13);
+    if (half) s.drawing().circle(at, 1, 15);
+  };
+  s.motion.turnMotor(direction, mode, c.timingSeconds, n, ring);
 }
 
 }  // namespace talverno

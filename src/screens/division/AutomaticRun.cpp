@@ -24,17 +24,54 @@ const char* kPointRow = "  ###     ####.###  ####.###         ####.##           
 Screen automaticHelp(Session& s);
 
 Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::Clockwise : Direction::CounterClockwise; }
+long runSign(const Session& s) { return s.job.clockwise ? -1 : 1; }
 
+// Where the workpiece stands: steps from the run's reference in its sense.
+long runSteps(const Session& s) { return runSign(s) * (s.motion.position() - s.runOrigin); }
 
-// F2: one more division in the run's sense, then the end screen. F1 and F2
-// are off first, so that a second F2 cannot start the completion again.
+// Says where a move cut short by the stop key left the workpiece, on row
+// 57, and records it.
+void showStopped(Session& s, int towards) {
+  const long steps = runSteps(s);
+  const long turn = s.scale.stepsPerTurn;
+  const double angle = static_cast<double>(withinTurn(steps, turn)) * 360.0 / static_cast<double>(turn);
+  if (s.jobs) s.jobs->moveStopped(towards, steps);
+  s.showRecordFailure();
+  s.at(57, 1, std::string(79, ' '));
+  s.at(57, 4, console::trf("Movimento fermato : il pezzo è a %.4f gradi (%ld passi)", angle, steps));
+}
+
+// One index of the run to `target` steps from its reference: the clamp let
+// go and engaged again, the done pulse at the end (see Motion::index).
+// `steps` signed in the run's sense.
+MoveOutcome indexBy(Session& s, int towards, long steps, MoveKind kind, AfterMove after,
+                    const StepDrawing& drawing = {}) {
+  s.recordMoveStart(towards, std::labs(steps));
+  s.runMoveCut = true;  // until the move ends: F2 may cut it
+  const MoveOutcome moved = s.motion.index(runSign(s) * steps, runDirection(s), kind, after, drawing);
+  s.runMoveCut = moved.stopped;
+  if (moved.stopped) showStopped(s, towards);
+  return moved;
+}
+
+// F2: one more division in the run's sense, then the end screen; from a
+// move cut short, the rest of the turn to the reference. F1 and F2 are off
+// first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
-  const long steps = s.runPlan().stepsToNext(s.automaticPoint);
-  s.recordMoveStart(1, steps);  // round to the reference
-  s.lines.releaseClamp();
-  s.moveWorkpiece(runDirection(s), steps, runDirection(s), AfterMove::Idle);
-  s.lines.engageClamp();
-  s.lines.donePulse();
+  const RunPlan plan = s.runPlan();
+  const long turn = s.scale.stepsPerTurn;
+  const int at = s.automaticPoint;
+  long steps = withinTurn(-runSteps(s), turn);
+  if (!s.runMoveCut) {
+    // From the point: one division on, whatever way the run came to it.
+    steps = withinTurn(plan.pointSteps(at) + plan.stepsToNext(at) - runSteps(s), turn);
+    if (steps == 0 && plan.stepsToNext(at) > 0) steps = turn;
+  }
+  if (indexBy(s, 1, steps, MoveKind::LongIndex, AfterMove::Idle).stopped) {  // round to the reference
+    s.endJobRecord("stop");
+    s.keys.waitAnyKey();
+    return Screen(endScreen);
+  }
   s.endJobRecord("F2");
   return Screen(endScreen);
 }
@@ -79,11 +116,11 @@ int askPointNumber(Session& s, int points) {
 // The next key of the run; with an index input set, an edge of it is the
 // space bar (one remembered from a move counts once).
 std::string runKey(Session& s) {
-  if (!s.lines.hasTrigger()) return s.keys.waitKey();
+  if (!s.motion.lines().hasTrigger()) return s.keys.waitKey();
   while (true) {
     std::string key = s.keys.poll();
     if (!key.empty()) return key;
-    if (s.lines.takeTrigger()) return " ";
+    if (s.motion.lines().takeTrigger()) return " ";
     s.keys.pause(0.01);
   }
 }
@@ -107,15 +144,18 @@ Screen automaticRun(Session& s) {
   s.at(56, 4, "< Premi la Barra Spaziatrice");
   s.at(56, 50, "per il punto successivo >");
   s.at(59, 1, "  B = Punto precedente        G = Vai al punto N°");
-  if (s.lines.hasTrigger()) s.at(59, 52, console::trf("Ingresso %s = Barra", s.lines.triggerName().c_str()));
+  if (s.motion.lines().hasTrigger()) s.at(59, 52, console::trf("Ingresso %s = Barra", s.motion.lines().triggerName().c_str()));
   s.drawing().circle({320, 240}, 200, 14);
 
   const RunPlan plan = s.runPlan();
   const int points = plan.points();
+  const long turn = s.scale.stepsPerTurn;
   s.startJobRecord(true);
   // Every point approached in the run's sense: the lash taken up before the first.
-  s.makeMoves(s.gears.takeUp(runDirection(s)), AfterMove::Hold);
-  s.lines.engageClamp();
+  s.motion.takeUp(runDirection(s));
+  s.runOrigin = s.motion.position();
+  s.runMoveCut = false;
+  s.motion.engageClamp();
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
@@ -123,17 +163,19 @@ Screen automaticRun(Session& s) {
   int target = 0;    // the point to reach next
   bool revisit = false;  // reached with B or G
   while (true) {
+    bool reached = true;  // false after a move the stop key cut short: the keys act from the point before
     if (at >= 0) {
       // To the point's own step count from where the workpiece stands: no
-      // error adds up, whatever the order of the points.
-      const long steps = plan.pointSteps(target) - plan.pointSteps(at);
-      const Direction sense = steps >= 0 ? runDirection(s) : opposite(runDirection(s));
-      s.recordMoveStart(target + 1, std::labs(steps));
-      s.lines.releaseClamp();
-      s.moveWorkpiece(sense, std::labs(steps), runDirection(s), AfterMove::Hold, divisionStep);
-      s.lines.engageClamp();
-      s.lines.donePulse();  // the mill may cut
+      // error adds up, whatever the order of the points. The next point
+      // forward; B and G the shorter way round.
+      long steps = withinTurn(plan.pointSteps(target) - runSteps(s), turn);
+      if (revisit && steps > turn / 2) steps -= turn;
+      s.at(57, 1, std::string(79, ' '));
+      reached = !indexBy(s, target + 1, steps, revisit ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold,
+                         divisionStep)
+                     .stopped;
     }
+    if (reached) {
     at = target;
     s.automaticPoint = at;
     const PointRecord r =
@@ -163,6 +205,7 @@ Screen automaticRun(Session& s) {
       s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
       s.at(58, 1, std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
       while (true) s.keys.waitKey();  // only the traps F2 and F10 act now
+    }
     }
     while (true) {
       const std::string key = runKey(s);
@@ -203,10 +246,15 @@ Screen automaticRun(Session& s) {
         return Screen(positioning);
       }
       if (console::isLetter(key, 'C')) {
-        const long back = plan.stepsBack(at);
+        // The rest of the turn, from wherever the run's moves left it.
+        long back = plan.stepsBack(at) + plan.pointSteps(at) - runSteps(s);
+        while (back > turn) back -= turn;
+        while (back < 0) back += turn;
         s.recordMoveStart(1, back);
-        s.lines.releaseClamp();
-        s.moveWorkpiece(runDirection(s), back, runDirection(s), AfterMove::Idle);
+        if (s.motion.moveBy(runSign(s) * back, runDirection(s), MoveKind::LongIndex, AfterMove::Idle).stopped) {
+          showStopped(s, 1);
+          continue;
+        }
         s.text().clear();
         return Screen(automaticRun);
       }

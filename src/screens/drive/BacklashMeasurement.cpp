@@ -4,6 +4,7 @@
 // needle moves; the steps that did not move the workpiece are the lash.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "console/Translate.hpp"
@@ -84,8 +85,7 @@ Screen backlashMeasurement(Session& s) {
   // a degree's worth of steps, or the lash already known if it is more.
   const long preload =
       std::max(lashSteps(1.0, s.scale.stepsPerTurn), lashSteps(s.settings.backlashDegrees, s.scale.stepsPerTurn));
-  s.makeMoves({{measuring, preload}, {approach, 2 * preload}}, AfterMove::Hold);
-  s.gears.setBearing(approach);
+  s.motion.startBacklashMeasurement(measuring, preload);
   long count = 0;
   while (true) {
     char text[64];
@@ -95,19 +95,18 @@ Screen backlashMeasurement(Session& s) {
     s.at(14, 12, std::string(text) + "          ");
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " ", "S"});
     if (key == console::keys::kEsc) {
-      s.gears.forget();  // part of the lash may be taken up: uncertain
-      s.port.idle();
+      s.motion.endBacklashMeasurement(std::nullopt);  // part of the lash may be taken up: uncertain
       return Screen(positioning);
     }
     if (key == " ") {
-      s.makeMoves({{measuring, 1}}, AfterMove::Hold);
+      s.motion.backlashMeasurementStep();
       ++count;
       continue;
     }
     // The needle moved on the last step: the steps before it were the lash.
-    s.gears.setBearing(measuring);
-    s.port.idle();
-    return measured(s, count > 0 ? count - 1 : 0);
+    const long lash = count > 0 ? count - 1 : 0;
+    s.motion.endBacklashMeasurement(lash);  // the workpiece back where it stood before the measurement
+    return measured(s, lash);
   }
 }
 

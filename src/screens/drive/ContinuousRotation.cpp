@@ -23,7 +23,6 @@ using console::TrapKey;
 namespace {
 
 constexpr double kShownEverySeconds = 0.1;  // the angle and the time, while turning
-constexpr float kLongestStepSeconds = 0.1f;  // longer delays wait after the step, for a key
 
 Screen rotationHelp(Session& s) {
   s.pager.show(helpPages("rotation", {25}, HelpLayout::Placed));
@@ -51,33 +50,16 @@ void showTurning(Session& s, long steps, double seconds) {
 
 // Turns until a key: the ramp up, steps at `seconds` each, the ramp down.
 long turn(Session& s, Direction sense, float seconds) {
-  const Ramp ramp = s.ramp();
-  constexpr long kEndless = std::numeric_limits<long>::max() / 2;  // the ramp's far end never comes
-  s.makeMoves(s.gears.takeUp(sense), AfterMove::Hold);
-  const StepperPort::Move move(s.port);
   const double start = s.console.now();
   double shown = start;
-  long steps = 0;
   showTurning(s, 0, 0);
-  while (true) {
-    // A slow rate is a short step and a wait that a key ends: the stop
-    // never waits for a long step to run out.
-    const float delay = ramp.delay(steps, kEndless, seconds);
-    const float pulse = std::min(delay, kLongestStepSeconds);
-    const double begun = s.console.now();  // the step's rising edge: the previous one has run out
-    s.port.step(sense, s.scale.stepMode, pulse);
-    ++steps;
-    if (delay > pulse) s.keys.pause(begun + delay - s.console.now());
-    if (s.console.now() - shown >= kShownEverySeconds) {
-      shown = s.console.now();
-      showTurning(s, steps, shown - start);
-    }
-    if (!s.keys.poll().empty()) break;
-  }
-  // The stop ramps down by the curve it came up by.
-  for (long x = std::min(ramp.on(seconds) ? ramp.steps : 0, steps) - 1; x >= 0; --x, ++steps)
-    s.port.step(sense, s.scale.stepMode, ramp.delay(x, kEndless, seconds));
-  s.port.idle();
+  const long steps = s.motion.rotate(
+      sense, seconds, [&s] { return s.keys.poll().empty(); },
+      [&](long made) {
+        if (s.console.now() - shown < kShownEverySeconds) return;
+        shown = s.console.now();
+        showTurning(s, made, shown - start);
+      });
   showTurning(s, steps, s.console.now() - start);
   return steps;
 }

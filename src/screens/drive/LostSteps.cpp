@@ -16,7 +16,7 @@ namespace talverno {
 using console::TrapKey;
 
 Screen lostStepsScreen(Session& s) {
-  const BoardLines::Mismatch m = s.lines.mismatch();
+  const BoardLines::Mismatch m = s.motion.lines().mismatch();
   // The record says where: after the last point reached.
   const int point = s.manualPointsStored > 0 ? s.manualPointsStored : s.automaticPoint + 1;
   if (s.jobs) {
@@ -31,7 +31,7 @@ Screen lostStepsScreen(Session& s) {
   s.at(4, 27, "ATTENZIONE ! PASSI PERSI");
   char text[100];
   std::snprintf(text, sizeof text, console::tr(" Il sensore di riferimento era atteso al riferimento (tolleranza %ld passi),"),
-                s.lines.toleranceSteps());
+                s.motion.lines().toleranceSteps());
   s.at(7, 1, text);
   if (m.seenAt) {
     std::snprintf(text, sizeof text, console::tr(" ed è stato visto a %ld passi (%.3f gradi) dal riferimento."), *m.seenAt,
@@ -51,7 +51,7 @@ Screen lostStepsScreen(Session& s) {
   if (key == console::keys::kEsc) return Screen(configurationMenu);
   // Where the sensor was seen is the reference again: its offset from the
   // present position carries over, whatever moves the positioning makes.
-  if (m.seenAt) s.lines.setReference(m.seenPortPosition);
+  if (m.seenAt) s.motion.lines().setReference(m.seenPortPosition);
   return Screen(positioning);
 }
 

@@ -86,20 +86,18 @@ Screen positioningHelp(Session& s) {
 
 Screen positioning(Session& s) {
   MachineConfig& c = s.config;
-  StepperPort& p = s.port;
   if (const ScaleFit fit = stepsPerTurnFit(c); fit != ScaleFit::Usable && c.ratio != 0)
     return unusableConfiguration(s, fit);
   s.scale = deriveDriveScale(c);
-  // Backlash take-up: the gears are brought to bear on the approach side
-  // before the zero is taken, never assumed to.
-  s.gears.setLash(lashSteps(s.settings.backlashDegrees, s.scale.stepsPerTurn));
-  if (!s.gears.known()) s.makeMoves(s.gears.preload(s.approach()), AfterMove::Hold);
-  s.lines.configure(s.settings, s.scale.stepsPerTurn, s.gears.lashSteps(), c.stepMode == StepMode::Half);
-  p.idle();
+  s.motion.configure(c, s.scale, s.settings);
+  s.motion.idle();
   s.modeChoiceShown = 0;
   float positionAngle = 0;
-  long steps = 0;  // from the zero, counted whole: the angle never drifts from the motor
-  long fromReference = 0;  // the same, never set back at a turn: G's reference
+  // The readout's zero, moved to the workpiece at 359 degrees, and G's
+  // reference, never moved: both points of the one position.
+  long zero = s.motion.position();
+  const long reference = zero;
+  long steps = 0;  // from the zero: the angle never drifts from the motor
 
   s.text().setWindow();
   s.drawing().enter(30);
@@ -119,15 +117,15 @@ Screen positioning(Session& s) {
   s.at(27, 30, "G = Vai all'angolo");
   // The backlash key, and the take-up when it is on, in the free middle of
   // row 26: the texts already there and the legend stay as they are.
-  if (s.gears.lashSteps() > 0)
+  if (s.motion.lashSteps() > 0)
     s.at(26, 20, console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %ld passi, orario")
                                                                    : console::N_("M = Gioco %ld passi, antiorario"),
-                              s.gears.lashSteps()));
+                              s.motion.lashSteps()));
   else
     s.at(26, 20, "M = Misura del gioco");
   // The reference sensor's key, on the free last row.
-  if (s.lines.hasSensor())
-    s.at(30, 2, console::trf(s.lines.referenceKnown() ? console::N_("R = Cerca il riferimento (sensore %s), controllo attivo")
+  if (s.motion.lines().hasSensor())
+    s.at(30, 2, console::trf(s.motion.lines().referenceKnown() ? console::N_("R = Cerca il riferimento (sensore %s), controllo attivo")
                                                       : console::N_("R = Cerca il riferimento (sensore %s)"),
                              s.settings.indexInput.c_str()));
   s.text().setWindow(2, 3);
@@ -139,6 +137,7 @@ Screen positioning(Session& s) {
 
   while (true) {
     if (reaches359(steps, s.scale.stepsPerTurn)) {
+      zero = s.motion.position();
       steps = 0;
       positionAngle = 0;
     }
@@ -147,15 +146,15 @@ Screen positioning(Session& s) {
     if (key == console::keys::kUp || key == console::keys::kDown) {
       const bool up = key == console::keys::kUp;
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
-      steps += up ? 1 : -1;
-      fromReference += up ? 1 : -1;
-      positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
+      const long target = steps + (up ? 1 : -1);
+      positionAngle = static_cast<float>(static_cast<double>(target) * 360.0 / s.scale.stepsPerTurn);
       const Point next = markerPoint(positionAngle);
       StepDrawing marker;
       marker.beforeClockLow = [&s, next] { s.drawing().circle(next, kMarkerRadius, 15); };
-      s.moveWorkpiece(up ? Direction::CounterClockwise : Direction::Clockwise, 1, s.approach(), AfterMove::Hold, marker);
+      s.motion.moveBy(up ? 1 : -1, s.approach(), MoveKind::Short, AfterMove::Hold, marker);
+      steps = s.motion.position() - zero;
       writeValues(s, positionAngle);
-      p.idle();
+      s.motion.idle();
     } else if (key == " ") {
       s.console.beep();
       s.applyTraps(kTraps.off(TrapKey::F1));
@@ -164,28 +163,35 @@ Screen positioning(Session& s) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
       s.text().setWindow(26, 30);
       const std::string typed = askAngle(s, positioningHelp);
-      const auto reached = angleMove(typed, fromReference, s.scale.stepsPerTurn);
+      const auto reached = angleMove(typed, s.motion.position() - reference, s.scale.stepsPerTurn);
       if (!reached) {
         s.console.beep();
       } else {
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
-        steps += reached->move;
-        fromReference += reached->move;
+        const MoveOutcome moved = s.motion.moveBy(reached->move, s.approach(), MoveKind::Long, AfterMove::Idle);
+        steps = s.motion.position() - zero;
         positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
-        if (reached->move != 0)
-          s.moveWorkpiece(reached->move > 0 ? Direction::CounterClockwise : Direction::Clockwise,
-                          std::labs(reached->move), s.approach(), AfterMove::Idle);
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
-        showAngleReached(s, *reached);
+        if (moved.stopped) showMoveStopped(s, s.motion.position() - reference);
+        else showAngleReached(s, *reached);
       }
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
       if (reached) writeValues(s, positionAngle);
-    } else if (console::isLetter(key, 'R') && s.lines.hasSensor()) {
-      if (findReference(s)) return Screen(positioning);  // the zero where the sensor is
+    } else if (console::isLetter(key, 'R') && s.motion.lines().hasSensor()) {
+      const int valuesRow = s.text().row(), valuesColumn = s.text().column();
+      if (s.motion.findReference()) return Screen(positioning);  // the zero where the sensor is
       s.console.beep();
       s.text().setWindow(26, 30);
-      s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
+      if (s.motion.lastMoveStopped()) showMoveStopped(s, s.motion.position() - reference);
+      else s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
+      steps = s.motion.position() - zero;
+      s.text().setWindow(2, 3);
+      s.text().moveTo(valuesRow, valuesColumn);
+      s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
+      positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
+      s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
+      writeValues(s, positionAngle);
       s.text().setWindow(2, 3);
     } else if (console::isLetter(key, 'M')) {
       s.applyTraps(kTraps.off(TrapKey::F1));

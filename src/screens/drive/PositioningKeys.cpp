@@ -58,25 +58,6 @@ std::optional<AngleReached> angleMove(std::string_view typed, long fromReference
   return r;
 }
 
-// Turns slowly in the approach sense, off the sensor when it is on it and
-// on until it becomes active: the reference is there. False when a turn and
-// a quarter does not find it.
-bool findReference(Session& s) {
-  s.lines.forgetReference();
-  const Direction sense = s.approach();
-  const float slow = 2 * std::max(s.config.timingSeconds, kShortestTimingSeconds);
-  s.makeMoves(s.gears.takeUp(sense), AfterMove::Hold);
-  const StepperPort::Move move(s.port);
-  const long most = s.scale.stepsPerTurn + s.scale.stepsPerTurn / 4 + s.gears.lashSteps();
-  long k = 0;
-  for (; k < most && s.lines.sensorActive(); ++k) s.port.step(sense, s.scale.stepMode, slow);
-  for (; k < most && !s.lines.sensorActive(); ++k) s.port.step(sense, s.scale.stepMode, slow);
-  s.port.idle();
-  if (!s.lines.sensorActive()) return false;
-  s.lines.setReference(s.port.position());
-  return true;
-}
-
 // The G entry on row 28, under the picture.
 std::string askAngle(Session& s, ScreenBody help) {
   s.applyTraps(kTraps.on(TrapKey::F1, angleHelp));
@@ -87,6 +68,15 @@ std::string askAngle(Session& s, ScreenBody help) {
   s.applyTraps(kTraps.on(TrapKey::F1, help));
   s.at(28, 1, std::string(79, ' '));
   return typed;
+}
+
+void showMoveStopped(Session& s, long fromReference) {
+  const long turn = s.scale.stepsPerTurn;
+  const double at = static_cast<double>(withinTurn(fromReference, turn)) * 360.0 / static_cast<double>(turn);
+  char text[96];
+  std::snprintf(text, sizeof text, console::tr(" Movimento fermato : il pezzo è a %.4f (%s)"), at, dmsText(at).c_str());
+  s.at(28, 1, std::string(79, ' '));
+  s.at(28, 1, text);
 }
 
 void showAngleReached(Session& s, const AngleReached& r) {

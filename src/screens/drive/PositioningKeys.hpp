@@ -27,10 +27,9 @@ std::optional<AngleReached> angleMove(std::string_view typed, long fromReference
 std::string askAngle(Session& s, ScreenBody help);
 // The angle reached and its difference from the one asked, on row 28.
 void showAngleReached(Session& s, const AngleReached& r);
-// Turns slowly in the approach sense, off the sensor when it is on it and
-// on until it becomes active: the reference is there. False when a turn and
-// a quarter does not find it.
-bool findReference(Session& s);
+// Where a move cut short by the stop key left the workpiece, on row 28
+// (`fromReference`: its steps from G's reference).
+void showMoveStopped(Session& s, long fromReference);
 // G's help page, back to positioning.
 Screen angleHelp(Session& s);
 

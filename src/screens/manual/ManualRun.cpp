@@ -32,6 +32,9 @@ struct Position {
   Point at;     // pixels
 };
 
+// Steps from the run's reference, positive counter-clockwise.
+long stepsFromReference(const Session& s) { return s.motion.position() - s.manual.origin; }
+
 Position present(const Session& s) {
   const double p = s.manual.positionAngle * kDivisionPi / 180.0;
   Position pos;
@@ -47,7 +50,7 @@ void writePositionLine(Session& s) {
   s.text().moveTo(2, 1);
   // The angle in degrees, minutes and seconds too, in the blanks after it.
   std::string row = console::formatRow(kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)),
-                                                      static_cast<double>(s.manual.stepsFromReference)});
+                                                      static_cast<double>(stepsFromReference(s))});
   const std::string dms = console::cp437(dmsText(std::fabs(angle)));
   row.replace(47, dms.size(), dms);
   s.text().writeLine(row);
@@ -65,15 +68,13 @@ void moveOneStep(Session& s, bool up) {
   s.applyTraps(kTraps.off(TrapKey::F1));
   const double toolRadius = toolRadiusPixels(s.job);
   s.drawing().circle(present(s).at, toolRadius, 0);
-  s.manual.stepsFromReference += up ? 1 : -1;
-  s.manual.positionAngle = static_cast<float>(static_cast<double>(s.manual.stepsFromReference) * 360.0 / s.scale.stepsPerTurn);
+  const long target = stepsFromReference(s) + (up ? 1 : -1);
+  s.manual.positionAngle = static_cast<float>(static_cast<double>(target) * 360.0 / s.scale.stepsPerTurn);
   const Point next = present(s).at;
   StepDrawing tool;
   tool.beforeClockLow = [&s, next, toolRadius] { s.drawing().circle(next, toolRadius, 13); };
-  const StepperPort::Move move(s.port);
-  s.moveWorkpiece(up ? Direction::CounterClockwise : Direction::Clockwise, 1, s.approach(), AfterMove::Hold, tool);
+  s.motion.moveBy(up ? 1 : -1, s.approach(), MoveKind::Short, AfterMove::Idle, tool);
   writePositionLine(s);
-  s.port.idle();
 }
 
 void storePosition(Session& s) {
@@ -84,7 +85,7 @@ void storePosition(Session& s) {
   s.drawing().circle(at, ring, 15);
   const float candidate = static_cast<float>(m.positionAngle * kDivisionPi / 180.0);
   const Position pos = present(s);
-  const JobPoint point{s.manualPointsStored + 1, pos.x, pos.y, std::fabs(m.positionAngle), m.stepsFromReference};
+  const JobPoint point{s.manualPointsStored + 1, pos.x, pos.y, std::fabs(m.positionAngle), stepsFromReference(s)};
   if (m.storedSlot == 1) {
     m.lastStoredAngle = candidate;
     m.storedSlot = 2;
@@ -140,8 +141,8 @@ Screen manualScreen(Session& s) {
   while (true) {
     // Back to 0 at a whole turn: with fine steps a bound of 359 degrees
     // would call the workpiece at its reference while it is short of it.
-    if (std::labs(m.stepsFromReference) >= s.scale.stepsPerTurn) {
-      m.stepsFromReference = 0;
+    if (std::labs(stepsFromReference(s)) >= s.scale.stepsPerTurn) {
+      m.origin = s.motion.position();
       m.positionAngle = 0;
     }
     const std::string key = s.keys.waitKey();
@@ -172,8 +173,8 @@ Screen manualRun(Session& s) {
   s.manual = ManualRunState{};
   s.startJobRecord(false);
   // The reference is reached with the gears bearing on the approach side.
-  s.makeMoves(s.gears.takeUp(s.approach()), AfterMove::Hold);
-  s.port.idle();
+  s.motion.takeUp(s.approach(), AfterMove::Idle);
+  s.manual.origin = s.motion.position();
   return Screen(manualScreen);
 }
 

@@ -3,7 +3,7 @@
 // The board's other lines as the machine settings name them: the reference
 // sensor that catches lost steps, the input that indexes like the space
 // bar, the done pulse and the clamp. Sampled after every step of every move
-// and while the runs wait for a key.
+// and while the runs wait for a key; the outputs are sequenced by the move.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -58,10 +58,15 @@ class BoardLines {
   void sampleTrigger();
   bool takeTrigger();
 
-  // The outputs.
-  void donePulse();
-  void releaseClamp();
-  void engageClamp();
+  // The outputs, set at once (their waits are the move's, see Motion).
+  bool hasDone() const { return done_.has_value(); }
+  bool hasClamp() const { return clamp_.has_value(); }
+  double donePulseSeconds() const { return settings_.donePulseSeconds; }
+  double clampSettleSeconds() const { return settings_.clampSettleSeconds; }
+  void setDone(bool active) { setOutput(done_, active); }
+  void setClamp(bool active) { setOutput(clamp_, active); }
+  // The clamp let go without a check point: nothing fires, no time passes.
+  void releaseClampAtOnce();
 
  private:
   std::optional<bool> level(const SignalLine& line);  // read, and logged when it changed

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "session/BoardLines.hpp"
+#include "motion/BoardLines.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -122,23 +122,11 @@ void BoardLines::setOutput(const std::optional<SignalLine>& line, bool active) {
     throw console::RuntimeFailure(line->name + " is not an output of this port: name another line in the configuration's .ini file");
 }
 
-void BoardLines::donePulse() {
-  if (!done_) return;
-  setOutput(done_, true);
-  console_.waitUntil(console_.now() + settings_.donePulseSeconds);
-  setOutput(done_, false);
-}
-
-void BoardLines::releaseClamp() {
+void BoardLines::releaseClampAtOnce() {
   if (!clamp_) return;
-  setOutput(clamp_, false);
-  console_.waitUntil(console_.now() + settings_.clampSettleSeconds);
-}
-
-void BoardLines::engageClamp() {
-  if (!clamp_) return;
-  setOutput(clamp_, true);
-  console_.waitUntil(console_.now() + settings_.clampSettleSeconds);
+  if (clamp_->kind == SignalLine::Kind::Data) port_.setDataOutputAtOnce(clamp_->number, false);
+  else if (!port_.device().setOutput(*clamp_, false))
+    throw console::RuntimeFailure(clamp_->name + " is not an output of this port: name another line in the configuration's .ini file");
 }
 
 }  // namespace talverno

@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "motion/Motion.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "console/Key.hpp"
+
+namespace talverno {
+
+namespace {
+
+bool stoppable(MoveKind kind) { return kind == MoveKind::Long || kind == MoveKind::LongIndex; }
+bool indexing(MoveKind kind) { return kind == MoveKind::Index || kind == MoveKind::LongIndex; }
+long sign(Direction d) { return d == Direction::CounterClockwise ? 1 : -1; }
+bool bears(BacklashTakeUp::Bearing b, Direction d) {
+  return b == (d == Direction::Clockwise ? BacklashTakeUp::Bearing::Clockwise : BacklashTakeUp::Bearing::CounterClockwise);
+}
+
+// The far end of a move that ends on a key: its ramp down never comes.
+constexpr long kEndless = std::numeric_limits<long>::max() / 2;
+// Longer delays of a rotation wait after the step, for a key.
+constexpr float kLongestStepSeconds = 0.1f;
+
+}  // namespace
+
+// The keys of a move and the stretch in hand, for as long as the move lives;
+// a move left by an exception (a trap, lost steps) folds its stretch in with
+// the steps the port made.
+class MoveScope {
+ public:
+  MoveScope(console::Console& console, MoveKind& kind, bool& stopAsked, MoveKind now)
+      : console_(console), kind_(kind), before_(kind) {
+    kind_ = now;
+    stopAsked = false;
+    console_.setRunIndexInMove(indexing(now));
+  }
+  ~MoveScope() {
+    kind_ = before_;
+    console_.setRunIndexInMove(indexing(before_));
+  }
+  MoveScope(const MoveScope&) = delete;
+  MoveScope& operator=(const MoveScope&) = delete;
+
+ private:
+  console::Console& console_;
+  MoveKind& kind_;
+  MoveKind before_;
+};
+
+Motion::Motion(console::Console& console, PortDevice& device)
+    : console_(console), port_(console, device), lines_(console, port_) {
+  port_.setStepObserver([this] { lines_.afterStep(); });
+  console_.setMoveKeys(this);
+}
+
+Motion::~Motion() { console_.setMoveKeys(nullptr); }
+
+void Motion::configure(const MachineConfig& config, const DriveScale& scale, const MachineSettings& settings) {
+  mode_ = scale.stepMode;
+  timingSeconds_ = config.timingSeconds;
+  rampStartSeconds_ = static_cast<float>(settings.rampStartSeconds);
+  rampSteps_ = settings.rampSteps;
+  stepsPerTurn_ = scale.stepsPerTurn;
+  approach_ = settings.approach == ApproachSide::Clockwise ? Direction::Clockwise : Direction::CounterClockwise;
+  // The gears are brought to bear on the approach side before the zero is
+  // taken, never assumed to.
+  gears_.setLash(talverno::lashSteps(settings.backlashDegrees, scale.stepsPerTurn));
+  if (!gears_.known()) run(planned(&BacklashTakeUp::preload, approach_), MoveKind::Short, AfterMove::Hold, {});
+  lines_.configure(settings, scale.stepsPerTurn, gears_.lashSteps(), config.stepMode == StepMode::Half);
+}
+
+long Motion::stretchSteps() const {
+  if (!under_.active) return 0;
+  const long made = std::labs(port_.position() - under_.portStart);
+  return sign(under_.direction) * std::max(0L, made - under_.lashFirst);
+}
+
+long Motion::position() const { return position_ + stretchSteps(); }
+
+void Motion::foldStretch() noexcept {
+  if (!under_.active) return;
+  const long made = std::labs(port_.position() - under_.portStart);
+  position_ += stretchSteps();
+  // A stretch cut inside its take-up leaves the gears between their sides.
+  if (made >= under_.lashFirst) gears_.setBearing(under_.direction);
+  else gears_.forget();
+  under_.active = false;
+}
+
+std::vector<Motion::Stretch> Motion::stretches(BacklashTakeUp::Bearing before, const std::vector<MotorMove>& moves) const {
+  // The lash each stretch turns first follows from the side the gears bore
+  // on before it (the take-up's plan has already moved its side on).
+  std::vector<Stretch> out;
+  const long lash = gears_.lashSteps();
+  for (const MotorMove& m : moves) {
+    out.push_back({m.direction, m.steps, lash > 0 && !bears(before, m.direction) ? std::min(lash, m.steps) : 0});
+    before = m.direction == Direction::Clockwise ? BacklashTakeUp::Bearing::Clockwise : BacklashTakeUp::Bearing::CounterClockwise;
+  }
+  return out;
+}
+
+std::vector<Motion::Stretch> Motion::planned(std::vector<MotorMove> (BacklashTakeUp::*plan)(Direction), Direction d) {
+  const BacklashTakeUp::Bearing before = gears_.bearing();
+  const std::vector<MotorMove> moves = (gears_.*plan)(d);
+  return stretches(before, moves);
+}
+
+bool Motion::takeDuringMove(const std::string& key) {
+  if (stoppable(kind_) && key == console::keys::kEsc) {
+    stopAsked_ = true;
+    return true;
+  }
+  if (indexing(kind_) && (key == " " || console::isLetter(key, 'B') || console::isLetter(key, 'G') ||
+                          console::isLetter(key, 'C'))) {
+    console_.beep();  // not an order for later: the table is moving
+    return true;
+  }
+  return false;
+}
+
+void Motion::waitSeconds(double seconds) { console_.waitUntil(console_.now() + seconds); }
+
+void Motion::settleClamp() {
+  if (clampEngaged_) {
+    lines_.setClamp(false);
+    clampEngaged_ = false;
+    clampSettlesAt_ = console_.now() + lines_.clampSettleSeconds();
+  }
+  if (clampSettlesAt_ >= 0) {
+    const double until = clampSettlesAt_;
+    clampSettlesAt_ = -1;
+    console_.waitUntil(until);
+  }
+}
+
+void Motion::engageClamp() {
+  if (!lines_.hasClamp()) return;
+  lines_.setClamp(true);
+  clampEngaged_ = true;
+  waitSeconds(lines_.clampSettleSeconds());
+}
+
+void Motion::releaseClamp() {
+  if (!clampEngaged_) return;
+  lines_.releaseClampAtOnce();
+  clampEngaged_ = false;
+  clampSettlesAt_ = console_.now() + lines_.clampSettleSeconds();
+}
+
+void Motion::idle() { port_.idle(); }
+
+MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMove after, const StepDrawing& drawing) {
+  if (plan.empty()) {
+    if (after == AfterMove::Idle) port_.idle();
+    return {};
+  }
+  settleClamp();  // no step is ever made against the clamp
+  const StepperPort::Move move(port_);
+  const MoveScope scope(console_, kind_, stopAsked_, kind);
+  struct Fold {
+    Motion& m;
+    ~Fold() { m.foldStretch(); }
+  } fold{*this};
+  const Ramp r = ramp();
+  MoveOutcome outcome;
+  for (const Stretch& s : plan) {
+    under_ = {true, s.direction, s.lashFirst, port_.position()};
+    for (long k = 0; k < s.steps; ++k) {
+      if (stopAsked_) {
+        // Down the curve it came up by, and the take-up finished (the
+        // workpiece does not move in it) so that the gears' side is known.
+        const long down = std::min(r.on(timingSeconds_) ? std::min(k, r.steps) : 0L, s.steps - k);
+        for (long x = down - 1; x >= 0; --x) port_.step(s.direction, mode_, r.delay(x, kEndless, timingSeconds_), drawing);
+        while (std::labs(port_.position() - under_.portStart) < s.lashFirst) port_.step(s.direction, mode_, timingSeconds_);
+        outcome.stopped = true;
+        break;
+      }
+      port_.step(s.direction, mode_, r.delay(k, s.steps, timingSeconds_), drawing);
+    }
+    foldStretch();
+    if (outcome.stopped) break;
+  }
+  port_.finishSteps(after);
+  lastStopped_ = outcome.stopped;
+  return outcome;
+}
+
+MoveOutcome Motion::moveBy(long steps, Direction approach, MoveKind kind, AfterMove after, const StepDrawing& drawing) {
+  const Direction direction = steps >= 0 ? Direction::CounterClockwise : Direction::Clockwise;
+  const BacklashTakeUp::Bearing before = gears_.bearing();
+  const std::vector<MotorMove> moves = gears_.plan(direction, std::labs(steps), approach);
+  return run(stretches(before, moves), kind, after, drawing);
+}
+
+MoveOutcome Motion::index(long steps, Direction approach, MoveKind kind, AfterMove after, const StepDrawing& drawing) {
+  settleClamp();
+  const MoveOutcome outcome = moveBy(steps, approach, kind, after, drawing);
+  if (outcome.stopped) return outcome;  // between two points: no clamp, no cut
+  engageClamp();
+  if (lines_.hasDone()) {
+    lines_.setDone(true);  // the mill may cut
+    waitSeconds(lines_.donePulseSeconds());
+    lines_.setDone(false);
+  }
+  return outcome;
+}
+
+void Motion::takeUp(Direction approach, AfterMove after) {
+  run(planned(&BacklashTakeUp::takeUp, approach), MoveKind::Short, after, {});
+}
+
+void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, long count, const StepDrawing& drawing) {
+  settleClamp();
+  const StepperPort::Move move(port_);
+  const long lash = gears_.lashSteps() > 0 && !bears(gears_.bearing(), direction) ? gears_.lashSteps() : 0;
+  under_ = {true, direction, lash, port_.position()};
+  struct Fold {
+    Motion& m;
+    ~Fold() { m.foldStretch(); }
+  } fold{*this};
+  for (long i = 0; i < count; ++i) port_.step(direction, mode, timingSeconds, drawing);
+  port_.finishSteps(AfterMove::Idle);
+}
+
+long Motion::rotate(Direction direction, float seconds, const std::function<bool()>& keepTurning,
+                    const std::function<void(long)>& showEvery) {
+  takeUp(direction);
+  settleClamp();
+  const StepperPort::Move move(port_);
+  // Any key stops it (the screen's keepTurning), Esc among them.
+  under_ = {true, direction, 0, port_.position()};
+  struct Fold {
+    Motion& m;
+    ~Fold() { m.foldStretch(); }
+  } fold{*this};
+  const Ramp r = ramp();
+  long steps = 0;
+  while (true) {
+    // A slow rate is a short step and a wait that a key ends: the stop
+    // never waits for a long step to run out.
+    const float delay = r.delay(steps, kEndless, seconds);
+    const float pulse = std::min(delay, kLongestStepSeconds);
+    const double begun = console_.now();  // the step's rising edge: the previous one has run out
+    port_.step(direction, mode_, pulse);
+    ++steps;
+    if (delay > pulse) console_.waitForKey(begun + delay);
+    if (showEvery) showEvery(steps);
+    if (!keepTurning()) break;
+  }
+  // The stop ramps down by the curve it came up by.
+  for (long x = std::min(r.on(seconds) ? r.steps : 0, steps) - 1; x >= 0; --x, ++steps)
+    port_.step(direction, mode_, r.delay(x, kEndless, seconds));
+  port_.finishSteps(AfterMove::Idle);
+  return steps;
+}
+
+bool Motion::findReference() {
+  lines_.forgetReference();
+  const Direction sense = approach_;
+  const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
+  const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
+  const long lash = gears_.lashSteps();
+  settleClamp();
+  const StepperPort::Move move(port_);
+  const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
+  struct Fold {
+    Motion& m;
+    ~Fold() { m.foldStretch(); }
+  } fold{*this};
+  // Steps in one sense until `done` or `limit` workpiece steps; the lash
+  // first after a reversal.
+  auto search = [&](Direction d, long limit, auto done) {
+    const long first = lash > 0 && !bears(gears_.bearing(), d) ? lash : 0;
+    under_ = {true, d, first, port_.position()};
+    long k = 0;
+    while (!stopAsked_ && (k < first || (k - first < limit && !done()))) {
+      port_.step(d, mode_, slow);
+      ++k;
+    }
+    foldStretch();
+    return k - first;
+  };
+  // Started on the mark: back off it against the approach, by a little.
+  long searched = 0;
+  if (lines_.sensorActive()) searched += search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), [&] { return !lines_.sensorActive(); });
+  search(sense, std::max(0L, most - searched), [&] { return lines_.sensorActive(); });
+  port_.finishSteps(AfterMove::Idle);
+  lastStopped_ = stopAsked_;
+  if (stopAsked_ || !lines_.sensorActive()) return false;
+  lines_.setReference(port_.position());
+  return true;
+}
+
+void Motion::startBacklashMeasurement(Direction measuring, long preload) {
+  measuring_ = measuring;
+  measurementPreload_ = preload;
+  measurementStart_ = position();
+  run({{measuring, preload, 0}, {opposite(measuring), 2 * preload, 0}}, MoveKind::Short, AfterMove::Hold, {});
+  gears_.setBearing(opposite(measuring));
+}
+
+void Motion::backlashMeasurementStep() {
+  // One motor step against the gears: the workpiece's position is taken
+  // back at the measurement's end.
+  run({{measuring_, 1, 1}}, MoveKind::Short, AfterMove::Hold, {});
+}
+
+void Motion::endBacklashMeasurement(std::optional<long> lash) {
+  if (!lash) {
+    gears_.forget();  // part of the lash may be taken up: uncertain
+    position_ = measurementStart_;
+    port_.idle();
+    return;
+  }
+  // The preload left the workpiece `preload` steps towards the approach,
+  // and the last measuring step took one back, the gears now bearing on
+  // the measuring side: back by the rest, approached from the approach side
+  // with the lash just measured.
+  gears_.setBearing(measuring_);
+  gears_.setLash(*lash);
+  const long back = measurementPreload_ - 1;
+  position_ = measurementStart_ + back * sign(opposite(measuring_));
+  moveBy(back * sign(measuring_), opposite(measuring_), MoveKind::Short, AfterMove::Idle);
+}
+
+}  // namespace talverno
