@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace keys = console::keys;
 
 constexpr int kFailed = 99;  // the status a failed check ends the session with
+constexpr int kClampBit = 0x20;  // d5, the clamp of the case that has one
 
 long floorMod(long a, long m) { return ((a % m) + m) % m; }
 
@@ -55,6 +56,13 @@ class Driver : public console::FrontEnd, public console::EventLog {
   RandomSessionOutcome outcome() const { return outcome_; }
 
   void record(double, std::string_view event) override {
+    if (event.rfind("port ", 0) == 0) {
+      // No rising clock edge while the clamp (d5, where a case sets it) holds.
+      const int b = std::stoi(std::string(event.substr(5)));
+      if ((b & 8) && !(lastByte_ & 8) && (b & kClampBit) && session_)
+        fail(session_->console, "a step with the clamp engaged: port byte " + std::to_string(b));
+      lastByte_ = b;
+    }
     if (event.rfind("motor ", 0) == 0) {
       lastLogged_ = std::stol(std::string(event.substr(6)));
       moved_ = true;
@@ -358,6 +366,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
   std::optional<std::pair<double, std::string>> timed_;
   long reference_ = 0;
   long lastLogged_ = 0;
+  int lastByte_ = 0;
   long lastPoint_ = 0;
   bool moved_ = false;
   bool inRun_ = false;
@@ -393,6 +402,9 @@ const std::vector<PositionCase>& positionCases() {
       }
     // A 90:1 worm under a 200-step motor at half step: 36000 steps a turn.
     out.push_back({"200 steps, mezzo passo, ratio 90", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90)});
+    out.push_back({"48 steps, passo intero, ratio 2.5, a clamp and a done output",
+                   tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 2.5),
+                   "clamp_output = d5\nclamp_settle_seconds = 0.2\ndone_output = d4\ndone_pulse_seconds = 0.1\n"});
     out.push_back({"48 steps, passo intero, ratio 5, reference sensor",
                    tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5), "index_input = ack\n"});
     return out;

@@ -204,14 +204,18 @@ std::string tavFile(const std::string& name, const std::string& motor, double st
   return t;
 }
 
-bool portBytesLegal(const std::vector<int>& bytes, std::string& why) {
+bool portBytesLegal(const std::vector<int>& bytes, std::string& why, int outputs, int clamp) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int b = bytes[i];
-    if (b < 0 || b > 15 || (b != 0 && !(b & 1))) {
+    const int b = bytes[i], board = b & 15;
+    if (b < 0 || b > 255 || (b & ~15 & ~outputs) || (board != 0 && !(board & 1))) {
       why = "byte " + std::to_string(b) + " at " + std::to_string(i);
       return false;
     }
-    if ((b & 8) && i + 1 < bytes.size() && bytes[i + 1] != (b & 7) && bytes[i + 1] != 0) {
+    if ((b & 8) && (b & clamp) && (i == 0 || !(bytes[i - 1] & 8))) {
+      why = "a step with the clamp engaged: byte " + std::to_string(b) + " at " + std::to_string(i);
+      return false;
+    }
+    if ((b & 8) && i + 1 < bytes.size() && (bytes[i + 1] & 15) != (b & 7) && (bytes[i + 1] & 15) != 0) {
       why = "clock high " + std::to_string(b) + " followed by " + std::to_string(bytes[i + 1]) + " at " + std::to_string(i);
       return false;
     }

@@ -92,9 +92,11 @@ std::string tavFile(const std::string& name, const std::string& motor, double st
                     double timing, const std::string& kind, double ratio);
 
 // Whether a sequence of port bytes keeps to the board's rules: every byte
-// uses only the four lines, and a clock-high byte is followed by the same
-// byte with the clock low (or by nothing when a move was cut short).
-bool portBytesLegal(const std::vector<int>& bytes, std::string& why);
+// uses only the four lines and the free data lines of `outputs` (a mask of
+// bits 4-7), and a clock-high byte is followed by the same byte with the
+// clock low (or by nothing when a move was cut short). With `clamp` (a
+// mask of one of them), no rising clock edge comes while the clamp is set.
+bool portBytesLegal(const std::vector<int>& bytes, std::string& why, int outputs = 0, int clamp = 0);
 
 // Whether every clock-high byte of the log lasts `seconds` (to `tolerance`)
 // before its clock-low byte.
