@@ -32,6 +32,7 @@ const Point kCentre{320, 240};
 constexpr double kCircleRadius = 100;  // pixels
 constexpr double kArm = 90;            // cross arms: radius less 10
 constexpr double kMarkerRadius = 3;
+constexpr double kLiveEverySeconds = 0.1;  // the values line during a long move
 const char* kValuesRow = "          ###.##                                              ####             ";
 
 Screen positioningHelp(Session& s);
@@ -168,7 +169,20 @@ Screen positioning(Session& s) {
         s.console.beep();
       } else {
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
-        const MoveOutcome moved = s.motion.moveBy(reached->move, s.approach(), MoveKind::Long, AfterMove::Idle);
+        // The values line follows the motor, ten times a second, on its rows.
+        StepDrawing live;
+        double shownAt = s.console.now();
+        live.beforeClockLow = [&] {
+          if (s.console.now() - shownAt < kLiveEverySeconds) return;
+          shownAt = s.console.now();
+          const int row = s.text().row(), column = s.text().column();
+          s.text().setWindow(2, 3);
+          s.text().moveTo(valuesRow, valuesColumn);
+          writeValues(s, static_cast<float>(static_cast<double>(s.motion.position() - zero) * 360.0 / s.scale.stepsPerTurn));
+          s.text().setWindow(26, 30);
+          s.text().moveTo(row, column);
+        };
+        const MoveOutcome moved = s.motion.moveBy(reached->move, s.approach(), MoveKind::Long, AfterMove::Idle, live);
         steps = s.motion.position() - zero;
         positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
