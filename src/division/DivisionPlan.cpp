@@ -118,6 +118,12 @@ long stepsBack(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount
   return stepsPerTurn - pointSteps(mode, stepsPerTurn, divisionCount, i);
 }
 
+void setDivisionCount(DivisionJob& job, float divisionCount, const DriveScale& scale) {
+  job.divisionCount = divisionCount;
+  job.divisionAngle = 360.0f / job.divisionCount;
+  job.stepsCheck = static_cast<float>(360.0 / (job.divisionCount * scale.workStepAngle));
+}
+
 double pointAngleError(const DriveScale& scale, float divisionCount, int i, long steps) {
   if (!(scale.exactStepsPerTurn > 0) || !(divisionCount > 0)) return 0;
   // 360 (steps N - i E) / (E N): the numerator is exact for whole values.

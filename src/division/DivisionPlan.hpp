@@ -60,6 +60,9 @@ double pointAngleError(const DriveScale& scale, float divisionCount, int pointIn
 // The largest angle, in degrees at the workpiece, between a point placed in
 // nearest mode and its exact angle i x 360 / divisionCount.
 double largestNearestError(const DriveScale& scale, float divisionCount);
+// The job's division count and the fields that follow from it: the angle
+// between two divisions and the steps of one from the real ratio.
+void setDivisionCount(DivisionJob& job, float divisionCount, const DriveScale& scale);
 // The table values of point i.
 PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int pointIndex,
                         DivisionMode mode = DivisionMode::Whole);

@@ -69,6 +69,18 @@ long RunPlan::stepsBack(int i) const {
 
 double RunPlan::exactAngle(int i) const { return degreesOf(angleUnits(i)); }
 
+PointRecord RunPlan::pointRecord(const DivisionJob& job, const DriveScale& scale, int i) const {
+  return isProgram() ? programPointRecord(job, scale, *this, i) : talverno::pointRecord(job, scale, i, mode_);
+}
+
+double RunPlan::pointError(const DriveScale& scale, int i, long steps) const {
+  return isProgram() ? programPointError(scale, *this, i, steps) : pointAngleError(scale, divisionCount_, i, steps);
+}
+
+double RunPlan::largestError(const DriveScale& scale) const {
+  return isProgram() ? largestProgramError(*this, scale) : largestNearestError(scale, divisionCount_);
+}
+
 bool programWholeSteps(const std::vector<std::int64_t>& increments, std::int32_t stepsPerTurn) {
   std::int64_t sum = 0;
   for (std::int64_t increment : increments) {

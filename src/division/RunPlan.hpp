@@ -34,6 +34,12 @@ class RunPlan {
   long stepsBack(int i) const;
   // A program point's exact angle, degrees from the reference.
   double exactAngle(int i) const;
+  // The one rule of both kinds of run: the table values of point i, where
+  // it stands against its exact angle (degrees) when placed at `steps`, and
+  // the largest such error of the placement.
+  PointRecord pointRecord(const DivisionJob& job, const DriveScale& scale, int i) const;
+  double pointError(const DriveScale& scale, int i, long steps) const;
+  double largestError(const DriveScale& scale) const;
   std::int64_t angleUnits(int i) const { return angles_[static_cast<std::size_t>(i)]; }
 
  private:

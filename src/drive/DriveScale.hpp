@@ -9,6 +9,11 @@
 
 namespace talverno {
 
+// Degrees of `steps` steps of a turn of `stepsPerTurn`.
+inline double stepDegrees(long steps, std::int32_t stepsPerTurn) {
+  return static_cast<double>(steps) * 360.0 / static_cast<double>(stepsPerTurn);
+}
+
 struct DriveScale {
   float inverseRatio = 0;      // workpiece turns per motor turn
   std::int32_t stepsPerTurn = 0;  // steps for one workpiece turn, 1 to kMostStepsPerTurn
@@ -17,6 +22,9 @@ struct DriveScale {
   float stepAngle = 0;         // degrees per step at the workpiece, from stepsPerTurn
   double exactStepsPerTurn = 0;  // steps in the configured mode times the real ratio
   StepMode stepMode = StepMode::Full;  // the port's half-step line during the run's moves
+
+  // Degrees at the workpiece of `steps` steps of a turn of stepsPerTurn.
+  double degreesOf(long steps) const { return stepDegrees(steps, stepsPerTurn); }
 };
 
 // The most steps per workpiece turn a configuration may make: a 90:1 worm

@@ -16,14 +16,6 @@
 namespace talverno::testing {
 namespace {
 
-// The table positions (half steps) after each move, from the event log.
-std::vector<long> tablePositions(const Session& s) {
-  std::vector<long> t;
-  for (const LogEvent& e : s.log())
-    if (e.event.rfind("table ", 0) == 0) t.push_back(std::stol(e.event.substr(6)));
-  return t;
-}
-
 // The board's gears as the simulated board has them: the table follows the
 // motor once the gap of `lash` half steps is closed, starting counter-clockwise.
 struct Gears {

@@ -32,14 +32,6 @@ void putMachine(Session& s, const std::string& ini) {
 
 const std::string kRun = "<Space> A 100 <Enter> 4 <Enter> 40 <Enter> 24 <Enter> O N ";
 
-// The positions after each move, and the index of the "lost steps" event among all events.
-std::vector<long> motorPositions(const Session& s) {
-  std::vector<long> m;
-  for (const LogEvent& e : s.log())
-    if (e.event.rfind("motor ", 0) == 0) m.push_back(std::stol(e.event.substr(6)));
-  return m;
-}
-
 long floorMod(long a, long m) { return ((a % m) + m) % m; }
 
 TEST(ReferenceSensor, FoundFromAnyStart) {

@@ -20,14 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The motor's position (half steps, counter-clockwise) after each move.
-std::vector<long> motorPositions(const Session& s) {
-  std::vector<long> m;
-  for (const LogEvent& e : s.log())
-    if (e.event.rfind("motor ", 0) == 0) m.push_back(std::stol(e.event.substr(6)));
-  return m;
-}
-
 // The times of the clock-high bytes (bit 8 set) in the log.
 std::vector<double> stepTimes(const Session& s) {
   std::vector<double> t;

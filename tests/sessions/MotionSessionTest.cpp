@@ -15,20 +15,6 @@
 namespace talverno::testing {
 namespace {
 
-std::vector<long> motorPositions(const Session& s) {
-  std::vector<long> m;
-  for (const LogEvent& e : s.log())
-    if (e.event.rfind("motor ", 0) == 0) m.push_back(std::stol(e.event.substr(6)));
-  return m;
-}
-
-std::vector<long> tablePositions(const Session& s) {
-  std::vector<long> m;
-  for (const LogEvent& e : s.log())
-    if (e.event.rfind("table ", 0) == 0) m.push_back(std::stol(e.event.substr(6)));
-  return m;
-}
-
 // The one job record's rows.
 std::string jobRecord(const Session& s) {
   std::string all;

@@ -250,6 +250,20 @@ bool pulsesLast(const std::vector<LogEvent>& log, double seconds, double toleran
   return true;
 }
 
+namespace {
+
+std::vector<long> positions(const Session& s, const std::string& prefix) {
+  std::vector<long> m;
+  for (const LogEvent& e : s.log())
+    if (e.event.rfind(prefix, 0) == 0) m.push_back(std::stol(e.event.substr(prefix.size())));
+  return m;
+}
+
+}  // namespace
+
+std::vector<long> motorPositions(const Session& s) { return positions(s, "motor "); }
+std::vector<long> tablePositions(const Session& s) { return positions(s, "table "); }
+
 std::string fileBytes(const std::filesystem::path& path) {
   std::stringstream ss;
   ss << std::ifstream(path, std::ios::binary).rdbuf();

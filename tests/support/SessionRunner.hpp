@@ -78,6 +78,11 @@ class Session {
   std::string stderr_;
 };
 
+// The simulated motor's and table's positions (half steps, counter-
+// clockwise) after each move, from the event log.
+std::vector<long> motorPositions(const Session& s);
+std::vector<long> tablePositions(const Session& s);
+
 // A file's bytes ("" when it cannot be read).
 std::string fileBytes(const std::filesystem::path& path);
 

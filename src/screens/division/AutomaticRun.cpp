@@ -34,7 +34,7 @@ long runSteps(const Session& s) { return runSign(s) * (s.motion.position() - s.r
 void showStopped(Session& s, int towards) {
   const long steps = runSteps(s);
   const long turn = s.scale.stepsPerTurn;
-  const double angle = static_cast<double>(withinTurn(steps, turn)) * 360.0 / static_cast<double>(turn);
+  const double angle = s.scale.degreesOf(withinTurn(steps, turn));
   if (s.jobs) s.jobs->moveStopped(towards, steps);
   s.showRecordFailure();
   s.at(57, 1, std::string(79, ' '));
@@ -178,13 +178,11 @@ Screen automaticRun(Session& s) {
     if (reached) {
     at = target;
     s.automaticPoint = at;
-    const PointRecord r =
-        plan.isProgram() ? programPointRecord(job, s.scale, plan, at) : pointRecord(job, s.scale, at, s.jobMode);
+    const PointRecord r = plan.pointRecord(job, s.scale, at);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
     const long steps = plan.pointSteps(at);
-    const double error = plan.isProgram() ? programPointError(s.scale, plan, at, steps)
-                                          : pointAngleError(s.scale, job.divisionCount, at, steps);
+    const double error = plan.pointError(s.scale, at, steps);
     JobPoint point{r.pointNumber, r.x, r.y, r.centreAngle, steps, true, true, error,
                    error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
     point.revisit = revisit;

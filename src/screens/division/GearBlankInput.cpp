@@ -83,15 +83,13 @@ Screen gearBlankInput(Session& s) {
   j.objectDiameter = static_cast<float>(g.outsideDiameter);
   j.toolDiameter = static_cast<float>(g.spaceWidth);
   j.centreDistance = static_cast<float>(g.pitchDiameter / 2);
-  j.divisionCount = static_cast<float>(teeth);
-  j.divisionAngle = 360.0f / j.divisionCount;
-  j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * s.scale.workStepAngle));
+  setDivisionCount(j, static_cast<float>(teeth), s.scale);
   if (!wholeStepsPerDivision(s.scale, j.divisionCount)) {
     s.console.beep();
     std::snprintf(text, sizeof text, console::tr(" ATTENZIONE : %d denti non sono un numero intero di passi del motore"), teeth);
     s.at(16, 1, text);
     std::snprintf(text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %.4f gradi"),
-                  static_cast<int>(s.scale.stepsPerTurn), largestNearestError(s.scale, j.divisionCount));
+                  static_cast<int>(s.scale.stepsPerTurn), RunPlan::equal(DivisionMode::Nearest, s.scale.stepsPerTurn, j.divisionCount).largestError(s.scale));
     s.at(17, 1, text);
     s.at(18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");
     if (s.keys.waitChoice({"S", "N"}) == "N") return Screen(gearBlankInput);

@@ -122,13 +122,14 @@ Screen automaticInput(Session& s) {
       }
       while (true) {
         s.text().moveTo(15, 21);
-        j.divisionCount = s.keys.inputSingle(console::trCp437("N° DI DIVISIONI ? "), console::EntryForm::Plain);
-        if (j.divisionCount >= 2 && static_cast<double>(j.divisionCount) <= d.stepsPerTurn) break;
+        const float count = s.keys.inputSingle(console::trCp437("N° DI DIVISIONI ? "), console::EntryForm::Plain);
+        if (count >= 2 && static_cast<double>(count) <= d.stepsPerTurn) {
+          setDivisionCount(j, count, d);
+          break;
+        }
         s.console.beep();
         s.at(15, 21, std::string(38, ' '));
       }
-      j.divisionAngle = 360.0f / j.divisionCount;
-      j.stepsCheck = static_cast<float>(360.0 / (j.divisionCount * d.workStepAngle));
       if (wholeStepsPerDivision(d, j.divisionCount)) break;
       const bool nearest = s.divisionMode == DivisionMode::Nearest;
       std::vector<BoxLine> box = {{14, 36, console::N_("ATTENZIONE !!!")},
@@ -140,7 +141,7 @@ Screen automaticInput(Session& s) {
       // the choice to go on with it.
       if (nearest) {
         char degrees[32];
-        std::snprintf(degrees, sizeof degrees, "%.4f", largestNearestError(d, j.divisionCount));
+        std::snprintf(degrees, sizeof degrees, "%.4f", RunPlan::equal(DivisionMode::Nearest, d.stepsPerTurn, j.divisionCount).largestError(d));
         box.push_back({17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees)});
         box[3] = {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il numero")};
       }

@@ -121,7 +121,7 @@ bool stepsAccepted(Session& s, const std::vector<std::int64_t>& increments) {
     return false;
   }
   char degrees[32];
-  std::snprintf(degrees, sizeof degrees, "%.4f", largestProgramError(nearest, s.scale));
+  std::snprintf(degrees, sizeof degrees, "%.4f", nearest.largestError(s.scale));
   drawWarningBox(s, 13, 21, {{14, 36, console::N_("ATTENZIONE !!!")},
                              {15, 9, console::N_("Gli angoli del programma non cadono tutti su passi interi del motore.")},
                              {17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees)},

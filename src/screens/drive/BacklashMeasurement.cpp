@@ -38,7 +38,7 @@ Screen backlashHelp(Session& s) {
 // The result, and the offer to keep it in NAME.ini.
 Screen measured(Session& s, long lash) {
   s.text().clear();
-  const double degrees = static_cast<double>(lash) * 360.0 / s.scale.stepsPerTurn;
+  const double degrees = s.scale.degreesOf(lash);
   char text[96];
   std::snprintf(text, sizeof text, console::tr("Gioco misurato : %ld passi, pari a %.4f gradi del pezzo"), lash, degrees);
   s.at(8, 12, text);

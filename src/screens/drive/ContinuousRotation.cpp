@@ -41,7 +41,7 @@ std::string fixed(double v, int decimals) {
 
 void showTurning(Session& s, long steps, double seconds) {
   const long turn = s.scale.stepsPerTurn;
-  const double angle = static_cast<double>(steps % turn) * 360.0 / static_cast<double>(turn);
+  const double angle = s.scale.degreesOf(steps % turn);
   char text[100];
   std::snprintf(text, sizeof text, console::tr(" Angolo : %8.3f  (%s)   Giri : %ld   Tempo : %d:%04.1f      "), angle,
                 dmsText(angle).c_str(), steps / turn, static_cast<int>(seconds) / 60, seconds - 60 * (static_cast<int>(seconds) / 60));
@@ -105,7 +105,7 @@ Screen continuousRotation(Session& s) {
     s.at(23, 1, std::string(20, ' ') + console::tr("Un tasto qualsiasi ferma la rotazione") + std::string(23, ' '));
     s.at(18, 1, std::string(80, ' '));
     const long steps = turn(s, sense, seconds);
-    const double degrees = static_cast<double>(steps) * 360.0 / turnSteps;
+    const double degrees = s.scale.degreesOf(steps);
     s.at(18, 1, console::trf(steps == 1 ? console::N_(" Fermato dopo %ld passo, pari a %s gradi (%s)")
                                         : console::N_(" Fermato dopo %ld passi, pari a %s gradi (%s)"),
                              steps, fixed(degrees, 3).c_str(), dmsText(degrees).c_str()));

@@ -35,7 +35,7 @@ Screen lostStepsScreen(Session& s) {
   s.at(7, 1, text);
   if (m.seenAt) {
     std::snprintf(text, sizeof text, console::tr(" ed è stato visto a %ld passi (%.3f gradi) dal riferimento."), *m.seenAt,
-                  static_cast<double>(*m.seenAt) * 360.0 / s.scale.stepsPerTurn);
+                  s.scale.degreesOf(*m.seenAt));
     s.at(8, 1, text);
   } else {
     s.at(8, 1, " ma non è stato visto passando il riferimento.");

@@ -148,7 +148,7 @@ Screen positioning(Session& s) {
       const bool up = key == console::keys::kUp;
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
       const long target = steps + (up ? 1 : -1);
-      positionAngle = static_cast<float>(static_cast<double>(target) * 360.0 / s.scale.stepsPerTurn);
+      positionAngle = static_cast<float>(s.scale.degreesOf(target));
       const Point next = markerPoint(positionAngle);
       StepDrawing marker;
       marker.beforeClockLow = [&s, next] { s.drawing().circle(next, kMarkerRadius, 15); };
@@ -178,13 +178,13 @@ Screen positioning(Session& s) {
           const int row = s.text().row(), column = s.text().column();
           s.text().setWindow(2, 3);
           s.text().moveTo(valuesRow, valuesColumn);
-          writeValues(s, static_cast<float>(static_cast<double>(s.motion.position() - zero) * 360.0 / s.scale.stepsPerTurn));
+          writeValues(s, static_cast<float>(s.scale.degreesOf(s.motion.position() - zero)));
           s.text().setWindow(26, 30);
           s.text().moveTo(row, column);
         };
         const MoveOutcome moved = s.motion.moveBy(reached->move, s.approach(), MoveKind::Long, AfterMove::Idle, live);
         steps = s.motion.position() - zero;
-        positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
+        positionAngle = static_cast<float>(s.scale.degreesOf(steps));
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
         if (moved.stopped) showMoveStopped(s, s.motion.position() - reference);
         else showAngleReached(s, *reached);
@@ -203,7 +203,7 @@ Screen positioning(Session& s) {
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
-      positionAngle = static_cast<float>(static_cast<double>(steps) * 360.0 / s.scale.stepsPerTurn);
+      positionAngle = static_cast<float>(s.scale.degreesOf(steps));
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
       writeValues(s, positionAngle);
       s.text().setWindow(2, 3);

@@ -42,7 +42,7 @@ std::optional<AngleReached> angleMove(std::string_view typed, long fromReference
   const long turn = stepsPerTurn;
   const long present = withinTurn(fromReference, turn);
   AngleReached r;
-  const double presentDegrees = static_cast<double>(present) * 360.0 / static_cast<double>(turn);
+  const double presentDegrees = stepDegrees(present, stepsPerTurn);
   if (angle->sign == 0) {
     const std::int64_t units = angle->units % kAngleUnitsPerTurn;
     r.asked = degreesOf(units);
@@ -54,7 +54,7 @@ std::optional<AngleReached> angleMove(std::string_view typed, long fromReference
     r.move = angle->sign == '-' ? -steps : steps;
     r.asked = degreesWithinTurn(presentDegrees + (angle->sign == '-' ? -1 : 1) * degreesOf(angle->units));
   }
-  r.reached = static_cast<double>(withinTurn(present + r.move, turn)) * 360.0 / static_cast<double>(turn);
+  r.reached = stepDegrees(withinTurn(present + r.move, turn), stepsPerTurn);
   return r;
 }
 
@@ -72,7 +72,7 @@ std::string askAngle(Session& s, ScreenBody help) {
 
 void showMoveStopped(Session& s, long fromReference) {
   const long turn = s.scale.stepsPerTurn;
-  const double at = static_cast<double>(withinTurn(fromReference, turn)) * 360.0 / static_cast<double>(turn);
+  const double at = s.scale.degreesOf(withinTurn(fromReference, turn));
   char text[96];
   std::snprintf(text, sizeof text, console::tr(" Movimento fermato : il pezzo è a %.4f (%s)"), at, dmsText(at).c_str());
   s.at(28, 1, std::string(79, ' '));

@@ -69,7 +69,7 @@ void moveOneStep(Session& s, bool up) {
   const double toolRadius = toolRadiusPixels(s.job);
   s.drawing().circle(present(s).at, toolRadius, 0);
   const long target = stepsFromReference(s) + (up ? 1 : -1);
-  s.manual.positionAngle = static_cast<float>(static_cast<double>(target) * 360.0 / s.scale.stepsPerTurn);
+  s.manual.positionAngle = static_cast<float>(s.scale.degreesOf(target));
   const Point next = present(s).at;
   StepDrawing tool;
   tool.beforeClockLow = [&s, next, toolRadius] { s.drawing().circle(next, toolRadius, 13); };
