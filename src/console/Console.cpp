@@ -35,6 +35,7 @@ void Console::fireTrapNow(TrapKey key) {
 void Console::checkPoint(TrapMode mode) {
   clock_.tick();
   frontEnd_.pump(*this);
+  if (inputWatch_) inputWatch_->sample();
   if (!timerFired_ && clock_.now() >= timerDeadline_) timerFired_ = true;
   if (mode == TrapMode::Fire)
     if (auto key = traps.takePending(moving(), runIndexInMove_)) fireTrapNow(*key);
@@ -68,6 +69,15 @@ bool Console::waitForKey(double deadline, TrapMode mode) {
     if (!buffer_.empty()) return true;
     if (clock_.now() >= deadline) return false;
     frontEnd_.idle(*this, deadline, IdleKind::Key);
+  }
+}
+
+bool Console::waitForKeyOrInput(const std::function<bool()>& ready) {
+  while (true) {
+    checkPoint();
+    if (!buffer_.empty()) return true;
+    if (ready()) return false;
+    frontEnd_.idle(*this, inputWatch_ ? inputWatch_->nextSampleDue() : kNoDeadline, IdleKind::Key);
   }
 }
 

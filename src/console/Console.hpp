@@ -5,6 +5,7 @@
 // small interfaces below.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -58,6 +59,17 @@ class MoveKeys {
   virtual ~MoveKeys() = default;
   // True when the key was taken (it does not reach the buffer).
   virtual bool takeDuringMove(const std::string& key) = 0;
+};
+
+// Input lines watched at every check point (the index input of a run):
+// their owner samples them and says when a sample is next due.
+class InputWatch {
+ public:
+  virtual ~InputWatch() = default;
+  virtual void sample() = 0;
+  // Console seconds of the next sample that may change what was seen (a
+  // level that becomes stable then, a line polled); infinity for none.
+  virtual double nextSampleDue() const = 0;
 };
 
 enum class IdleKind {
@@ -137,6 +149,9 @@ class Console {
   static constexpr double kServeGuard = 0.001;
   // Waits until a key is in the buffer (true) or the deadline passes (false).
   bool waitForKey(double deadline, TrapMode mode = TrapMode::Fire);
+  // The same, ending too (false) when the watched input has something for
+  // `ready`: no key and no time limit still leave the front end idle.
+  bool waitForKeyOrInput(const std::function<bool()>& ready);
 
   // The one-shot timer event of the start-up count.
   void armTimer(double seconds);
@@ -168,6 +183,8 @@ class Console {
   void setMovePriority(MovePriority* priority) { movePriority_ = priority; }
   // Who sees the keys that arrive during a move (none: they are buffered).
   void setMoveKeys(MoveKeys* keys) { moveKeys_ = keys; }
+  // Who samples the watched input lines at every check point (none: nobody).
+  void setInputWatch(InputWatch* watch) { inputWatch_ = watch; }
   // Whether the present move is a run's index, which F2 cuts short (see
   // actsInsideMove).
   void setRunIndexInMove(bool runIndex) { runIndexInMove_ = runIndex; }
@@ -184,6 +201,7 @@ class Console {
   int moveDepth_ = 0;
   MovePriority* movePriority_ = nullptr;
   MoveKeys* moveKeys_ = nullptr;
+  InputWatch* inputWatch_ = nullptr;
   bool runIndexInMove_ = false;
   // How late sleeps end here: from 100 us, between 0 and 1 ms, an outlier
   // forgotten by half in about 3,500 sleeps.

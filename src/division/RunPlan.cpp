@@ -67,6 +67,29 @@ long RunPlan::stepsBack(int i) const {
   return stepsPerTurn_ - pointSteps(i);
 }
 
+long RunPlan::stepsToReach(int target, long standing, bool shorterWay) const {
+  const long turn = stepsPerTurn_;
+  long steps = withinTurn(pointSteps(target) - standing, turn);
+  if (shorterWay && steps > turn / 2) steps -= turn;
+  return steps;
+}
+
+long RunPlan::completionSteps(int at, long standing, bool moveCut) const {
+  const long turn = stepsPerTurn_;
+  if (moveCut) return withinTurn(-standing, turn);
+  // One division on from the point, whatever way the run came to it.
+  const long steps = withinTurn(pointSteps(at) + stepsToNext(at) - standing, turn);
+  return steps == 0 && stepsToNext(at) > 0 ? turn : steps;
+}
+
+long RunPlan::returnSteps(int at, long standing) const {
+  const long turn = stepsPerTurn_;
+  long back = stepsBack(at) + pointSteps(at) - standing;
+  while (back > turn) back -= turn;
+  while (back < 0) back += turn;
+  return back;
+}
+
 double RunPlan::exactAngle(int i) const { return degreesOf(angleUnits(i)); }
 
 PointRecord RunPlan::pointRecord(const DivisionJob& job, const DriveScale& scale, int i) const {

@@ -32,6 +32,16 @@ class RunPlan {
   long stepsToNext(int i) const;
   // The return move from point i to the reference, completing the turn.
   long stepsBack(int i) const;
+  // The moves of a run from wherever the workpiece stands (`standing`:
+  // steps from the reference in the run's sense, any number of turns):
+  // to point `target`, the next point on (forward) or by the shorter way
+  // round (B and G); F2's completion from point `at`, one division on, or
+  // from a move cut short the rest of the turn to the reference; C's return
+  // from point `at` to the reference, completing the turn. Steps in the
+  // run's sense (negative: back).
+  long stepsToReach(int target, long standing, bool shorterWay) const;
+  long completionSteps(int at, long standing, bool moveCut) const;
+  long returnSteps(int at, long standing) const;
   // A program point's exact angle, degrees from the reference.
   double exactAngle(int i) const;
   // The one rule of both kinds of run: the table values of point i, where

@@ -161,6 +161,8 @@ std::string endedText(const JobFile& f) {
                              : tr("lavoro interrotto");
   if (f.endedBy == "exit") return tr("terminato con F10");
   if (f.endedBy == "lost steps") return tr("fermato dal sensore di riferimento: passi persi");
+  if (f.endedBy == "two triggers") return tr("fermato: due comandi dalla fresa durante un movimento");
+  if (f.endedBy == "stop") return tr("completamento fermato con Esc");
   return trf("terminato con %s", f.endedBy.c_str());
 }
 

@@ -12,6 +12,9 @@ namespace talverno {
 namespace {
 
 constexpr double kTriggerStableSeconds = 0.020;
+// A real port's index input is polled this often while nothing else wakes
+// the program; the simulated board's lines change only with the key script.
+constexpr double kTriggerPollSeconds = 0.010;
 
 }  // namespace
 
@@ -28,10 +31,15 @@ void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPe
   tolerance_ = (set > 0 ? set : 2) + lashSteps;
   lash_ = lashSteps;
   if (sensor_) port_.device().modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn, settings.indexActiveHigh);
-  if (!trigger_) {
-    triggerStable_.reset();
-    triggerCandidate_.reset();
-    triggerEdge_ = false;
+  triggerStable_.reset();
+  triggerCandidate_.reset();
+  forgetTrigger();
+  // Sampled at every check point from now on: a line that is no input is
+  // said once, here, and then not watched.
+  if (trigger_ && !port_.device().inputLevel(*trigger_)) {
+    const std::string name = trigger_->name;
+    trigger_.reset();
+    throw console::RuntimeFailure(name + " is not an input of this port: name another line in the configuration's .ini file");
   }
 }
 
@@ -89,30 +97,44 @@ void BoardLines::afterStep() {
   inWindow_ = false;
 }
 
+void BoardLines::settleTrigger(double now) {
+  // A new level counts once it has held for 20 ms; a shorter glitch does not.
+  if (*triggerStable_ == *triggerCandidate_ || now - triggerSince_ < kTriggerStableSeconds) return;
+  triggerStable_ = triggerCandidate_;
+  if (!*triggerStable_) return;
+  if (triggerEdges_ > 0) triggerOverrun_ = true;
+  else ++triggerEdges_;
+}
+
 void BoardLines::sampleTrigger() {
   if (!trigger_) return;
   const bool active = *level(*trigger_) == settings_.triggerActiveHigh;
   const double now = console_.now();
-  if (triggerCandidate_ != active) {
+  if (!triggerStable_) {
+    triggerStable_ = triggerCandidate_ = active;  // the level found at the start: no edge
+    triggerSince_ = now;
+    return;
+  }
+  if (*triggerCandidate_ != active) {
+    settleTrigger(now);  // the level seen last held until now
     triggerCandidate_ = active;
     triggerSince_ = now;
   }
-  if (!triggerStable_) {
-    triggerStable_ = active;  // the level found at the start: no edge
-    return;
-  }
-  // A new level counts once it has held for 20 ms; a shorter glitch does not.
-  if (*triggerStable_ != active && now - triggerSince_ >= kTriggerStableSeconds) {
-    triggerStable_ = active;
-    if (active) triggerEdge_ = true;  // one edge, remembered once until taken
-  }
+  settleTrigger(now);
+}
+
+double BoardLines::nextSampleDue() const {
+  if (!trigger_) return console::kNoDeadline;
+  if (triggerStable_ && triggerCandidate_ && *triggerStable_ != *triggerCandidate_)
+    return triggerSince_ + kTriggerStableSeconds;
+  return port_.simulated() ? console::kNoDeadline : console_.now() + kTriggerPollSeconds;
 }
 
 bool BoardLines::takeTrigger() {
   sampleTrigger();
-  const bool edge = triggerEdge_;
-  triggerEdge_ = false;
-  return edge;
+  if (triggerEdges_ == 0) return false;
+  --triggerEdges_;
+  return true;
 }
 
 void BoardLines::setOutput(const std::optional<SignalLine>& line, bool active) {

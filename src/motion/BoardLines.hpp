@@ -51,12 +51,24 @@ class BoardLines {
   // After each step: the sensor's check, the trigger's sample.
   void afterStep();
 
-  // The index input: an edge to its active level, stable for 20 ms, is
-  // remembered once until taken.
+  // The index input, sampled at every check point: an edge to its active
+  // level, stable for 20 ms, is remembered until taken; a second edge while
+  // one waits is an overrun (the mill ahead of the indexer), kept until
+  // forgotten.
   bool hasTrigger() const { return trigger_.has_value(); }
   const std::string& triggerName() const { return settings_.triggerInput; }
   void sampleTrigger();
+  bool triggerPending() const { return triggerEdges_ > 0; }
+  bool triggerOverrun() const { return triggerOverrun_; }
   bool takeTrigger();
+  // A run starts: no edge of before counts for it.
+  void forgetTrigger() {
+    triggerEdges_ = 0;
+    triggerOverrun_ = false;
+  }
+  // When a sample of the index input may next change what was seen: a
+  // level that becomes stable then, or a real port's next poll.
+  double nextSampleDue() const;
 
   // The outputs, set at once (their waits are the move's, see Motion).
   bool hasDone() const { return done_.has_value(); }
@@ -83,9 +95,11 @@ class BoardLines {
   std::optional<long> reference_;
   bool inWindow_ = false, seenInWindow_ = false, passedReference_ = false, wasActive_ = false;
   Mismatch mismatch_;
+  void settleTrigger(double now);
   std::optional<bool> triggerStable_, triggerCandidate_;
   double triggerSince_ = 0;
-  bool triggerEdge_ = false;
+  int triggerEdges_ = 0;  // 0 or 1: a second one is the overrun
+  bool triggerOverrun_ = false;
   std::string lastLevels_[2];  // the last logged level of the sensor and the trigger: "", "0", "1"
 };
 

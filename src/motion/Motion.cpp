@@ -53,9 +53,18 @@ Motion::Motion(console::Console& console, PortDevice& device)
     : console_(console), port_(console, device), lines_(console, port_) {
   port_.setStepObserver([this] { lines_.afterStep(); });
   console_.setMoveKeys(this);
+  console_.setInputWatch(this);
 }
 
-Motion::~Motion() { console_.setMoveKeys(nullptr); }
+Motion::~Motion() {
+  console_.setMoveKeys(nullptr);
+  console_.setInputWatch(nullptr);
+}
+
+void Motion::sample() {
+  lines_.sampleTrigger();
+  if (lines_.triggerOverrun() && indexing(kind_)) stopAsked_ = true;
+}
 
 void Motion::configure(const MachineConfig& config, const DriveScale& scale, const MachineSettings& settings) {
   mode_ = scale.stepMode;
@@ -159,6 +168,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   settleClamp();  // no step is ever made against the clamp
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, kind);
+  if (indexing(kind) && lines_.triggerOverrun()) stopAsked_ = true;  // the mill ran ahead in the settle
   struct Fold {
     Motion& m;
     ~Fold() { m.foldStretch(); }
@@ -211,7 +221,8 @@ void Motion::takeUp(Direction approach, AfterMove after) {
   run(planned(&BacklashTakeUp::takeUp, approach), MoveKind::Short, after, {});
 }
 
-void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, long count, const StepDrawing& drawing) {
+void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, long count,
+                       const std::function<void(long)>& afterStep) {
   settleClamp();
   const StepperPort::Move move(port_);
   const long lash = gears_.lashSteps() > 0 && !bears(gears_.bearing(), direction) ? gears_.lashSteps() : 0;
@@ -220,6 +231,9 @@ void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, 
     Motion& m;
     ~Fold() { m.foldStretch(); }
   } fold{*this};
+  long made = 0;
+  StepDrawing drawing;
+  if (afterStep) drawing.afterClockHigh = [&] { afterStep(++made); };
   for (long i = 0; i < count; ++i) port_.step(direction, mode, timingSeconds, drawing);
   port_.finishSteps(AfterMove::Idle);
 }

@@ -35,7 +35,7 @@ struct MoveOutcome {
   bool stopped = false;  // by the stop key, before its end
 };
 
-class Motion : public console::MoveKeys {
+class Motion : public console::MoveKeys, public console::InputWatch {
  public:
   Motion(console::Console& console, PortDevice& device);
   ~Motion() override;
@@ -79,7 +79,9 @@ class Motion : public console::MoveKeys {
 
   // The motor alone, `count` steps at `timingSeconds` in `mode` (the
   // calibration's test revolution): the workpiece's position is not kept.
-  void turnMotor(Direction direction, StepMode mode, float timingSeconds, long count, const StepDrawing& drawing = {});
+  // `afterStep` is told the number of each step (from 1) as it stands.
+  void turnMotor(Direction direction, StepMode mode, float timingSeconds, long count,
+                 const std::function<void(long)>& afterStep = {});
 
   // Turns at a step every `seconds` until `keepTurning` says no or the stop
   // key; ramped up and down. Returns the steps made. `showEvery`, when set,
@@ -117,6 +119,10 @@ class Motion : public console::MoveKeys {
   // console::MoveKeys: Esc stops a long move, the run's keys are dropped
   // during an index.
   bool takeDuringMove(const std::string& key) override;
+  // console::InputWatch: the index input at every check point; an overrun
+  // during a run's index stops it.
+  void sample() override;
+  double nextSampleDue() const override { return lines_.nextSampleDue(); }
 
  private:
   // One stretch of motor steps in one sense; the first `lashFirst` turn

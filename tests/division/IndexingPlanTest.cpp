@@ -178,6 +178,32 @@ TEST(RunPlan, EqualDivisionsAsBefore) {
   EXPECT_EQ(fractional.stepsToNext(1), 80);
 }
 
+TEST(RunPlan, MovesFromWhereverTheWorkpieceStands) {
+  // 36,000 steps, 24 divisions of 1,500.
+  const RunPlan p = RunPlan::equal(DivisionMode::Whole, 36000, 24);
+  struct Case {
+    const char* what;
+    long steps, expected;
+  } cases[] = {
+      {"the next point on", p.stepsToReach(1, 0, false), 1500},
+      {"the next point on after a stop half-way", p.stepsToReach(1, 700, false), 800},
+      {"the next point on after going back over the reference", p.stepsToReach(1, -36000, false), 1500},
+      {"G 24 from point 1 by the shorter way", p.stepsToReach(23, 0, true), -1500},
+      {"G 13 from point 1: half a turn, on", p.stepsToReach(12, 0, true), 18000},
+      {"B from point 24 reached backwards", p.stepsToReach(22, -1500, true), -1500},
+      {"the completion from point 1", p.completionSteps(0, 0, false), 1500},
+      {"the completion from the last point, reached backwards", p.completionSteps(23, -1500, false), 1500},
+      {"the completion from the last point", p.completionSteps(23, 34500, false), 1500},
+      {"the completion after a move cut short", p.completionSteps(3, 5000, true), 31000},
+      {"C from point 4", p.returnSteps(3, 4500), 31500},
+      {"C from point 4 reached the other way", p.returnSteps(3, 4500 - 36000), 31500},
+      {"C at the reference: a whole turn", p.returnSteps(0, 0), 36000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.steps, c.expected) << c.what;
+  // One division a turn: its completion is the whole turn.
+  EXPECT_EQ(RunPlan::equal(DivisionMode::Whole, 400, 1).completionSteps(0, 0, false), 400);
+}
+
 TEST(GearBlank, DiametersDepthAndCutter) {
   struct Case {
     int teeth;

@@ -121,6 +121,79 @@ TEST(IndexInput, AnEdgeDuringAMoveIndexesOnceAfterIt) {
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-20, -40}));
 }
 
+// The outputs and steps of a run as a string: E the clamp engaged, R
+// released, S a run of steps, D the done output rising.
+std::string handshake(const Session& s) {
+  std::string out;
+  int last = 0;
+  for (const LogEvent& e : s.log()) {
+    if (e.event.rfind("port ", 0) != 0) continue;
+    const int b = std::stoi(e.event.substr(5));
+    if ((b & 0x20) && !(last & 0x20)) out += 'E';
+    if (!(b & 0x20) && (last & 0x20)) out += 'R';
+    if ((b & 8) && !(last & 8) && (out.empty() || out.back() != 'S')) out += 'S';
+    if ((b & 0x10) && !(last & 0x10)) out += 'D';
+    last = b;
+  }
+  return out;
+}
+
+// A command of the mill: the line goes active for 100 ms, `after` seconds
+// after the last; kIdle first brings it to its idle level (the simulated
+// board's status lines start high).
+std::string pulse(double after) { return "<wait " + std::to_string(after) + "> <input busy 1> <wait 0.1> <input busy 0> "; }
+const std::string kIdle = "<input busy 0> ";
+
+const std::string kMill = "trigger_input = busy\ndone_output = d4\ndone_pulse_seconds = 0.5\nclamp_output = d5\nclamp_settle_seconds = 0.5\n";
+
+TEST(IndexInput, EveryCommandOfTheMillIsOneIndexAndOneDoneTheLastOneToo) {
+  // 8 divisions of 30 steps; a command every 3 s, the last after point 8.
+  Session s;
+  putMachine(s, kMill);
+  std::string commands;
+  for (int i = 0; i < 8; ++i) commands += pulse(3);
+  s.run("N m <Enter> S x <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 8 <Enter> O N " + kIdle + commands + "<wait 3> <snap after> <F10> x");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-60, -120, -180, -240, -300, -360, -420, -480}));
+  // Each index: released, its steps, engaged, done; the run left at the end.
+  std::string expected = "E";
+  for (int i = 0; i < 8; ++i) expected += "RSED";
+  EXPECT_EQ(handshake(s), expected + "R");
+  bool ended = false;
+  for (const std::string& row : s.rows("after")) ended = ended || row.find("TERMINE PROGRAMMA !") != std::string::npos;
+  EXPECT_TRUE(ended);
+}
+
+TEST(IndexInput, ACommandDuringTheSettleOrTheDonePulseActsOnce) {
+  // Each index: 0.5 s settle, 10 steps (0.31 s), 0.5 s settle, 0.5 s done.
+  // The second command comes in the first index's settle, the third in the
+  // second index's done pulse.
+  Session s;
+  putMachine(s, kMill);
+  s.run("N m <Enter> S x " + kRun + kIdle + pulse(1) + pulse(0.1) + pulse(3.0) + "<wait 3> <F10> x");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-20, -40, -60}));
+  EXPECT_EQ(handshake(s), "ERSEDRSEDRSEDR");
+  EXPECT_EQ(s.count("beep"), 1);  // the start-up's: no overrun
+}
+
+TEST(IndexInput, ASecondCommandWhileOneWaitsStopsTheRun) {
+  Session s;
+  putMachine(s, kMill);
+  s.run("N m <Enter> S x " + kRun + kIdle + pulse(1) + pulse(0.1) + pulse(0.1) + "<wait 3> <snap stopped> <F10> x");
+  EXPECT_AT(s, "stopped", 57, 4, "ATTENZIONE : due comandi dalla fresa durante un movimento");
+  for (long m : motorPositions(s)) EXPECT_EQ(m, 0);  // stopped in the first settle, before a step
+  std::string record;
+  for (const auto& e : fs::directory_iterator(s.home() / "lavori")) record += fileBytes(e.path() / "job.csv");
+  EXPECT_NE(record.find("\"two triggers\""), std::string::npos) << record;
+  EXPECT_EQ(handshake(s).find('D'), std::string::npos);
+}
+
+TEST(IndexInput, AScriptThatRunsOutInARunEndsWithStatus3) {
+  Session s;
+  putMachine(s, "trigger_input = busy\n");
+  EXPECT_EQ(s.run("N m <Enter> S x " + kRun), 3);
+  EXPECT_LT(s.timeOf("exit 3") - s.timeOf("key N", 2), 1.0);
+}
+
 TEST(Outputs, ClampAndDoneAroundEveryMoveInOrder) {
   Session s;
   putMachine(s, "done_output = d4\ndone_pulse_seconds = 0.2\nclamp_output = d5\nclamp_settle_seconds = 0.1\n");

@@ -126,6 +126,29 @@ TEST(StopKey, EscStopsTheReturnAndGoToAPointInTheRunAndTheRecordSaysSo) {
   EXPECT_EQ(job.find("\n13,"), std::string::npos) << job;
 }
 
+TEST(StopKey, EscStopsTheReturnToTheReferenceAndTheCompletion) {
+  // C at point 2 returns 34,500 steps (18 minutes); F2 at point 2 makes
+  // 1,500 (47 s). Esc stops each where the screen says.
+  struct Case {
+    const char* name;
+    std::string keys;
+    long moved;  // steps of the stopped move, at least
+  } cases[] = {
+      {"C", wormRun("24") + "<Space> C <wait 20> <Esc> <snap stopped> <F10> x", 600},
+      {"F2", wormRun("24") + "<Space> <F2> <wait 20> <Esc> <snap stopped> x <snap end> <F10> x", 600},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    putWorm(s);
+    s.run(c.keys);
+    const std::vector<long> m = motorPositions(s);
+    ASSERT_EQ(m.size(), 2u) << c.name;
+    EXPECT_LT(m[1], m[0] - c.moved) << c.name;
+    EXPECT_GT(m[1], m[0] - 1500) << c.name;
+    EXPECT_AT(s, "stopped", 57, 4, "Movimento fermato : il pezzo è a ") << c.name;
+  }
+}
+
 TEST(StopKey, F2CutsAnIndexShortAndCompletesTheTurnFromWhereItStopped) {
   Session s;
   putWorm(s);

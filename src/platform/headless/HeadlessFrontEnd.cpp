@@ -24,13 +24,16 @@ void HeadlessFrontEnd::press(console::Console& console) {
   console.feedKey(key);
 }
 
-void HeadlessFrontEnd::applyInputs(console::Console& console) {
+bool HeadlessFrontEnd::applyInputs(console::Console& console) {
+  bool applied = false;
   while (!script_.empty() && script_.front().kind == Kind::Input &&
          (!script_.front().waitSeconds || console.now() >= timeOfFront())) {
     if (inputSink_) inputSink_(script_.front().key, script_.front().level);
     lastPress_ = console.now();
     script_.pop_front();
+    applied = true;
   }
+  return applied;
 }
 
 void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) {
@@ -61,12 +64,14 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
       if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, slice)));
     }
   };
-  applyInputs(console);
+  // A line that changes is input arriving: the program samples it before
+  // anything later in the script happens.
+  if (applyInputs(console)) return;
   if (kind == IdleKind::Key && !console.hasKey()) {
     while (!script_.empty() && script_.front().kind == Kind::Snap) {
       snap(console, script_.front().snapName);
       script_.pop_front();
-      applyInputs(console);
+      if (applyInputs(console)) return;
     }
     if (script_.empty()) {
       if (std::isinf(deadline)) {

@@ -26,7 +26,7 @@ class HeadlessFrontEnd : public console::FrontEnd {
 
  private:
   // Applies the inputs at the front of the script that are due.
-  void applyInputs(console::Console& console);
+  bool applyInputs(console::Console& console);  // true when a line was set
   std::function<void(const std::string&, bool)> inputSink_;
   double timeOfFront() const;  // when the front timed key is due
   void press(console::Console& console);

@@ -41,10 +41,7 @@ void testRevolution(Session& s) {
   const bool half = c.stepMode == StepMode::Half;
   const StepMode mode = half ? StepMode::Half : StepMode::Full;
   // The ring grows a mark at each step, where the step stands.
-  int i = 0;
-  StepDrawing ring;
-  ring.afterClockHigh = [&] {
-    ++i;
+  const auto ring = [&](long i) {
     const float angle = sign * (6.2831855f / static_cast<float>(n)) * static_cast<float>(i);
     const console::Point at{320.0 + 200.0 * std::cos(angle), 240.0 + 200.0 * std::sin(angle)};
     s.drawing().circle(at, 4, 13);

@@ -58,15 +58,7 @@ MoveOutcome indexBy(Session& s, int towards, long steps, MoveKind kind, AfterMov
 // move cut short, the rest of the turn to the reference. F1 and F2 are off
 // first, so that a second F2 cannot start the completion again.
 Screen completion(Session& s) {
-  const RunPlan plan = s.runPlan();
-  const long turn = s.scale.stepsPerTurn;
-  const int at = s.automaticPoint;
-  long steps = withinTurn(-runSteps(s), turn);
-  if (!s.runMoveCut) {
-    // From the point: one division on, whatever way the run came to it.
-    steps = withinTurn(plan.pointSteps(at) + plan.stepsToNext(at) - runSteps(s), turn);
-    if (steps == 0 && plan.stepsToNext(at) > 0) steps = turn;
-  }
+  const long steps = s.runPlan().completionSteps(s.automaticPoint, runSteps(s), s.runMoveCut);
   if (indexBy(s, 1, steps, MoveKind::LongIndex, AfterMove::Idle).stopped) {  // round to the reference
     s.endJobRecord("stop");
     s.keys.waitAnyKey();
@@ -113,16 +105,40 @@ int askPointNumber(Session& s, int points) {
   return static_cast<int>(k);
 }
 
-// The next key of the run; with an index input set, an edge of it is the
-// space bar (one remembered from a move counts once).
-std::string runKey(Session& s) {
-  if (!s.motion.lines().hasTrigger()) return s.keys.waitKey();
+// The next key of the run; with an index input set, an edge of it (one
+// remembered from a move or a wait counts once) is the space bar.
+struct RunKey {
+  std::string key;
+  bool trigger = false;  // the index input's edge
+  bool overrun = false;  // a second edge while one waited: the run stops
+};
+
+RunKey runKey(Session& s) {
+  BoardLines& lines = s.motion.lines();
+  if (!lines.hasTrigger()) return {s.keys.waitKey()};
   while (true) {
-    std::string key = s.keys.poll();
-    if (!key.empty()) return key;
-    if (s.motion.lines().takeTrigger()) return " ";
-    s.keys.pause(0.01);
+    if (s.console.waitForKeyOrInput([&lines] { return lines.triggerPending() || lines.triggerOverrun(); }))
+      return {s.console.takeKey()};
+    if (lines.triggerOverrun()) return {"", false, true};
+    if (lines.takeTrigger()) return {" ", true};
   }
+}
+
+// The mill gave a second command while the first waited: the run does not
+// guess which it meant. Said on the screen and in the record; Esc or P leave.
+Screen millAheadOfTheRun(Session& s) {
+  s.console.beep();
+  s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F2));
+  s.endJobRecord("two triggers");
+  s.at(57, 1, std::string(79, ' '));
+  s.at(57, 4, "ATTENZIONE : due comandi dalla fresa durante un movimento");
+  s.at(58, 1, std::string(79, ' '));
+  s.at(58, 1, "  P = Posizionam.                ESC = Menù Config.                  F10 = EXIT");
+  if (s.keys.waitChoice({console::keys::kEsc, "P"}) == "P") {
+    s.text().clear();
+    return Screen(positioning);
+  }
+  return Screen(configurationMenu);
 }
 
 // The run has left its reference: F1 (whose help starts the run again at
@@ -149,12 +165,12 @@ Screen automaticRun(Session& s) {
 
   const RunPlan plan = s.runPlan();
   const int points = plan.points();
-  const long turn = s.scale.stepsPerTurn;
   s.startJobRecord(true);
   // Every point approached in the run's sense: the lash taken up before the first.
   s.motion.takeUp(runDirection(s));
   s.runOrigin = s.motion.position();
   s.runMoveCut = false;
+  s.motion.lines().forgetTrigger();  // a command of before the run is none of its
   s.motion.engageClamp();
   int tableRow = 3;
   StepDrawing divisionStep;
@@ -168,8 +184,7 @@ Screen automaticRun(Session& s) {
       // To the point's own step count from where the workpiece stands: no
       // error adds up, whatever the order of the points. The next point
       // forward; B and G the shorter way round.
-      long steps = withinTurn(plan.pointSteps(target) - runSteps(s), turn);
-      if (revisit && steps > turn / 2) steps -= turn;
+      const long steps = plan.stepsToReach(target, runSteps(s), revisit);
       s.at(57, 1, std::string(79, ' '));
       reached = !indexBy(s, target + 1, steps, revisit ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold,
                          divisionStep)
@@ -202,11 +217,20 @@ Screen automaticRun(Session& s) {
       s.at(59, 1, std::string(79, ' '));
       s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
       s.at(58, 1, std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
-      while (true) s.keys.waitKey();  // only the traps F2 and F10 act now
+      // Only the traps F2 and F10 act now, and the mill's last command:
+      // back to the reference as F2 goes, with its done.
+      while (true) {
+        const RunKey last = runKey(s);
+        if (last.overrun) return millAheadOfTheRun(s);
+        if (last.trigger) return Screen(completion);
+      }
     }
     }
+    if (s.motion.lines().triggerOverrun()) return millAheadOfTheRun(s);
     while (true) {
-      const std::string key = runKey(s);
+      const RunKey next = runKey(s);
+      if (next.overrun) return millAheadOfTheRun(s);
+      const std::string& key = next.key;
       if (key == " ") {
         runUnderWay(s);
         target = at + 1;
@@ -245,9 +269,7 @@ Screen automaticRun(Session& s) {
       }
       if (console::isLetter(key, 'C')) {
         // The rest of the turn, from wherever the run's moves left it.
-        long back = plan.stepsBack(at) + plan.pointSteps(at) - runSteps(s);
-        while (back > turn) back -= turn;
-        while (back < 0) back += turn;
+        const long back = plan.returnSteps(at, runSteps(s));
         s.recordMoveStart(1, back);
         if (s.motion.moveBy(runSign(s) * back, runDirection(s), MoveKind::LongIndex, AfterMove::Idle).stopped) {
           showStopped(s, 1);

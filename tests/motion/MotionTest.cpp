@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The motion's one position against a table behind gears with lash, for
+// moves cut short by the stop key at every step of their plan; and the keys
+// a move takes while it runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "config/MachineConfig.hpp"
+#include "config/MachineSettings.hpp"
+#include "drive/DriveScale.hpp"
+#include "motion/Motion.hpp"
+#include "support/FakeConsole.hpp"
+
+namespace talverno {
+namespace {
+
+// A board whose table follows the motor through `lash` steps of play.
+struct LashedTable : PortDevice {
+  long lash = 0;
+  long motor = 0, table = 0;
+  int last = 0;
+  void write(std::uint8_t b) override {
+    if ((b & 8) && !(last & 8)) {
+      motor += (b & 2) ? -1 : 1;
+      // The table moves when the motor leaves the play on either side.
+      if (motor > table + lash) table = motor - lash;
+      if (motor < table) table = motor;
+    }
+    last = b;
+  }
+  bool simulated() const override { return true; }
+};
+
+struct MotionFixture : ::testing::Test {
+  testing::FakeConsole f;
+  LashedTable board;
+  Motion motion{f.console, board};
+  MachineConfig config;
+  DriveScale scale;
+  MachineSettings settings;
+
+  // 400 steps a turn; `lashSteps` of take-up set and on the board.
+  void configure(long lashSteps) {
+    config.timingSeconds = 0.03125f;
+    scale.stepsPerTurn = 400;
+    scale.stepMode = StepMode::Full;
+    settings.backlashDegrees = static_cast<double>(lashSteps) * 360.0 / 400;
+    settings.approach = ApproachSide::CounterClockwise;
+    board.lash = lashSteps;
+    // The table bears on the counter-clockwise side already: the preload
+    // leaves it where it is.
+    board.table = board.motor - board.lash;
+    motion.configure(config, scale, settings);
+  }
+  long tableFromStart() const { return board.table; }
+};
+
+// Esc pressed after the k-th motor step of a move: one press, taken by the move.
+StepDrawing escAfter(testing::FakeConsole& f, long k) {
+  StepDrawing d;
+  auto made = std::make_shared<long>(0);
+  d.afterClockHigh = [&f, made, k] {
+    if (++*made == k) f.console.feedKey(console::keys::kEsc);
+  };
+  return d;
+}
+
+TEST_F(MotionFixture, ThePositionIsTheTablesWhereverTheStopKeyCutsAMove) {
+  // Clockwise against the approach: the lash first, past the target by the
+  // lash, then back twice the lash; every step of that plan a stop.
+  for (const long lash : {0L, 5L}) {
+    for (long k = 1; k <= 30 + 3 * lash; ++k) {
+      SCOPED_TRACE("lash " + std::to_string(lash) + ", stopped after motor step " + std::to_string(k));
+      board = LashedTable{};
+      MotionFixture::configure(lash);
+      const long start = motion.position();
+      const long tableStart = board.table;
+      const MoveOutcome out = motion.moveBy(-30, Direction::CounterClockwise, MoveKind::Long, AfterMove::Hold, escAfter(f, k));
+      EXPECT_EQ(motion.position() - start, board.table - tableStart);
+      // And the next move, from there, ends where it is asked to.
+      motion.moveTo(start + 7, Direction::CounterClockwise, MoveKind::Short);
+      EXPECT_EQ(board.table - tableStart, 7);
+      EXPECT_EQ(motion.position() - start, 7);
+      if (k < 30 + 3 * lash) {
+        EXPECT_TRUE(out.stopped);
+      }
+    }
+  }
+}
+
+TEST_F(MotionFixture, OnlyALongMoveTakesTheStopKeyAndOnlyAnIndexDropsTheRunsKeys) {
+  configure(0);
+  struct Case {
+    MoveKind kind;
+    std::string key;
+    bool taken;
+    int beeps;
+  } cases[] = {
+      {MoveKind::Short, console::keys::kEsc, false, 0}, {MoveKind::Long, console::keys::kEsc, true, 0},
+      {MoveKind::Long, " ", false, 0},                  {MoveKind::Index, " ", true, 1},
+      {MoveKind::Index, "b", true, 1},                  {MoveKind::Index, "G", true, 1},
+      {MoveKind::Index, "c", true, 1},                  {MoveKind::Index, "P", false, 0},
+      {MoveKind::Index, console::keys::kEsc, false, 0}, {MoveKind::LongIndex, console::keys::kEsc, true, 0},
+      {MoveKind::LongIndex, " ", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    while (f.console.hasKey()) f.console.takeKey();
+    f.frontEnd.beeps = 0;
+    bool fed = false;
+    StepDrawing d;
+    d.afterClockHigh = [&] {
+      if (!fed) f.console.feedKey(c.key);
+      fed = true;
+    };
+    motion.index(10, Direction::CounterClockwise, c.kind, AfterMove::Hold, d);
+    EXPECT_EQ(f.console.hasKey(), !c.taken);
+    EXPECT_EQ(f.frontEnd.beeps, c.beeps);
+  }
+  // Between moves every key reaches the buffer.
+  f.console.feedKey(" ");
+  EXPECT_TRUE(f.console.hasKey());
+}
+
+}  // namespace
+}  // namespace talverno
