@@ -15,24 +15,35 @@ TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \
 DEBIAN_PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build-deps-present build build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean
+.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
+# Installs (as root) or names on one line (otherwise) the packages of a list.
+define install_packages
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
+	missing=$$(echo $$missing); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing: $$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
 	  else \
-	    echo "Missing Debian packages. Run as root:"; \
+	    echo "Missing Debian packages. Run as root (or with sudo):"; \
 	    echo "  apt-get install --no-install-recommends $$missing"; \
 	    exit 1; \
 	  fi; \
 	fi
+endef
+
+# What `make run` needs: the program's build packages alone.
+deps-build:
+	$(call install_packages,$(BUILD_PACKAGES))
+
+# What `make test` needs as well.
+deps:
+	$(call install_packages,$(DEBIAN_PACKAGES))
 
 # Only says what is missing for a package build; installs nothing.
 build-deps-present:
@@ -46,14 +57,21 @@ build-deps-present:
 	fi
 
 build: deps
-	cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERNO_WERROR=ON >/dev/null
+	cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERNO_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 	cmake --build build/normal -j $(JOBS)
 
 build-asan: deps
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTALVERNO_SANITIZE=ON -DTALVERNO_WERROR=ON >/dev/null
 	cmake --build build/asan -j $(JOBS)
 
-run: build
+# The program alone, in the tests' build tree: with the tests' packages
+# there the tests are configured too (and built only by `make test`).
+TESTING = $(shell dpkg-query -W -f='$${Status}' libgtest-dev 2>/dev/null | grep -q 'install ok installed' && echo ON || echo OFF)
+build-program: deps-build
+	cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERNO_WERROR=ON -DBUILD_TESTING=$(TESTING) >/dev/null
+	cmake --build build/normal -j $(JOBS) --target talverno
+
+run: build-program
 	./build/normal/talverno $(ARGS)
 
 test-normal: build

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;
 
-  if (options->latencyTestSeconds > 0) return platform::runLatencyTest(options->latencyTestSeconds, std::cout);
+  if (options->latencyTestSeconds > 0)
+    return platform::runLatencyTest(options->latencyTestSeconds, std::cout, isatty(STDOUT_FILENO) == 1);
   // The screens', the sheet's and the job listing's language.
   try {
     const platform::Language language = options->language.empty()

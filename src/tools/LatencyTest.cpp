@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "console/Console.hpp"
@@ -17,6 +18,7 @@ namespace {
 // The calibration screen's delays, from the shortest: 1/512 ... 1 s.
 constexpr int kDelayDenominators[] = {512, 256, 128, 64, 32, 16, 8, 4, 2, 1};
 constexpr double kProbeTiming = 1.0 / 512;  // half periods of the shortest delay
+constexpr std::size_t kColumns = 79;         // the report's lines, for an 80-column terminal
 
 // A front end with nothing to show and no input: the wait alone.
 class NoFrontEnd : public console::FrontEnd {
@@ -74,14 +76,35 @@ LatencyVerdict judgeLateness(std::vector<double> lateness, std::size_t perWindow
   return v;
 }
 
-int runLatencyTest(double seconds, std::ostream& out) {
+// Each line of `text` folded at its blanks to at most `width` columns.
+static std::string folded(const std::string& text, std::size_t width) {
+  std::istringstream lines(text);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    std::string row;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      if (!row.empty() && row.size() + 1 + word.size() > width) {
+        out += row + "\n";
+        row.clear();
+      }
+      row += (row.empty() ? "" : " ") + word;
+    }
+    out += row + "\n";
+  }
+  return out;
+}
+
+int runLatencyTest(double seconds, std::ostream& out, bool progress) {
   RealClock clock;
   NoFrontEnd frontEnd;
   console::Console console(clock, frontEnd, nullptr);
   RealTimeMoves realTime;
   console.setMovePriority(&realTime);
-  out << "Measuring this machine's step timing for " << seconds
-      << " s: half periods of 1/512 s with the motor's own wait, no port written." << std::endl;
+  std::ostringstream heading;
+  heading << "Measuring this machine's step timing for " << seconds
+          << " s: half periods of 1/512 s with the motor's own wait, no port written.";
+  out << folded(heading.str(), kColumns) << std::flush;
   std::vector<double> lateness;
   lateness.reserve(static_cast<std::size_t>(seconds / (kProbeTiming / 2)) + 16);
   console.beginMove();
@@ -92,7 +115,7 @@ int runLatencyTest(double seconds, std::ostream& out) {
     console.waitUntil(deadline);
     since = clock.now();
     lateness.push_back(since - deadline);
-    if (since >= nextReport) {
+    if (progress && since >= nextReport) {
       out << "\r" << static_cast<int>(since - start) << " of " << seconds << " s" << std::flush;
       nextReport += 1;
     }
@@ -100,7 +123,9 @@ int runLatencyTest(double seconds, std::ostream& out) {
   console.endMove();
   // One window a second: the verdict is the typical second's, not the worst sample's.
   const LatencyVerdict v = judgeLateness(lateness, static_cast<std::size_t>(2.0 / kProbeTiming));
-  out << "\r" << lateness.size() << " half periods measured"
+  if (progress) out << "\r";
+  std::ostringstream result;
+  result << lateness.size() << " half periods measured"
       << (realTime.granted() ? " under real-time scheduling (SCHED_FIFO)" : " at normal priority") << ".\n"
       << "Lateness: median " << micro(v.median) << ", 99.9th percentile " << micro(v.p999) << ", maximum "
       << micro(v.max) << ".\n"
@@ -110,17 +135,18 @@ int runLatencyTest(double seconds, std::ostream& out) {
          "usable, under 100 us poor): "
       << v.verdict << ".\n";
   if (v.shortestDelayDenominator)
-    out << "Shortest delay of the calibration whose half periods, 99 in 100 in the typical second, end within 5% of "
+    result << "Shortest delay of the calibration whose half periods, 99 in 100 in the typical second, end within 5% of "
            "their length: 1/"
         << v.shortestDelayDenominator << " s.\n";
   else
-    out << "Even at the longest delay of the calibration (1 s), more than 1 half period in 100 ends later than 5% of "
+    result << "Even at the longest delay of the calibration (1 s), more than 1 half period in 100 ends later than 5% of "
            "its length.\n";
   if (v.stalls > 0)
-    out << "The worst case, " << micro(v.max) << ", came from " << v.stalls << " stall" << (v.stalls == 1 ? "" : "s")
+    result << "The worst case, " << micro(v.max) << ", came from " << v.stalls << " stall" << (v.stalls == 1 ? "" : "s")
         << " of more than 1 ms: the whole machine paused (a virtual machine's host, power saving, firmware), as any "
            "program's loop would see; a step made then is late by that much whatever the delay.\n";
-  if (!realTime.advice().empty()) out << realTime.advice().substr(std::string("talverno: ").size()) << "\n";
+  if (!realTime.advice().empty()) result << realTime.advice().substr(std::string("talverno: ").size()) << "\n";
+  out << folded(result.str(), kColumns);
   return 0;
 }
 

@@ -27,6 +27,8 @@ struct LatencyVerdict {
 LatencyVerdict judgeLateness(std::vector<double> lateness, std::size_t perWindow);
 
 // Runs the probe for `seconds`, with progress on `out`; returns 0.
-int runLatencyTest(double seconds, std::ostream& out);
+// `progress`: a count of the seconds on one line, rewritten (for a terminal).
+// Every line written is folded to 79 columns.
+int runLatencyTest(double seconds, std::ostream& out, bool progress);
 
 }  // namespace talverno::platform

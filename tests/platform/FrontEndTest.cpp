@@ -246,8 +246,9 @@ class Tmux {
     shell(tmux() + "kill-server 2>/dev/null");
     std::filesystem::remove(socket_);
   }
-  // The tmux command on this session's own server.
-  std::string tmux() const { return "tmux -S '" + socket_ + "' "; }
+  // The tmux command on this session's own server, in a UTF-8 locale
+  // whatever the user's is (tmux shows "_" for what its locale cannot).
+  std::string tmux() const { return "env LC_ALL=C.UTF-8 tmux -u -S '" + socket_ + "' "; }
   std::string pane() const { return capture(tmux() + "capture-pane -p -t " + name_); }
   std::string line(int row) const {
     std::istringstream in(pane());
@@ -303,6 +304,23 @@ TEST(TerminalFrontEnd, TheTitleAndALineUnderTheGridNameThePortDevice) {
   t.keys("F10");
   t.keys("x");
   ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+}
+
+TEST(TerminalFrontEnd, NoColourCodesUnderNoColor) {
+  // The intro's question is in colour; under NO_COLOR the same screen comes
+  // without a colour code, and a terminal's reverse marks what stood on colour.
+  for (const bool noColour : {false, true}) {
+    Session s;
+    Tmux t((noColour ? "env NO_COLOR=1 " : "") + terminalCommand(s));
+    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+    const std::string codes = capture(t.tmux() + "capture-pane -e -p -t " + t.name());
+    const bool coloured = codes.find("\x1b[3") != std::string::npos || codes.find("\x1b[9") != std::string::npos ||
+                          codes.find(";3") != std::string::npos;
+    EXPECT_EQ(coloured, !noColour) << codes;
+    t.keys("F10");
+    t.keys("x");
+    ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+  }
 }
 
 TEST(TerminalFrontEnd, AStaleDisplayOpensTheTerminalNotAnInvisibleWindow) {

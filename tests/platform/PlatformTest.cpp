@@ -269,12 +269,16 @@ TEST(Ppdev, RefusedPermissionsSayToJoinTheGroupLp) {
 }
 
 TEST(PortDiscovery, ReadsTheBaseAddress) {
-  const std::string path = ::testing::TempDir() + "/base-addr";
+  // In a folder of its own, removed after: never a file another user's run meets.
+  std::string folder = (std::filesystem::temp_directory_path() / "talverno-base-addr-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string path = folder + "/base-addr";
   std::ofstream(path) << "888\t1912\n";
   EXPECT_EQ(baseAddressFrom(path), 0x378);
   std::ofstream(path) << "";
   EXPECT_EQ(baseAddressFrom(path), 0);
   EXPECT_EQ(baseAddressFrom("/nonexistent/base-addr"), 0);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

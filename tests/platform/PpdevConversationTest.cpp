@@ -107,7 +107,8 @@ TEST(PpdevConversation, TheStatusLinesAreReadAtTheirPins) {
     Session s;
     s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
     s.putFile("prova.ini", std::string("trigger_input = ") + c.line + "\n");
-    s.run(routes::toAutomaticRun() + "<wait 0.3> <F10> x", "--clock=real --port=ppdev:/dev/parport0",
+    // On the virtual clock: the line is read whatever the machine's load.
+    s.run(routes::toAutomaticRun() + "<wait 0.3> <F10> x", "--port=ppdev:/dev/parport0",
           "TALVERNO_SHIM_STATUS=" + std::to_string(c.status) + " " + shimEnvironment(s));
     int reads = 0;
     for (const Call& call : calls((s.dir() / "ppdev.txt").string())) reads += call.what == "PPRSTATUS";

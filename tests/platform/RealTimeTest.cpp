@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <fstream>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,8 +155,15 @@ TEST(LatencyTest, JudgesTheTypicalSecondOnLinuxCncsScaleAndReportsStallsBeside) 
 
 TEST(LatencyTest, RunsForTheSecondsAskedAndPrintsAVerdict) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string out = commandOutput("'" TALVERNO_BINARY "' --latency-test=2; echo \"status $?\"");
+  const std::string raw = commandOutput("'" TALVERNO_BINARY "' --latency-test=2; echo \"status $?\"");
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Into a file or a pipe: no progress line rewritten with returns, and every
+  // line within 79 columns; read below as one text.
+  EXPECT_EQ(raw.find('\r'), std::string::npos) << raw;
+  std::istringstream lines(raw);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  std::string out = raw;
+  std::replace(out.begin(), out.end(), '\n', ' ');
   EXPECT_NE(out.find("half periods measured"), std::string::npos) << out;
   EXPECT_NE(out.find("Verdict on the typical second's 99th percentile (LinuxCNC's scale: under 20 us very good, under "
                      "50 us usable, under 100 us poor): "),

@@ -42,8 +42,15 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
     for (std::size_t at; (at = title_.find("\u2014")) != std::string::npos;) title_.replace(at, 3, "-");
   termios shellModes{};
   const bool haveModes = tcgetattr(0, &shellModes) == 0;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term)
+    throw std::runtime_error("talverno: TERM is not set, so the terminal cannot be used: set it to your terminal's type "
+                             "(for example TERM=xterm-256color), or run with a display.");
   screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) throw std::runtime_error("talverno: this terminal cannot be used (check TERM).");
+  if (!screen_)
+    throw std::runtime_error(std::string("talverno: the terminal type TERM=") + term +
+                             " is unknown here, so the terminal cannot be used: set TERM to a known type "
+                             "(for example TERM=xterm-256color).");
   // The screens are placed by row and column: a terminal that cannot move
   // its cursor (TERM=dumb) cannot show them.
   const char* cup = tigetstr("cup");
@@ -64,8 +71,7 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   // terminal is restored by the normal way out, or by it within a second.
   signals_ = std::make_unique<SignalWatch>(restore + "\r\n", haveModes ? &shellModes : nullptr, 1);
   // The window title of terminals that have one (xterm's sequence).
-  const char* term = std::getenv("TERM");
-  const std::string t = term ? term : "";
+  const std::string t = term;
   if (t.rfind("xterm", 0) == 0 || t.rfind("screen", 0) == 0 || t.rfind("tmux", 0) == 0 || t.rfind("rxvt", 0) == 0) {
     std::printf("\033]2;%s\007", title_.c_str());
     std::fflush(stdout);
@@ -92,9 +98,12 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   if (!std::getenv("ESCDELAY")) set_escdelay(100);
   nodelay(stdscr, TRUE);
   curs_set(0);
-  if (has_colors()) {
-    start_color();
-  }
+  // NO_COLOR (set and not empty) asks for no colour codes: the described
+  // colours stay in the window, the terminal marks text on a coloured
+  // background in reverse and bright text in bold.
+  const char* noColour = std::getenv("NO_COLOR");
+  colours_ = has_colors() && !(noColour && *noColour);
+  if (colours_) start_color();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
@@ -110,7 +119,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 void TerminalFrontEnd::beep() { ::beep(); }
 
 short TerminalFrontEnd::pairFor(int fg, int bg) {
-  if (!has_colors()) return 0;
+  if (!colours_) return 0;
   const auto key = std::make_pair(fg, bg);
   auto it = pairs_.find(key);
   if (it != pairs_.end()) return it->second;
@@ -234,7 +243,8 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
         wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cell.ch : static_cast<char32_t>(asciiStandIn(cell.ch))), 0};
         cchar_t cc;
         attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);
-        if (COLORS < 16 && (cell.fg & 8)) attr |= A_BOLD;
+        if ((!colours_ || COLORS < 16) && (cell.fg & 8)) attr |= A_BOLD;
+        if (!colours_ && (cell.bg & 15) != 0) attr |= A_REVERSE;
         setcchar(&cc, text, attr, pairFor(cell.fg & 15, cell.bg & 15), nullptr);
         mvadd_wch(static_cast<int>(line), c - 1, &cc);
       }

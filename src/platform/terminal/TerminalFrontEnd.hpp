@@ -46,6 +46,7 @@ class TerminalFrontEnd : public console::FrontEnd {
   bool tooSmall_ = false;
   bool suspendPending_ = false;
   bool utf8_ = true;  // the locale can show every character; else ASCII stand-ins
+  bool colours_ = true;  // colour codes sent (not under NO_COLOR)
   // A grid taller than the terminal is shown through a window onto it.
   static constexpr int kLeastLines = 24;
   std::vector<console::Cell> shownCells_;  // as last presented, to see which row was written

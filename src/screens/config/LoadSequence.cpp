@@ -28,6 +28,8 @@ Screen loadSequence(Session& s) {
     s.writeLine();
     s.writeLine();
     s.writeLine();
+    // What to do next: a function key typed in the name acts when Enter ends it.
+    s.at(23, 1, "  INVIO = Conferma il nome             F10, poi INVIO = EXIT");
     s.text().moveTo(17, 3);
     std::string name =
         s.keys.inputText(console::trCp437("    Nome del file di configurazione (senza estensione .tav) "),
