@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/Cp437.hpp"
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
@@ -66,6 +67,12 @@ std::string KeyInput::waitChoice(std::initializer_list<std::string_view> choices
         return std::string(c);
       }
   }
+}
+
+std::string KeyInput::waitChoiceShown(std::initializer_list<std::string_view> choices) {
+  std::string choice = waitChoice(choices);
+  console_.text.write(cp437(trAnswerKey(choice)));
+  return choice;
 }
 
 void KeyInput::pause(double seconds) { console_.waitForKey(console_.now() + seconds); }

@@ -30,6 +30,9 @@ class KeyInput {
   // Waits for one of the keys (letters in either case) and returns it as
   // listed; every other key is discarded.
   std::string waitChoice(std::initializer_list<std::string_view> choices);
+  // The same, the answer then shown after the question (its key in the
+  // language of the screens), so that the choice stays in sight.
+  std::string waitChoiceShown(std::initializer_list<std::string_view> choices);
   // Waits the seconds or until a key is pressed; the key stays buffered.
   void pause(double seconds);
 

@@ -98,7 +98,7 @@ Screen gearBlankInput(Session& s) {
     s.jobMode = DivisionMode::Whole;
   }
   s.at(20, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
-  j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
+  j.clockwise = s.keys.waitChoiceShown({"O", "A"}) == "O";
   s.at(23, 1, std::string(80, ' '));  // the question's own key line follows
   return modifyQuestion(s, 21, Screen(gearBlankInput), Screen(automaticRun));
 }

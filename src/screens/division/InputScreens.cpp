@@ -154,7 +154,7 @@ Screen automaticInput(Session& s) {
     interferenceWarning(s, "- diminuire il numero di divisioni    -");
   }
   s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
-  j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
+  j.clockwise = s.keys.waitChoiceShown({"O", "A"}) == "O";
   return modifyQuestion(s, 20, Screen(automaticInput), Screen(automaticRun));
 }
 

@@ -185,7 +185,7 @@ Screen programInput(Session& s) {
     interferenceWarning(s, "- allargare gli angoli del programma  -");
   }
   s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
-  j.clockwise = s.keys.waitChoice({"O", "A"}) == "O";
+  j.clockwise = s.keys.waitChoiceShown({"O", "A"}) == "O";
   return modifyQuestion(s, 20, Screen(programInput), Screen(automaticRun));
 }
 

@@ -92,7 +92,7 @@ Screen continuousRotation(Session& s) {
   }
   s.at(9, 1, std::string(80, ' '));
   s.at(11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
-  const Direction sense = s.keys.waitChoice({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
+  const Direction sense = s.keys.waitChoiceShown({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
   // The nearest rate the step timing makes: a step every so many seconds.
   const float seconds = std::max(static_cast<float>(60.0 * 360.0 / (rate * turnSteps)), fastest);
   s.at(13, 1, console::trf(" Velocità del pezzo : %s gradi al minuto, un passo ogni %s s",
