@@ -164,6 +164,14 @@ AngleProgram parseAngleProgram(std::string_view text) {
     if (!angle.empty()) {
       const auto units = parseAngle(angle, false);
       if (!units || *units <= 0) return refuse(item);
+      // At most a turn each: no sum of a program's increments can then overflow.
+      if (*units > kAngleUnitsPerTurn) {
+        double total = degreesOf(*units) * static_cast<double>(repeat);
+        for (std::int64_t before : program.increments) total += degreesOf(before);
+        refuse(item);
+        program.pastTurnDegrees = total;
+        return program;
+      }
       increment = *units;
       program.increments.push_back(increment);
     } else {

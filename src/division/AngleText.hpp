@@ -39,9 +39,13 @@ std::string dmsText(double degrees);
 struct AngleProgram {
   std::vector<std::int64_t> increments;  // each more than 0
   std::string badItem;                   // the first item that is not an increment, "" when none
+  // An increment of more than a turn is refused too (no sum can then
+  // overflow); this is the total the program came to with it, degrees.
+  double pastTurnDegrees = 0;
 };
-// At most kMostProgramIncrements increments; a longer program is refused
-// with its repeat as the bad item.
+// At most kMostProgramIncrements increments, each of at most a turn; a
+// longer program is refused with its repeat as the bad item, a larger
+// increment with its own.
 inline constexpr std::size_t kMostProgramIncrements = 100000;
 AngleProgram parseAngleProgram(std::string_view text);
 

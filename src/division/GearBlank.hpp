@@ -4,6 +4,10 @@
 // the depth to cut, and the involute cutter of the usual set of eight.
 namespace talverno {
 
+// The modules the gear helper takes, millimetres.
+inline constexpr double kSmallestModuleMm = 0.05;
+inline constexpr double kLargestModuleMm = 100;
+
 struct GearBlank {
   double outsideDiameter = 0;  // mm: module x (teeth + 2)
   double pitchDiameter = 0;    // mm: module x teeth

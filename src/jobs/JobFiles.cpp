@@ -41,7 +41,9 @@ int labelEvery(const JobFile& f, double labelMm) {
   const double pitch = 2 * kDivisionPi * radius / static_cast<double>(f.points.size());  // mm between neighbours
   const double needed = 2.5 * labelMm;  // a label of up to four digits and a gap
   if (pitch >= needed || pitch <= 0) return 1;
-  int every = static_cast<int>(std::ceil(needed / pitch));
+  const double wanted = std::ceil(needed / pitch);
+  if (!(wanted < 1000)) return 1000;  // points too close for any label: one in a thousand
+  const int every = static_cast<int>(wanted);
   for (int nice : {2, 5, 10, 20, 25, 50, 100, 200, 500, 1000})
     if (nice >= every) return nice;
   return every;

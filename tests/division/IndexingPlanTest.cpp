@@ -104,6 +104,9 @@ TEST(AngleProgram, IncrementsAndRepeats) {
       {"30 abc", {}, "abc"},
       {"", {}, ""},
       {"1 1 x100000", {}, "x100000"},  // one more than the most a program holds
+      {"360 x2", {360, 360}, ""},        // a turn each at most (the total is the screen's to refuse)
+      {"30 360.0001", {}, "360.0001"},
+      {"9999999x26", {}, "9999999x26"},  // its sum overflowed before
   };
   for (const Case& c : cases) {
     const AngleProgram p = parseAngleProgram(c.text);
@@ -112,6 +115,10 @@ TEST(AngleProgram, IncrementsAndRepeats) {
     EXPECT_EQ(degrees, c.degrees) << "\"" << c.text << "\"";
     EXPECT_EQ(p.badItem, c.badItem) << "\"" << c.text << "\"";
   }
+  // An increment past a turn says the total the program came to with it.
+  EXPECT_DOUBLE_EQ(parseAngleProgram("30 360.5").pastTurnDegrees, 390.5);
+  EXPECT_DOUBLE_EQ(parseAngleProgram("9999999x26").pastTurnDegrees, 259999974.0);
+  EXPECT_EQ(parseAngleProgram("30 x4").pastTurnDegrees, 0);
 }
 
 std::vector<std::int64_t> increments(const char* text) { return parseAngleProgram(text).increments; }

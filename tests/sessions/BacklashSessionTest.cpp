@@ -197,6 +197,22 @@ TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
   EXPECT_AT(again, "pos", 26, 20, "M = Gioco 7 passi, antiorario");
 }
 
+// A needle that never moves: the steps stop at a turn (200 here), and what
+// is saved is a lash the next load takes.
+TEST(BacklashMeasurement, StopsAtATurnAndSavesOnlyWhatTheNextLoadTakes) {
+  Session s;
+  putMachine(s, "");
+  s.run("N m <Enter> S x M " + repeat("<Space>", 250) + " <snap turn> S <snap result> S <F10> x");
+  EXPECT_AT(s, "turn", 14, 12, "Passi fatti in senso orario : 200 ");
+  EXPECT_AT(s, "turn", 16, 3, "Un giro intero senza che la lancetta si muova");
+  EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 358.2\n"), std::string::npos) << fileText(s.home() / "m.ini");
+  Session again;
+  again.putFile("m.tav", fileText(s.home() / "m.tav"));
+  again.putFile("m.ini", fileText(s.home() / "m.ini"));
+  again.run("N m <Enter> S x <snap pos>");
+  EXPECT_AT(again, "pos", 26, 20, "M = Gioco 199 passi, antiorario");
+}
+
 TEST(BacklashMeasurement, EscLeavesWithoutSaving) {
   Session s;
   putMachine(s, "");

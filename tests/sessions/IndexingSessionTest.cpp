@@ -137,6 +137,8 @@ TEST(ProgramRun, RefusedProgramsAndTheNearestStep) {
   };
   const Case refused[] = {
       {"4 0 0", " Il totale degli incrementi supera 360 gradi : 400"},
+      // Its sum overflowed before, typed or read from a file.
+      {"9 9 9 9 9 9 9 x 2 6", " Il totale degli incrementi supera 360 gradi : 259999974 "},
       {"3 0 <Space> x", " Non è un incremento : x"},
       {"3 0 <Space> 1 2 ° 6 0 '", " Non è un incremento : 12°60'"},
       {"1 <Space> x 2 0 0", " Troppi punti per i passi del motore in un giro : 200"},
@@ -200,6 +202,27 @@ TEST(ContinuousRotation, RampsAndRefusesARateTooHigh) {
   EXPECT_NEAR(gaps[3], 0.3, 1e-4);
   EXPECT_GT(gaps.back(), gaps[gaps.size() - 2]);
   EXPECT_LT(motorPositions(s).back(), 0);  // clockwise
+}
+
+TEST(ContinuousRotation, RefusesARateTooLowForAStepAnHour) {
+  // 200 steps: a step an hour is 0.03 degrees a minute.
+  Session s;
+  put200(s);
+  s.run("N m <Enter> S x <Space> R 1 e - 3 0 0 <Enter> <snap slow> 1 <Enter> <snap ok> <F10> x");
+  EXPECT_AT(s, "slow", 9, 1, " Velocità troppo bassa : il minimo è 0.030000 gradi al minuto");
+  EXPECT_AT(s, "ok", 11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+}
+
+TEST(GearBlankRun, RefusesAModuleNoGearHas) {
+  // A diametral pitch of 1e30 (and "12d30", read as 12 x 10^30) is a module
+  // of nothing: asked again, as a module of 0 is.
+  for (const char* pitch : {"1 e 3 0", "1 2 d 3 0"}) {
+    Session s;
+    put200(s);
+    s.run(std::string("N m <Enter> S x <Space> I P 2 0 <Enter> ") + pitch + " <Enter> <snap again> 1 0 <Enter> <snap gear> <F10> x");
+    EXPECT_AT(s, "again", 9, 21, "DIAMETRAL PITCH (DENTI PER POLLICE) ? ") << pitch;
+    EXPECT_AT(s, "gear", 12, 6, "Diametro primitivo          :   50.800 mm") << pitch;
+  }
 }
 
 TEST(GearBlankRun, ValuesThenTheDivisionByTheNearestStep) {

@@ -58,7 +58,10 @@ Screen gearBlankInput(Session& s) {
     s.text().moveTo(9, 21);
     given = s.keys.inputSingle(console::trCp437(byPitch ? console::N_("DIAMETRAL PITCH (DENTI PER POLLICE) ? ") : console::N_("MODULO IN MM ? ")),
                                console::EntryForm::Plain);
-    if (given > 0) break;
+    // A module from 0.05 to 100 mm (a diametral pitch from 0.254 to 508):
+    // the gears a dividing head cuts, and sizes every drawing can hold.
+    const double moduleMm = byPitch ? moduleOfDiametralPitch(given) : given;
+    if (given > 0 && moduleMm >= kSmallestModuleMm && moduleMm <= kLargestModuleMm) break;
     s.console.beep();
     s.at(9, 21, std::string(60, ' '));
   }

@@ -77,7 +77,9 @@ std::string programLine(Session& s, AngleProgram& program) {
     blankRows(s, 13, 16);
     program = parseAngleProgram(line);
     std::string why;
-    if (program.increments.empty())
+    if (program.pastTurnDegrees > 0)
+      why = console::tr(" Il totale degli incrementi supera 360 gradi :") + console::screenNumber(program.pastTurnDegrees);
+    else if (program.increments.empty())
       why = program.badItem.empty() ? console::tr(" Nessun incremento")
                                     : console::tr(" Non è un incremento : ") + console::utf8FromCp437(program.badItem);
     else if (programTotal(program.increments) > kAngleUnitsPerTurn)

@@ -99,6 +99,14 @@ Screen backlashMeasurement(Session& s) {
       return Screen(positioning);
     }
     if (key == " ") {
+      // A turn of the motor with the needle still: no lash, the indicator
+      // is not on the workpiece. No more steps, and nothing a settings file
+      // could not hold.
+      if (count >= s.scale.stepsPerTurn) {
+        s.console.beep();
+        s.at(16, 3, "Un giro intero senza che la lancetta si muova: controllare il comparatore.");
+        continue;
+      }
       s.motion.backlashMeasurementStep();
       ++count;
       continue;

@@ -23,6 +23,7 @@ using console::TrapKey;
 namespace {
 
 constexpr double kShownEverySeconds = 0.1;  // the angle and the time, while turning
+constexpr double kSlowestStepSeconds = 3600;  // the longest delay between two steps of a rotation
 
 Screen rotationHelp(Session& s) {
   s.pager.show(helpPages("rotation", {25}, HelpLayout::Placed));
@@ -81,14 +82,19 @@ Screen continuousRotation(Session& s) {
   s.at(5, 1, console::trf(" Con il ritardo tra i passi di %s secondi la velocità massima è di", fixed(fastest, 5).c_str()));
   s.at(6, 1, console::trf(" %s gradi al minuto del pezzo (%s giri al minuto).", fixed(most, 3).c_str(),
                           fixed(most / 360.0, 4).c_str()));
+  // The slowest: a step an hour (below it the delay between two steps is
+  // no number the screen can show).
+  const double least = rateOf(kSlowestStepSeconds, turnSteps);
   double rate = 0;
   while (true) {
     s.text().moveTo(8, 21);
     rate = s.keys.inputDouble(console::trCp437("VELOCITA' IN GRADI AL MINUTO ? "), console::EntryForm::Plain);
-    if (rate > 0 && rate <= most) break;
+    if (rate >= least && rate <= most) break;
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
+    s.at(9, 1, std::string(80, ' '));
     if (rate > most) s.at(9, 1, console::trf(" Velocità non raggiungibile : il massimo è %s gradi al minuto", fixed(most, 3).c_str()));
+    else if (rate > 0) s.at(9, 1, console::trf(" Velocità troppo bassa : il minimo è %s gradi al minuto", fixed(least, 6).c_str()));
   }
   s.at(9, 1, std::string(80, ' '));
   s.at(11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
