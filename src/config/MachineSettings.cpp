@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "config/MachineSettings.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -42,13 +44,28 @@ constexpr std::size_t kMostBytes = 64 * 1024;  // a settings file is a few lines
 
 std::filesystem::path settingsPath(const std::filesystem::path& configFile) {
   std::filesystem::path p = configFile;
-  return p.replace_extension(".ini");
+  p.replace_extension(".ini");
+  // Found as the configuration is, whatever the case of its letters (M.INI
+  // beside M.TAV); a new one is NAME.ini.
+  std::error_code ec;
+  if (std::filesystem::exists(p, ec)) return p;
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string want = lower(p.filename().string());
+  const std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (lower(it->path().filename().string()) == want) return p.parent_path() / it->path().filename();
+  return p;
 }
 
 MachineSettings parseSettings(const std::string& text, const std::string& fileName, SettingsNotes& notes) {
   MachineSettings s;
   std::vector<std::pair<SignalLine, std::string>> used;  // each line taken, and by which key
-  std::istringstream in(text);
+  std::vector<std::string> given;                         // each known key once
+  // A UTF-8 byte-order mark (as Notepad writes) is no part of the first key.
+  std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
@@ -62,6 +79,16 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
       notes.refused.push_back(console::trf("%s riga %d: %s errato (%s)", fileName.c_str(), number, key.c_str(), expected.c_str()));
     };
     double v = 0;
+    const bool known = key == "backlash_degrees" || key == "approach" || key == "ramp_start_seconds" ||
+                       key == "ramp_steps" || key == "index_input" || key == "trigger_input" || key == "done_output" ||
+                       key == "clamp_output" || key == "index_active" || key == "trigger_active" ||
+                       key == "index_tolerance_degrees" || key == "done_pulse_seconds" || key == "clamp_settle_seconds";
+    // A key given again after a value was taken: the first stands.
+    if (known && std::find(given.begin(), given.end(), key) != given.end()) {
+      refuse(console::tr("data due volte: vale la prima"));
+      continue;
+    }
+    const std::size_t refusedBefore = notes.refused.size();
     if (key == "backlash_degrees") {
       if (readNumber(value, 360, v)) s.backlashDegrees = v;
       else refuse(console::tr("0-360 gradi"));
@@ -108,7 +135,10 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     } else {
       s.unknownLines.push_back(content);
       notes.unknownKeys.push_back(key);
+      notes.refused.push_back(console::trf("%s riga %d: %s sconosciuta, non usata (conservata)", fileName.c_str(), number,
+                                           key.c_str()));
     }
+    if (known && notes.refused.size() == refusedBefore) given.push_back(key);
   }
   return s;
 }

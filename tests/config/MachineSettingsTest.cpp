@@ -135,3 +135,41 @@ TEST_F(SettingsDir, RoundTripsKeepsUnknownKeysAndWritesOnlyWhatDiffers) {
 
 }  // namespace
 }  // namespace talverno
+
+namespace talverno {
+namespace {
+
+// What once went unapplied without a word on the screen: a byte-order mark,
+// a key given twice, a key this version does not know.
+TEST(MachineSettings, NothingIsSilentlyLeftUnapplied) {
+  SettingsNotes bom;
+  const MachineSettings marked = parseSettings("\xEF\xBB\xBF" "backlash_degrees = 0.5\n", "m.ini", bom);
+  EXPECT_DOUBLE_EQ(marked.backlashDegrees, 0.5);
+  EXPECT_TRUE(bom.refused.empty());
+
+  SettingsNotes twice;
+  const MachineSettings first = parseSettings("approach = cw\nramp_steps = x\nramp_steps = 7\napproach = ccw\n", "m.ini", twice);
+  EXPECT_EQ(first.approach, ApproachSide::Clockwise);  // the first stands
+  EXPECT_EQ(first.rampSteps, 7);                        // a bad value is not taken: the next one is
+  ASSERT_EQ(twice.refused.size(), 2u);
+  EXPECT_EQ(twice.refused[1], "m.ini riga 4: approach errato (data due volte: vale la prima)");
+
+  SettingsNotes unknown;
+  const MachineSettings kept = parseSettings("backlash_degree = 0.5\n", "m.ini", unknown);
+  EXPECT_EQ(kept.backlashDegrees, 0);
+  ASSERT_EQ(unknown.refused.size(), 1u);
+  EXPECT_EQ(unknown.refused[0], "m.ini riga 1: backlash_degree sconosciuta, non usata (conservata)");
+  EXPECT_EQ(kept.unknownLines, std::vector<std::string>{"backlash_degree = 0.5"});
+}
+
+TEST_F(SettingsDir, TheSettingsAreFoundAsTheConfigurationIsWhateverTheCase) {
+  std::ofstream(dir / "M.INI") << "backlash_degrees = 0.25\n";
+  SettingsNotes notes;
+  EXPECT_DOUBLE_EQ(readSettings(dir / "M.TAV", notes).backlashDegrees, 0.25);
+  EXPECT_EQ(settingsPath(dir / "M.TAV").filename(), "M.INI");
+  // A new one takes the configuration's name.
+  EXPECT_EQ(settingsPath(dir / "new.tav").filename(), "new.ini");
+}
+
+}  // namespace
+}  // namespace talverno

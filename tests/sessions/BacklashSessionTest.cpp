@@ -225,6 +225,17 @@ TEST(BacklashMeasurement, EscLeavesWithoutSaving) {
 // A bad value in NAME.ini: the configuration loads with that setting at
 // its default, and the summary says which file, line and key; an unknown
 // key is said once on standard error and kept.
+TEST(MachineSettingsSession, AnUnknownKeyIsShownOnTheSummaryAndNeverSentRawToTheTerminal) {
+  Session s;
+  putMachine(s, "\x1b]0;owned\x07 = 1\nbacklash_degree = 0.5\n");
+  s.run("N m <Enter> S <snap summary> x <F10> x");
+  EXPECT_EQ(s.stderrText().find('\x1b'), std::string::npos) << s.stderrText();
+  EXPECT_NE(s.stderrText().find("the key \\x1B]0;owned\\x07 is not one"), std::string::npos) << s.stderrText();
+  bool shown = false;
+  for (const std::string& row : s.rows("summary")) shown = shown || row.find("backlash_degree sconosciuta") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
 TEST(MachineSettingsSession, ABadValueIsSaidOnTheSummaryAndAnUnknownKeyOnStandardError) {
   Session s;
   putMachine(s, "approach = cw\nbacklash_degrees = lots\nfuture = 1\n");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Choosing and loading a configuration, and the configuration summary.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "console/Translate.hpp"
@@ -17,6 +18,27 @@
 namespace talverno {
 
 using console::TrapKey;
+
+namespace {
+
+// A key as read from a file, for a terminal: control bytes (an escape
+// sequence among them) written as \xNN rather than sent to it.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", u);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 Screen loadSequence(Session& s) {
   s.text().setWindow();
@@ -51,7 +73,7 @@ Screen loadSequence(Session& s) {
     SettingsNotes notes;
     s.settings = readSettings(path, notes);
     for (const std::string& unknown : notes.unknownKeys) {
-      const std::string note = "talverno: " + settingsPath(path).string() + ": the key " + unknown +
+      const std::string note = "talverno: " + settingsPath(path).string() + ": the key " + printable(unknown) +
                                " is not one this version knows; it is kept as it stands.";
       if (std::find(s.standardErrorNotes.begin(), s.standardErrorNotes.end(), note) == s.standardErrorNotes.end())
         s.standardErrorNotes.push_back(note);
