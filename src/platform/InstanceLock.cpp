@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/PortChoice.hpp"
+
 namespace talverno::platform {
 
 namespace {
@@ -73,8 +75,15 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 
 std::filesystem::path portLockFile(const std::string& spec) {
   std::string key;
-  if (spec.rfind("io:", 0) == 0) key = "io-" + spec.substr(3);
-  else if (spec.rfind("gpio:", 0) == 0) key = "gpio-" + std::filesystem::path(spec.substr(5, spec.find(':', 5) - 5)).filename().string();
+  if (spec.rfind("io:", 0) == 0) {
+    // One lock an address, however it is written; none for a port that
+    // will be refused.
+    const auto address = ioPortAddress(spec.substr(3));
+    if (!address) return {};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "io-0x%x", *address);
+    key = hex;
+  } else if (spec.rfind("gpio:", 0) == 0) key = "gpio-" + std::filesystem::path(spec.substr(5, spec.find(':', 5) - 5)).filename().string();
   else return {};
   for (char& c : key)
     if (c == '/' || static_cast<unsigned char>(c) < 33) c = '_';

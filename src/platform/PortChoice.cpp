@@ -2,6 +2,7 @@
 #include "platform/PortChoice.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -90,6 +91,19 @@ PortSystem realPortSystem() {
   return system;
 }
 
+std::optional<unsigned> ioPortAddress(const std::string& text) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;  // no sign, no blank
+  std::size_t used = 0;
+  unsigned long address = 0;
+  try {
+    address = std::stoul(text, &used, 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size() || address == 0 || address > 0xFFFE) return std::nullopt;
+  return static_cast<unsigned>(address);
+}
+
 PortChoice choosePort(const std::string& spec, const PortSystem& system) {
   if (spec == "sim") return simulated();
   if (spec.rfind("sim:", 0) == 0) {
@@ -132,16 +146,10 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
     return ppdev(system, spec == "ppdev" ? (system.devices / "parport0").string() : spec.substr(6));
   PortChoice c;
   if (spec.rfind("io:", 0) == 0) {
-    std::size_t used = 0;
-    unsigned long address = 0;
-    try {
-      address = std::stoul(spec.substr(3), &used, 0);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != spec.size() - 3) throw std::runtime_error("talverno: --port=io:ADDRESS needs a number such as 0x378");
-    c.device = std::make_unique<IoPort>(static_cast<unsigned>(address));
-    c.discovery = [address] { return static_cast<std::int16_t>(static_cast<std::uint16_t>(address)); };
+    const auto address = ioPortAddress(spec.substr(3));
+    if (!address) throw std::runtime_error("talverno: --port=io:ADDRESS needs an address from 1 to 0xFFFE, such as 0x378");
+    c.device = std::make_unique<IoPort>(*address);
+    c.discovery = [a = *address] { return static_cast<std::int16_t>(static_cast<std::uint16_t>(a)); };
     c.name = spec;
     return c;
   }

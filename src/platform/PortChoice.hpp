@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -40,5 +41,9 @@ PortSystem realPortSystem();
 // when a port exists but cannot be opened, std::runtime_error for a bad
 // --port value.
 PortChoice choosePort(const std::string& spec, const PortSystem& system = realPortSystem());
+
+// The address of an io:ADDRESS port, decimal or 0x hex, 1 to 0xFFFE;
+// nullopt for any other text (a sign, a letter, out of range).
+std::optional<unsigned> ioPortAddress(const std::string& text);
 
 }  // namespace talverno::platform

@@ -21,6 +21,7 @@
 
 #include "console/Key.hpp"
 #include "platform/EventLogFile.hpp"
+#include "platform/InstanceLock.hpp"
 #include "platform/headless/KeyScript.hpp"
 #include "platform/PortChoice.hpp"
 #include "platform/port/PortDiscovery.hpp"
@@ -266,6 +267,16 @@ TEST(Ppdev, RefusedPermissionsSayToJoinTheGroupLp) {
   std::remove(node.c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 4) GTEST_SKIP() << "this sandbox does not let root drop its privileges";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(PortLock, OneLockAnAddressHoweverWrittenAndNoneForAPortRefused) {
+  for (const char* same : {"io:888", "io:0X378", "io:0x0378", "io:0x378"})
+    EXPECT_EQ(portLockFile(same), "/run/lock/talverno-io-0x378.lock") << same;
+  for (const char* refused : {"io:abc", "io:-1", "io:0", "io:", "io: 888", "io:0x10000", "io:888x"}) {
+    EXPECT_EQ(portLockFile(refused), std::filesystem::path()) << refused;
+    EXPECT_FALSE(ioPortAddress(std::string(refused).substr(3))) << refused;
+  }
+  EXPECT_EQ(ioPortAddress("0xFFFE"), 0xFFFEu);
 }
 
 TEST(PortDiscovery, ReadsTheBaseAddress) {
