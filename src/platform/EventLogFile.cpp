@@ -2,8 +2,11 @@
 #include "platform/EventLogFile.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +15,44 @@
 namespace talverno::platform {
 
 EventLogFile::EventLogFile(const std::string& path)
-    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+    : path_(path), fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+  if (fd_ < 0) fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);  // a write-only device
   if (fd_ < 0) throw std::runtime_error("cannot create the event log " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) grow(kChunkBytes);
 }
 
 EventLogFile::~EventLogFile() {
   moveEnds();  // a move cut short by the end of the program: its lines too
+  unmap();
   close(fd_);
+}
+
+void EventLogFile::unmap() {
+  if (!map_) return;
+  munmap(map_, mapped_);
+  map_ = nullptr;
+  // The file ends at its last line.
+  if (ftruncate(fd_, static_cast<off_t>(used_)) != 0 && failure_.empty()) failure_ = std::strerror(errno);
+  if (lseek(fd_, static_cast<off_t>(used_), SEEK_SET) < 0 && failure_.empty()) failure_ = std::strerror(errno);
+}
+
+bool EventLogFile::grow(std::size_t more) {
+  const std::size_t size = mapped_ + std::max(kChunkBytes, more);
+  // Reserved on the disk first: a page of a sparse file that the disk
+  // cannot hold would end the program (SIGBUS) when written.
+  const int reserved = posix_fallocate(fd_, 0, static_cast<off_t>(size));
+  void* at = MAP_FAILED;
+  if (reserved == 0)
+    at = map_ ? mremap(map_, mapped_, size, MREMAP_MAYMOVE) : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (at == MAP_FAILED) {
+    // Written line by line from here on: the lines so far stay as they are.
+    unmap();
+    return false;
+  }
+  map_ = static_cast<char*>(at);
+  mapped_ = size;
+  return true;
 }
 
 void EventLogFile::record(double seconds, std::string_view event) {
@@ -31,6 +65,11 @@ void EventLogFile::record(double seconds, std::string_view event) {
   line.pop_back();
   line.append(event);
   line += '\n';
+  if (map_ && (used_ + line.size() <= mapped_ || grow(line.size()))) {
+    std::memcpy(map_ + used_, line.data(), line.size());
+    used_ += line.size();
+    return;
+  }
   if (holding_) {
     held_ += line;
     return;

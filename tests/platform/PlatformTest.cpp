@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cerrno>
@@ -75,13 +76,15 @@ TEST(EventLogFile, WritesTimesOfAnySizeWhole) {
   EXPECT_EQ(lines[2], "1000000000000000019884624838656.000000 port 1");
 }
 
-// A move's lines wait in memory and reach the file, in order and with the
-// times of their events, when the move ends (or the log is closed).
-TEST(EventLogFile, AMovesLinesAreWrittenWhenItEnds) {
+// Each line is in the file as it happens, a motor move's too (the file is
+// mapped shared: no system call per line), and still there after a kill;
+// closed, the file ends at its last line.
+TEST(EventLogFile, EveryLineIsInTheFileAsItHappensAndSurvivesAKill) {
   const std::string path = (std::filesystem::temp_directory_path() / ("talverno-hold-" + std::to_string(getpid()))).string();
-  const auto text = [&] {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto lines = [&] {  // the file's text up to the first NUL, the rest of a chunk after a kill
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.substr(0, all.find('\0'));
   };
   {
     EventLogFile log(path);
@@ -89,13 +92,26 @@ TEST(EventLogFile, AMovesLinesAreWrittenWhenItEnds) {
     log.moveBegins();
     log.record(1.5, "port 11");
     log.record(1.515625, "port 3");
-    EXPECT_EQ(text(), "1.000000 key T\n");  // nothing written while the motor steps
+    EXPECT_EQ(lines(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");  // while the motor steps
     log.moveEnds();
-    EXPECT_EQ(text(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");
-    log.moveBegins();
-    log.record(2, "port 11");
   }
-  EXPECT_EQ(text(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n2.000000 port 11\n");
+  EXPECT_EQ(std::filesystem::file_size(path), std::string("1.000000 key T\n1.500000 port 11\n1.515625 port 3\n").size());
+  // A process killed in the middle of a move, past the first chunk.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    EventLogFile log(path);
+    log.moveBegins();
+    for (int i = 0; i < 800000; ++i) log.record(i, "port 11");
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  const std::string kept = lines();
+  EXPECT_GT(kept.size(), EventLogFile::kChunkBytes);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 800000);
+  EXPECT_EQ(kept.substr(kept.size() - 22), "799999.000000 port 11\n");
   std::filesystem::remove(path);
 }
 

@@ -87,7 +87,8 @@ TEST(HostileInput, TheEventLogIsWrittenAsItHappens) {
   kill(static_cast<pid_t>(pid), SIGKILL);
   std::stringstream text;
   text << std::ifstream(log).rdbuf();
-  const std::string got = text.str();
+  // The lines, then the NUL bytes of the chunk the killed program had reserved.
+  const std::string got = text.str().substr(0, text.str().find('\0'));
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back(), '\n');  // whole lines only
   EXPECT_NE(got.find(" key x\n"), std::string::npos) << got;

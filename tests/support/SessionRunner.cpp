@@ -105,7 +105,8 @@ int Session::run(const std::string& script, const std::string& extraOptions, con
 void Session::collect() {
   log_.clear();
   std::ifstream in(dir_ / "log.txt");
-  for (std::string line; std::getline(in, line);) {
+  // A killed program's log ends in the NUL bytes of its last reserved chunk.
+  for (std::string line; std::getline(in, line) && !line.empty() && line[0] != '\0';) {
     std::size_t sp = line.find(' ');
     log_.push_back({std::stod(line.substr(0, sp)), line.substr(sp + 1)});
   }
