@@ -295,6 +295,33 @@ TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
   EXPECT_EQ(t.alternateOn(), "0\n");  // the terminal is back as it was
 }
 
+// During a long G the values line follows the motor: seen mid-move in the
+// terminal, a step count past the start and short of the end.
+TEST(TerminalFrontEnd, TheValuesLineFollowsALongMove) {
+  Session s;
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90));
+  Tmux t(terminalCommand(s), 24);
+  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+  t.keys("N m Enter");
+  ASSERT_TRUE(t.waitFor("Sei sicuro")) << t.pane();
+  t.keys("S x");
+  ASSERT_TRUE(t.waitFor("Posizionamento Fine")) << t.pane();
+  t.keys("G 1 8 0 Enter");
+  sleepMs(3000);
+  std::istringstream values(t.line(2));
+  double angle = 0;
+  std::string dms;
+  long steps = -1;
+  values >> angle >> dms >> steps;
+  EXPECT_GT(steps, 20) << t.pane();
+  EXPECT_LT(steps, 18000) << t.pane();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("Movimento fermato")) << t.pane();
+  t.keys("F10");
+  t.keys("x");
+  ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+}
+
 TEST(TerminalFrontEnd, TheTitleAndALineUnderTheGridNameThePortDevice) {
   Session s;
   Tmux t(terminalCommand(s), 26);

@@ -171,6 +171,18 @@ TEST(RunKeys, KeysPressedWhileTheTableMovesAreNotOrdersForLater) {
   EXPECT_EQ(s.count("beep"), 1 + 4);  // the start-up's, then each key dropped
 }
 
+TEST(RunKeys, OnTheRealClockToo) {
+  // 200 half steps a turn, 4 divisions: 50 steps, 1.6 s a move at 1/32 s.
+  // Three spaces half a second apart during the first move.
+  Session s;
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 100, "mezzo passo", 0.03125, "riduzione ", 1));
+  s.run(routes::toModeChoice("m") + "A 100 <Enter> 1 <Enter> 40 <Enter> 4 <Enter> O N <Space> <wait 0.4> <Space> "
+        "<wait 0.4> <Space> <wait 0.4> <Space> <wait 2> <F10> x",
+        "--clock=real");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-50}));
+  EXPECT_EQ(s.count("beep"), 1 + 3);
+}
+
 TEST(RunKeys, GoToAPointTakesTheShorterWayRound) {
   Session s;
   putWorm(s);
