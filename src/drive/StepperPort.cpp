@@ -48,6 +48,13 @@ void StepperPort::setDataOutputAtOnce(int bit, bool level) {
 }
 
 void StepperPort::allOutputsOff() {
+  // A move cut by the end of the program: its half step finished, the
+  // clock low, as a normal end leaves the board.
+  if (lastByte_ & port_bits::kClock) {
+    lastByte_ = static_cast<std::uint8_t>(lastByte_ & ~port_bits::kClock);
+    device_.write(lastByte_);
+    console_.log("port " + std::to_string(lastByte_));
+  }
   if (outputBits_ == 0) return;  // nothing but the board's lines was ever driven
   // Written straight to the device: the program is ending, no key acts now.
   outputBits_ = 0;

@@ -167,10 +167,12 @@ std::string waitForExit(const std::string& log) {
   return text;
 }
 
-TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
-  // A termination request reaches SDL as a quit, like the window's close button.
+TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
+  // TERM, INT and HUP end the window as they end the terminal: at once,
+  // status 128 + N, the port released.
   Xvfb x;
   ASSERT_TRUE(x.ready());
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
   Session s;
   const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
@@ -187,13 +189,17 @@ TEST(WindowFrontEnd, AQuitRequestEndsTheProgramAtOnce) {
   sleepMs(300);
   const pid_t pid = programWith(log);
   ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, sig);
   const std::string text = waitForExit(log);
-  EXPECT_NE(text.find("exit 0"), std::string::npos) << text;
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  EXPECT_NE(text.find("exit " + std::to_string(128 + sig)), std::string::npos) << sig << "\n" << text;
   EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
+  EXPECT_LT(took, 1.0) << sig;
   for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
   const std::string calls = capture("tail -n 2 '" + ppdev + "' | cut -d' ' -f2-");
-  EXPECT_EQ(calls, "PPRELEASE\nclose\n");
+  EXPECT_EQ(calls, "PPRELEASE\nclose\n") << sig;
+  }
 }
 
 // CPU seconds (user and system) a process has used so far.

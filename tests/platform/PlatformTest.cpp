@@ -29,7 +29,7 @@
 #include "platform/port/PpdevPort.hpp"
 #include "platform/port/SimPort.hpp"
 #include "platform/terminal/ReducedPicture.hpp"
-#include "platform/terminal/SignalWatch.hpp"
+#include "platform/SignalWatch.hpp"
 #include "platform/terminal/TerminalCells.hpp"
 
 namespace talverno::platform {

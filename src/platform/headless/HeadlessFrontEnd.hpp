@@ -9,7 +9,7 @@
 #include "console/Console.hpp"
 #include "console/VirtualClock.hpp"
 #include "platform/Clocks.hpp"
-#include "platform/terminal/SignalWatch.hpp"
+#include "platform/SignalWatch.hpp"
 #include "platform/headless/KeyScript.hpp"
 
 namespace talverno::platform {

@@ -10,7 +10,7 @@
 
 #include "console/Console.hpp"
 #include "platform/terminal/ReducedPicture.hpp"
-#include "platform/terminal/SignalWatch.hpp"
+#include "platform/SignalWatch.hpp"
 
 namespace talverno::platform {
 

@@ -58,6 +58,13 @@ bool onSoftwareOpenGl(SDL_Renderer* renderer) {
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(const std::string& title) {
+  // A signal wakes a wait on the window's events at once.
+  signals_ = std::make_unique<SignalWatch>("", nullptr, 2, [] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* display = std::getenv("DISPLAY");
   const std::string where = display && *display ? " on the display " + std::string(display) : "";
   // Without a Wayland compositor, SDL's Wayland driver would only print the
@@ -312,6 +319,7 @@ void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
 }
 
 void WindowFrontEnd::pump(console::Console& console) {
+  if (const int sig = signals_->pending()) throw console::ProgramEnd{128 + sig};
   const std::uint32_t now = SDL_GetTicks();
   // Polling the window at most once a millisecond keeps check points cheap;
   // during a move once in 10 ms: SDL's event pump costs more than the step.

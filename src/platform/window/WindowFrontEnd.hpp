@@ -6,9 +6,11 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "console/Console.hpp"
 #include "console/Renderer.hpp"
+#include "platform/SignalWatch.hpp"
 
 namespace talverno::platform {
 
@@ -39,6 +41,9 @@ class WindowFrontEnd : public console::FrontEnd {
   void showOnSurface(console::PixelArea area, bool all);
   SDL_Surface* converted_ = nullptr;  // the picture in the window's pixel format
 
+  // TERM, INT, HUP and QUIT end the program as in the other front ends (SDL's
+  // own handlers are off); made first, before SDL starts a thread.
+  std::unique_ptr<SignalWatch> signals_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none where OpenGL is only a software rasteriser
   // The picture as last shown, and the model it was drawn from: a present

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/terminal/SignalWatch.hpp"
+#include "platform/SignalWatch.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 
 namespace talverno::platform {
 
-SignalWatch::SignalWatch(std::string restore, const termios* terminalModes, int terminal)
-    : restore_(std::move(restore)), terminal_(terminal) {
+SignalWatch::SignalWatch(std::string restore, const termios* terminalModes, int terminal, std::function<void()> onSignal)
+    : restore_(std::move(restore)), terminal_(terminal), onSignal_(std::move(onSignal)) {
   if (terminalModes) {
     modes_ = *terminalModes;
     haveModes_ = true;
@@ -50,6 +50,7 @@ void SignalWatch::watch() {
     signalfd_siginfo info;
     if (read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
     pending_ = static_cast<int>(info.ssi_signo);
+    if (onSignal_) onSignal_();
     break;
   }
   // The program has a second to end by its normal way, which stops us.

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// Termination signals for the terminal front end. A thread of its own reads
-// them, so that they are seen whatever the screen code is doing: the front
-// end ends the program at its next check point, and when none comes within a
-// second (a long computation) the thread restores the terminal itself and
-// ends the process.
+// Termination signals for every front end. A thread of its own reads them,
+// so that they are seen whatever the screen code is doing: the front end
+// ends the program at its next check point (woken by `onSignal` where it
+// sleeps on something else), and when none comes within a second (a long
+// computation) the thread restores the terminal itself and ends the process.
 #include <signal.h>
 #include <termios.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -19,7 +20,9 @@ class SignalWatch {
   // Blocks SIGTERM, SIGHUP, SIGINT and SIGQUIT for the whole process (call
   // it before other threads start). `restore` is written to the terminal
   // and `terminalModes` set again on descriptor `terminal` before a forced end.
-  SignalWatch(std::string restore, const termios* terminalModes, int terminal);
+  // `onSignal`, when given, is called from the watching thread as a signal
+  // arrives (it must be safe to call from another thread).
+  SignalWatch(std::string restore, const termios* terminalModes, int terminal, std::function<void()> onSignal = {});
   ~SignalWatch();  // the signals unblocked again
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
@@ -41,6 +44,7 @@ class SignalWatch {
   int stopPipe_[2] = {-1, -1};
   std::atomic<int> pending_{0};
   std::atomic<bool> stopping_{false};
+  std::function<void()> onSignal_;
   std::thread thread_;
 };
 
