@@ -85,6 +85,7 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     if (key == "point") { table = true; continue; }
     if (key == "end") {
       f.endedBy = v.size() > 2 ? v[2] : "end";
+      f.incomplete = v.size() > 3 && v[3] == "incomplete";
       f.moveToPoint = 0;  // written after the last move ended
       f.moveSteps = 0;
       continue;

@@ -155,8 +155,15 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-// How a run ended, in the screens' words.
+std::string endedHow(const JobFile& f);
+
+// How a run ended, in the screens' words; and when rows were lost to a full disk.
 std::string endedText(const JobFile& f) {
+  const std::string how = endedHow(f);
+  return f.incomplete ? how + tr(" (registrazione incompleta: ultime righe perse, disco pieno)") : how;
+}
+
+std::string endedHow(const JobFile& f) {
   if (f.endedBy.empty()) return tr("la registrazione non ha fine (lavoro interrotto)");
   if (f.endedBy == "cut")
     return f.moveToPoint > 0 ? trf("lavoro interrotto durante il movimento al punto %d", f.moveToPoint)

@@ -18,6 +18,7 @@ struct JobFile {
   JobStart job;
   std::vector<JobPoint> points;
   std::string endedBy;  // "" while the record has no end-of-run line
+  bool incomplete = false;  // its end says rows were lost to a full disk
   // A move begun after the last point and never ended: its target point
   // (0 for none) and its steps.
   int moveToPoint = 0;

@@ -136,9 +136,29 @@ void JobRecord::fail(const std::string& what, int err) {
   fd_ = -1;
 }
 
+bool JobRecord::reserve(std::size_t more) {
+  if (!canReserve_ || size_ + more + kEndRoomBytes <= reserved_) return true;
+  const std::size_t want = size_ + more + kEndRoomBytes + kReserveStepBytes;
+  if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(want)) != 0) {
+    if (errno != ENOSPC) canReserve_ = false;  // a file system that cannot: written as it comes
+    return errno != ENOSPC;
+  }
+  reserved_ = want;
+  return true;
+}
+
 void JobRecord::append(const std::string& text) {
-  if (fd_ < 0) return;
-  if (const int err = appendWhole(fd_, text)) fail("cannot write the job record in " + folder_.string(), err);
+  if (fd_ < 0 || full_) return;
+  if (!reserve(text.size())) {
+    // The disk is full: no more rows, whole ones kept, room left for the end.
+    full_ = true;
+    if (warning_.empty())
+      warning_ = "talverno: cannot write the job record in " + folder_.string() + ": " + std::strerror(ENOSPC) +
+                 ". The runs went on without their job record.";
+    return;
+  }
+  if (const int err = appendWhole(fd_, text)) return fail("cannot write the job record in " + folder_.string(), err);
+  size_ += text.size();
 }
 
 void JobRecord::start(const JobStart& job) {
@@ -159,6 +179,9 @@ void JobRecord::start(const JobStart& job) {
   if (!fs::create_directory(folder_, ec)) return fail("cannot make the job record " + folder_.string(), ec.value());
   fd_ = ::open((folder_ / "job.csv").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) return fail("cannot make the job record " + (folder_ / "job.csv").string(), errno);
+  size_ = reserved_ = 0;
+  canReserve_ = true;
+  full_ = false;
   current_ = JobFile{};
   current_.name = name;
   current_.job = job;
@@ -194,7 +217,12 @@ void JobRecord::moveStopped(int pointNumber, long steps) {
 
 void JobRecord::end(const std::string& how) {
   if (fd_ < 0) return;
-  append(csvText("end") + "," + csvText(localTime(false)) + "," + csvText(how) + "\r\n");
+  // Into the room kept for it, however full the disk: after rows the disk
+  // refused, the next start says the record is incomplete, not cut.
+  const std::string line = csvText("end") + "," + csvText(localTime(false)) + "," + csvText(how) +
+                           (full_ ? "," + csvText("incomplete") : std::string()) + "\r\n";
+  if (const int err = appendWhole(fd_, line)) fail("cannot end the job record in " + folder_.string(), err);
+  current_.incomplete = full_;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   current_.endedBy = how;
@@ -256,6 +284,7 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
     try {
       const JobFile f = readJobFile(folder / "job.csv");
       const std::string state = f.endedBy.empty()     ? "open"
+                                : f.incomplete        ? "record incomplete (disk full), ended (" + f.endedBy + ")"
                                 : f.endedBy == "cut"  ? "cut short"
                                 : jobComplete(f)      ? "complete"
                                 : f.job.automatic     ? "stopped (" + f.endedBy + ")"

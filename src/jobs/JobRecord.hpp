@@ -32,10 +32,20 @@ class JobRecord : public JobLog {
  private:
   void append(const std::string& text);
   void fail(const std::string& what, int err);
+  // Blocks reserved on the disk for the rows to come and, always, for the
+  // end-of-run line: a disk that fills stops the rows, never the end, so
+  // that the record says it is incomplete rather than cut.
+  bool reserve(std::size_t more);
+  static constexpr std::size_t kEndRoomBytes = 256;
+  static constexpr std::size_t kReserveStepBytes = 4096;
 
   std::filesystem::path lavori_;
   std::filesystem::path folder_;
   int fd_ = -1;
+  std::size_t size_ = 0;      // bytes of the record written
+  std::size_t reserved_ = 0;  // bytes reserved on the disk (none where the file system cannot)
+  bool canReserve_ = false;
+  bool full_ = false;         // the disk took no more rows: only the end is written
   JobFile current_;
   std::string warning_;
 };

@@ -220,10 +220,21 @@ TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
   EXPECT_NE(said, std::string::npos) << err;
   EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
   EXPECT_EQ(err.find("cannot write the job record", said + 1), std::string::npos) << err;
+  // The run ended with F2 after all 200 points: its end is there, marked
+  // incomplete, in the room the record kept for it.
+  EXPECT_NE(record.find("\"F2\",\"incomplete\"\r\n"), std::string::npos) << record.substr(record.size() - 200);
+  Session listing;
+  listing.useHome(kept.parent_path() / "listing");
+  fs::create_directories(listing.home() / "lavori");
+  fs::copy(jobs.front(), listing.home() / "lavori" / jobs.front().filename(), fs::copy_options::recursive);
+  const std::string listed = commandOutput("TALVERNO_HOME='" + listing.home().string() + "' '" + listing.binary().string() + "' --jobs 2>&1");
+  EXPECT_NE(listed.find("record incomplete (disk full), ended (F2)"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("cut"), std::string::npos) << listed;
   Session again;
   again.useHome(s.home());
   again.run("<F10> x", "", fullDisk(again, kept, true));
-  EXPECT_NE(again.stderrText().find("its record cannot be marked as cut"), std::string::npos) << again.stderrText();
+  // The next start, the disk as full: no false story of a cut run.
+  EXPECT_EQ(again.stderrText().find("cut"), std::string::npos) << again.stderrText();
 }
 
 // A work directory the program may read but not write (a read-only file
