@@ -83,13 +83,14 @@ bool acceptableName(const std::string& name) {
 }
 
 void removeStaleSaves(const fs::path& dir) {
-  std::error_code ec;
-  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fileEc;
-    if (it->path().filename().string().rfind(".talverno-save-", 0) != 0 || !it->is_regular_file(fileEc)) continue;
-    // A leftover that cannot be removed now is tried again at the next start.
-    if (it->last_write_time(fileEc) < cutoff && !fileEc) fs::remove(it->path(), fileEc);
+  for (const fs::path& folder : {dir, dir / "programmi"}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code fileEc;
+      if (it->path().filename().string().rfind(".talverno-save-", 0) != 0 || !it->is_regular_file(fileEc)) continue;
+      // A leftover that cannot be removed now is tried again at the next start.
+      fs::remove(it->path(), fileEc);
+    }
   }
 }
 

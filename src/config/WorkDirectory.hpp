@@ -26,8 +26,9 @@ bool acceptableName(const std::string& name);
 // that a load of the same name would read.
 std::filesystem::path configPath(const std::filesystem::path& dir, const std::string& cp437Name);
 
-// Removes the temporary files of saves that were killed before their rename
-// (older than a minute, so that a save of another run is left alone).
+// Removes the temporary files of saves that were killed before their rename,
+// in `dir` and its programs folder, whatever their age: called by the start
+// that holds the work directory's lock, no other run can be saving there.
 void removeStaleSaves(const std::filesystem::path& dir);
 
 }  // namespace talverno

@@ -66,15 +66,20 @@ TEST(HostileInput, ARatioWhoseInverseIsInfiniteIsARuntimeFailure) {
 }
 
 TEST(HostileInput, StaleSaveTemporariesAreRemovedAtStart) {
+  // The start holds the work directory's lock: no other run can be saving,
+  // so every leftover is a killed save's, however new, in programmi/ too.
   Session s;
   s.putFile("prova.tav", prova());
   s.putFile(".talverno-save-AbC123", "half a save");
-  s.putFile(".talverno-save-New456", "a save of another run, now");
+  s.putFile(".talverno-save-New456", "a save killed a second ago");
+  s.putFile("programmi/.talverno-save-Prg789", "half a program");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   fs::last_write_time(s.home() / ".talverno-save-AbC123", old);
   s.run("<F10> x");
   EXPECT_FALSE(fs::exists(s.home() / ".talverno-save-AbC123"));
-  EXPECT_TRUE(fs::exists(s.home() / ".talverno-save-New456"));
+  EXPECT_FALSE(fs::exists(s.home() / ".talverno-save-New456"));
+  EXPECT_FALSE(fs::exists(s.home() / "programmi" / ".talverno-save-Prg789"));
+  EXPECT_TRUE(fs::exists(s.home() / "prova.tav"));
 }
 
 TEST(HostileInput, TheEventLogIsWrittenAsItHappens) {

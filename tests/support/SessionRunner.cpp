@@ -61,7 +61,7 @@ Session::~Session() {
 }
 
 void Session::putFile(const std::string& name, const std::string& bytes) const {
-  fs::create_directories(home());
+  fs::create_directories((home() / name).parent_path());
   std::ofstream(home() / name, std::ios::binary) << bytes;
 }
 
