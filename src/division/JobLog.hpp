@@ -41,8 +41,9 @@ class JobLog {
   virtual void start(const JobStart& job) = 0;
   // Written to the disk before it returns: the next move starts after it.
   virtual void point(const JobPoint& point) = 0;
-  // A move towards point `pointNumber` of `steps` steps is about to start:
-  // on the disk before the first step, so that a cut during it is known.
+  // A move towards point `pointNumber` of `steps` steps is about to start
+  // (negative: back, against the run's sense): on the disk before the
+  // first step, so that a cut during it is known.
   virtual void moveStarted(int pointNumber, long steps) = 0;
   // The move towards point `pointNumber` was stopped by the stop key: the
   // workpiece stands `steps` steps from the run's reference, in the run's

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <ostream>
@@ -244,7 +245,9 @@ void reportCutJobs(const fs::path& workDirectory, std::ostream& err) {
     }
     if (!f.endedBy.empty()) continue;
     err << "talverno: the job " << f.name << " was cut ";
-    if (f.moveToPoint > 0) err << "during the move to point " << f.moveToPoint << " (" << f.moveSteps << " steps), ";
+    if (f.moveToPoint > 0)
+      err << "during the move to point " << f.moveToPoint << " (" << std::labs(f.moveSteps) << " steps "
+          << (f.moveSteps < 0 ? "back against the run's sense" : "on in the run's sense") << "), ";
     if (f.points.empty())
       err << "before its first point";
     else

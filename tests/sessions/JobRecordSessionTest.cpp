@@ -51,6 +51,24 @@ std::vector<std::vector<double>> pointRows(const fs::path& csv) {
 
 const std::string kTypicalRun = routes::toAutomaticRun();
 
+// A record cut in a move back (G to an earlier point) says so: the sense of
+// the move, not only its steps.
+TEST(JobRecord, ACutMoveIsNamedWithItsSense) {
+  Session s;
+  ASSERT_EQ(s.run(std::string(kTypicalRun) + "<Space> <Space> G 1 <Enter> <F10> x"), 0);
+  const fs::path csv = onlyJob(s) / "job.csv";
+  std::string record = fileBytes(csv);
+  // As a kill during the move back from point 3 to point 1 leaves it.
+  const std::size_t moveBack = record.find("\"move\",1,-6,");
+  ASSERT_NE(moveBack, std::string::npos) << record;
+  record.resize(record.find("\r\n", moveBack) + 2);
+  std::ofstream(csv, std::ios::binary | std::ios::trunc) << record;
+  s.run("<F10> x");
+  EXPECT_NE(s.stderrText().find("during the move to point 1 (6 steps back against the run's sense), after point 3"),
+            std::string::npos)
+      << s.stderrText();
+}
+
 TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
   Session s;
   EXPECT_EQ(s.run(std::string(kTypicalRun) + repeat("<Space>", 15) + "<snap last> <F2> <F10> x"), 0);
@@ -129,7 +147,7 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     const bool inMove = before.compare(lastLine + 2, 6, "\"move\"") == 0;
     s.run("<F10> x");
     const std::string said = std::string(inMove ? "during the move to point " + std::to_string(static_cast<int>(rows.back()[0]) + 1) +
-                                                      " (3 steps), "
+                                                      " (3 steps on in the run's sense), "
                                                 : "") +
                              "after point " + std::to_string(static_cast<int>(rows.back()[0])) + ", " +
                              std::to_string(static_cast<long>(rows.back()[4])) + " steps from the reference";

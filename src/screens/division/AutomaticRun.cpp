@@ -46,7 +46,7 @@ void showStopped(Session& s, int towards) {
 // `steps` signed in the run's sense.
 MoveOutcome indexBy(Session& s, int towards, long steps, MoveKind kind, AfterMove after,
                     const StepDrawing& drawing = {}) {
-  s.recordMoveStart(towards, std::labs(steps));
+  s.recordMoveStart(towards, steps);
   s.runMoveCut = true;  // until the move ends: F2 may cut it
   const MoveOutcome moved = s.motion.index(runSign(s) * steps, runDirection(s), kind, after, drawing);
   s.runMoveCut = moved.stopped;
