@@ -11,11 +11,11 @@ BUILD_PACKAGES := cmake g++ make pkg-config gzip libsdl2-dev libsdl2-gfx-dev \
 # What the tests run: GoogleTest, a virtual display and real key events,
 # screenshots, tmux, the install check, the job sheet's text, lintian.
 TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \
-  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian
+  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian clang libclang-rt-14-dev
 DEBIAN_PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak fuzz deb deb-check clean
+.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak fuzz fuzz-build deb deb-check clean FORCE
 
 all: build
 
@@ -94,28 +94,36 @@ soak: build
 	./build/normal/position_soak $(SECONDS)
 
 # libFuzzer targets (clang only; never part of the normal build or the tests):
-# `make fuzz SECONDS=N` runs each for N seconds on a copy of its seed corpus.
+# `make fuzz-build` builds them (CI does, so that they cannot rot), `make fuzz
+# SECONDS=N` runs each for N seconds on a copy of its seed corpus.
 FUZZ_CXX ?= clang++
 FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -Isrc
-FUZZ_TARGETS := config_file number_text key_script job_file
+FUZZ_TARGETS := config_file number_text key_script job_file settings angle_text program
 fuzz_config_file_SRC := fuzz/ConfigFileFuzz.cpp src/config/ConfigFile.cpp src/config/AtomicFile.cpp src/config/BoundedFile.cpp src/console/NumberText.cpp src/console/Cp437.cpp
 fuzz_number_text_SRC := fuzz/NumberTextFuzz.cpp src/console/NumberText.cpp
-fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/platform/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp
-fuzz_job_file_SRC := fuzz/JobFileFuzz.cpp src/jobs/JobFileReader.cpp src/config/BoundedFile.cpp
+fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/platform/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp src/config/SignalLine.cpp
+fuzz_job_file_SRC := fuzz/JobFileFuzz.cpp src/jobs/JobFileReader.cpp src/config/BoundedFile.cpp src/console/Cp437.cpp
+fuzz_settings_SRC := fuzz/SettingsFuzz.cpp src/config/MachineSettings.cpp src/config/SignalLine.cpp src/config/AtomicFile.cpp src/config/BoundedFile.cpp src/console/Translate.cpp src/console/Cp437.cpp
+fuzz_angle_text_SRC := fuzz/AngleTextFuzz.cpp src/division/AngleText.cpp
+fuzz_program_SRC := fuzz/ProgramFuzz.cpp src/division/AngleText.cpp src/division/RunPlan.cpp src/division/DivisionPlan.cpp src/division/GeometryChecks.cpp src/drive/DriveScale.cpp src/console/NumberText.cpp
 
-fuzz:
+.SECONDEXPANSION:
+build/fuzz/%: $$(fuzz_$$*_SRC) FORCE
 	@command -v $(FUZZ_CXX) >/dev/null || { echo "make fuzz needs clang: apt-get install clang libclang-rt-14-dev"; exit 1; }
-	mkdir -p build/fuzz
-	set -e; for t in $(FUZZ_TARGETS); do \
-	  case $$t in config_file) src="$(fuzz_config_file_SRC)";; number_text) src="$(fuzz_number_text_SRC)";; key_script) src="$(fuzz_key_script_SRC)";; job_file) src="$(fuzz_job_file_SRC)";; esac; \
-	  $(FUZZ_CXX) $(FUZZ_FLAGS) $$src -o build/fuzz/$$t; \
-	done
+	@mkdir -p build/fuzz
+	$(FUZZ_CXX) $(FUZZ_FLAGS) $(fuzz_$*_SRC) -o $@
+
+fuzz-build: $(addprefix build/fuzz/,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
 	set -e; for t in $(FUZZ_TARGETS); do \
 	  rm -rf build/fuzz/corpus-$$t && cp -r fuzz/corpus/$$t build/fuzz/corpus-$$t; \
 	  echo "== $$t"; \
 	  ASAN_OPTIONS=detect_leaks=1 ./build/fuzz/$$t -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 -artifact_prefix=build/fuzz/$$t- build/fuzz/corpus-$$t 2>&1 | grep -E "stat::number_of_executed_units|ERROR|Done|BINGO|crash" ; \
 	done
+
+FORCE:
 
 # The Debian package, built as a packager would: Release, Debian's flags, no tests.
 deb: build-deps-present
