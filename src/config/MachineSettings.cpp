@@ -146,7 +146,8 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
 MachineSettings readSettings(const std::filesystem::path& configFile, SettingsNotes& notes) {
   const std::filesystem::path path = settingsPath(configFile);
   // A configuration without settings of its own has the defaults.
-  const auto bytes = readBoundedFile(path, kMostBytes, "a settings file", FileLinks::Follow, true);
+  // Never through a link: its unknown lines would be copied into the next save.
+  const auto bytes = readBoundedFile(path, kMostBytes, "a settings file", FileLinks::Refuse, true);
   if (!bytes) return MachineSettings{};
   return parseSettings(*bytes, path.filename().string(), notes);
 }

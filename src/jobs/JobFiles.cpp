@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include "config/AtomicFile.hpp"
 #include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
 
@@ -82,6 +83,13 @@ void check(cairo_status_t status, const std::string& what) {
   if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + what + ": " + cairo_status_to_string(status));
 }
 
+// Cairo writes into memory; the bytes then go to their file whole, under a
+// temporary of their own (never through a link planted at either name).
+cairo_status_t appendBytes(void* to, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 std::string csvText(const std::string& text) {
@@ -139,9 +147,11 @@ void writeJobPng(const JobFile& f, const std::filesystem::path& png) {
   cairo_paint(cr);
   drawJob(cr, f, pixels / 2.0, pixels / 2.0, k);
   cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, png.c_str());
+  std::string bytes;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
   cairo_surface_destroy(surface);
   check(status, png.string());
+  writeFileAtomically(png, bytes);
 }
 
 namespace {
@@ -195,7 +205,8 @@ std::string largestErrorText(const JobFile& f) {
 void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   constexpr double kWidth = 595, kHeight = 842;  // A4 in points
   constexpr double kRowHeight = 11.5, kColumnWidth = 265, kBottom = kHeight - 40;
-  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
+  std::string bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   auto heading = [&](const std::string& title) {
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -281,6 +292,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   check(status, pdf.string());
+  writeFileAtomically(pdf, bytes);
 }
 
 }  // namespace talverno::jobs

@@ -100,17 +100,7 @@ int appendWhole(int fd, const std::string& text) {
 // The record's drawings, each written whole under its final name.
 void writeDrawings(const fs::path& folder, const JobFile& f) {
   writeFileAtomically(folder / "drawing.svg", jobSvg(f));
-  const fs::path png = folder / ".drawing.png.tmp";
-  writeJobPng(f, png);
-  const int fd = ::open(png.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  const bool synced = fd >= 0 && fsync(fd) == 0;
-  const int err = errno;
-  if (fd >= 0) close(fd);
-  if (!synced || std::rename(png.c_str(), (folder / "drawing.png").c_str()) != 0) {
-    const int failure = synced ? errno : err;
-    unlink(png.c_str());
-    throw std::runtime_error("cannot write " + (folder / "drawing.png").string() + ": " + std::strerror(failure));
-  }
+  writeJobPng(f, folder / "drawing.png");
 }
 
 // The time of a record's last row, for the end line of a record that was cut.
@@ -304,8 +294,15 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
 }
 
 int writeSheet(const fs::path& workDirectory, const std::string& job, std::ostream& out, std::ostream& err) {
-  fs::path folder = job;
-  if (!fs::exists(folder / "job.csv")) folder = workDirectory / "lavori" / job;
+  // A job's name, as --jobs lists it: one folder of lavori/, never a path
+  // out of it nor a link.
+  const fs::path folder = workDirectory / "lavori" / job;
+  if (job.empty() || job == "." || job == ".." || job.find('/') != std::string::npos ||
+      !realFolder(workDirectory / "lavori") || !realFolder(folder)) {
+    err << "talverno: no job " << job << " in " << (workDirectory / "lavori").string()
+        << ": name one of those 'talverno --jobs' lists.\n";
+    return 2;
+  }
   try {
     const JobFile f = readJobFile(folder / "job.csv");
     writeJobSheet(f, folder / "sheet.pdf");

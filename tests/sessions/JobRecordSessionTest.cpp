@@ -354,6 +354,47 @@ TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   EXPECT_NE(text.find("rotazione oraria"), std::string::npos) << text;
 }
 
+// Nothing is written or read through a link planted in the work directory,
+// and a sheet is only ever a job's of lavori/.
+TEST(JobRecord, NoLinkLeadsOutOfTheWorkDirectory) {
+  Session s;
+  s.run(std::string(kTypicalRun) + repeat("<Space>", 3) + "<Esc> <F10> x");
+  const fs::path job = onlyJob(s);
+  const fs::path outside = s.dir() / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "target") << "precious";
+  auto untouched = [&] { return fileBytes(outside / "target") == "precious"; };
+  const std::string program = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' ";
+  // A cut job's drawings, made again by the next start, over planted links.
+  std::string record = fileBytes(job / "job.csv");
+  record.resize(record.rfind("\"end\""));
+  std::ofstream(job / "job.csv", std::ios::binary | std::ios::trunc) << record;
+  for (const char* name : {"drawing.png", ".drawing.png.tmp", "drawing.svg"}) {
+    fs::remove(job / name);
+    fs::create_symlink(outside / "target", job / name);
+  }
+  s.run("<F10> x");
+  EXPECT_TRUE(untouched());
+  EXPECT_EQ(fs::symlink_status(job / "drawing.png").type(), fs::file_type::regular);
+  // The sheet: through a planted sheet.pdf link, a path out of lavori/, a linked job folder.
+  fs::create_symlink(outside / "target", job / "sheet.pdf");
+  EXPECT_EQ(commandOutput(program + "--job-sheet=" + job.filename().string()), (job / "sheet.pdf").string() + "\n");
+  EXPECT_TRUE(untouched());
+  EXPECT_EQ(fs::symlink_status(job / "sheet.pdf").type(), fs::file_type::regular);
+  fs::create_directory_symlink(job, s.home() / "lavori" / "linked");
+  for (const std::string& name : {std::string("../../outside"), std::string("linked"), std::string(".."), job.string()})
+    EXPECT_NE(commandOutput(program + "--job-sheet='" + name + "' 2>&1; echo \"status $?\"").find("status 2"), std::string::npos)
+        << name;
+  // The settings: never read through a link (their unknown lines would be copied into the next save).
+  std::ofstream(outside / "secret.ini") << "password = hunter2\n";
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  fs::create_symlink(outside / "secret.ini", s.home() / "m.ini");
+  s.run("N m <Enter> S <snap refused> <F10> x");
+  bool error = false;
+  for (const std::string& row : s.rows("refused")) error = error || row.find("INESISTENTE") != std::string::npos;
+  EXPECT_TRUE(error);
+}
+
 TEST(JobRecord, AnUnwritableFolderWarnsOnceAndTheRunGoesOn) {
   Session s;
   s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
