@@ -71,6 +71,14 @@ void checkSnapDirectory(const std::string& dir) {
 
 int main(int argc, char** argv) {
   using namespace talverno;
+  // A setuid or setgid copy would write files and open the display with its
+  // owner's rights for whoever runs it: refused before anything is touched.
+  if (getuid() != geteuid() || getgid() != getegid()) {
+    std::cerr << "talverno: this copy is installed setuid or setgid, which would let any user write files with its "
+                 "owner's rights; it does not run so. Remove the bit (chmod u-s,g-s) and grant the port instead: "
+                 "the group lp for ppdev (adduser USER lp), or cap_sys_rawio for io: (setcap cap_sys_rawio+ep).\n";
+    return 4;
+  }
   int status = 0;
   auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;

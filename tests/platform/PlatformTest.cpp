@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <curses.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +262,42 @@ TEST(Ppdev, SaysWhatToDoWhenThePortCannotBeUsed) {
   EXPECT_NE(ppdevFailureMessage("/dev/parport0", ENXIO, "claim").find("lp printer driver"), std::string::npos);
   // A node that is not a parallel port: the ioctls are refused.
   EXPECT_THROW(PpdevPort("/dev/null"), std::runtime_error);
+}
+
+// A setuid copy would write files with its owner's rights for anyone: it
+// refuses to run, before it touches a file, and says how to grant the port.
+TEST(Privileges, ASetuidCopyRefusesToRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a copy setuid root";
+  std::string folder = (std::filesystem::temp_directory_path() / "talverno-setuid-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  chmod(folder.c_str(), 0755);
+  struct statvfs mount {};
+  if (statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_NOSUID)) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "the temporary folder is mounted nosuid";
+  }
+  const std::string copy = folder + "/talverno", victim = folder + "/root-only";
+  std::filesystem::copy_file(TALVERNO_BINARY, copy);
+  chmod(copy.c_str(), 04755);
+  std::ofstream(victim) << "root's";
+  chmod(victim.c_str(), 0600);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(copy.c_str(), copy.c_str(), ("--log=" + victim).c_str(), "--frontend=headless", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const bool honoured = WIFEXITED(status) && WEXITSTATUS(status) != 99;
+  std::ifstream in(victim);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  if (!honoured) GTEST_SKIP() << "this sandbox does not let root drop its privileges";
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(kept, "root's");
 }
 
 TEST(Ppdev, RefusedPermissionsSayToJoinTheGroupLp) {

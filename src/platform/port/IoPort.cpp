@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/PortChoice.hpp"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define TALVERNO_HAVE_IOPORT 1
@@ -17,8 +19,9 @@ IoPort::IoPort(unsigned address) : address_(address) {
   if (address == 0 || address > 0xFFFE) throw std::runtime_error("talverno: the I/O address must be between 1 and 0xFFFE");
 #ifdef TALVERNO_HAVE_IOPORT
   if (ioperm(address, 2, 1) != 0)  // the data register and the status register after it
-    throw std::runtime_error(std::string("talverno: no access to I/O port: ") + std::strerror(errno) +
-                             ". Direct port I/O needs root (CAP_SYS_RAWIO); --port=ppdev works without it.");
+    throw PortUnavailable(std::string("talverno: no access to I/O port: ") + std::strerror(errno) +
+                          ". Direct port I/O needs root or CAP_SYS_RAWIO (setcap cap_sys_rawio+ep on the program); "
+                          "--port=ppdev works without it.");
 #else
   throw std::runtime_error("talverno: direct port I/O is not available on this processor; use --port=ppdev or gpio.");
 #endif
