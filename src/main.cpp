@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
 
   // One program at a time on the work directory and on a port without a
   // claim of its own, before anything is read, written or moved. A work
-  // directory not made yet is made by the first-run set-up, unlocked.
+  // directory not made yet is locked as soon as the first-run set-up makes it
+  // (session.workDirectoryMade below).
   // A lock file that cannot be made (a read-only folder) leaves that one
   // unguarded, said on standard error.
   platform::InstanceLock workLock, portLock;
@@ -190,6 +191,18 @@ int main(int argc, char** argv) {
   Session session(console, *port->device, workDirectory, port->discovery);
   session.divisionMode = options->divisions;
   session.jobs = jobRecord.get();
+  // A first start locks the work directory as soon as its set-up has made
+  // it: two first starts never both run.
+  session.workDirectoryMade = [&] {
+    try {
+      workLock = platform::InstanceLock(workDirectory, "the work directory " + workDirectory.string());
+    } catch (const platform::InstanceBusy& e) {
+      session.fatalMessage = e.what();
+      throw console::ProgramEnd{5};
+    } catch (const std::exception& e) {
+      session.standardErrorNotes.push_back(std::string(e.what()) + " A second TALVERNO on the work directory would not be stopped.");
+    }
+  };
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {

@@ -62,6 +62,10 @@ struct Session {
   bool recordFailureShown = false;                  // the record's failure was said on a run screen
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
+  // Called by the first-run set-up as soon as it has made the work
+  // directory, before anything is written there: its lock. May end the
+  // program (another instance made it first).
+  std::function<void()> workDirectoryMade;
   std::int16_t portAddress = 0;  // the port's data register address, shown on the calibration screen; 0 for none
   std::string fatalMessage;  // printed on standard error once the front end is gone
   MachineSettings settings;  // NAME.ini beside the configuration: backlash, approach, ramp

@@ -165,6 +165,24 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
   }
 }
 
+// A first start, which makes the work directory, locks it at once: a second
+// start meanwhile is refused as on any later run.
+TEST(JobRecord, AFirstStartLocksTheFolderItMakes) {
+  Session s;
+  ASSERT_FALSE(fs::exists(s.home()));
+  const long pid = s.startInBackground("x <wait 60> x");
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 100 && !fs::exists(s.home() / "prova.tav"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(s.home() / "prova.tav")) << "the first start made no work directory";
+  Session second;
+  second.useHome(s.home());
+  EXPECT_EQ(second.run("<F10> x"), 5);
+  EXPECT_NE(second.stderrText().find("(process " + std::to_string(pid) + ") is using the work directory"), std::string::npos)
+      << second.stderrText();
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  s.collect();
+}
+
 // A second program on the same work directory, while the first is in a run:
 // it names the first, exits with 5 and leaves the first's record alone.
 TEST(JobRecord, ASecondInstanceTouchesNothing) {

@@ -18,6 +18,7 @@ void firstRunSetUp(Session& s) {
   try {
     fs::create_directories(s.workDir);
     made = true;
+    if (s.workDirectoryMade) s.workDirectoryMade();
     s.config.fileName = "prova.tav";
     MachineConfig defaults = ConfigFile::defaultRecord();
     ConfigFile::write(s.workDir / "prova.tav", defaults);
