@@ -25,9 +25,9 @@ constexpr float kLongestStepSeconds = 0.1f;
 
 }  // namespace
 
-// The keys of a move and the stretch in hand, for as long as the move lives;
-// a move left by an exception (a trap, lost steps) folds its stretch in with
-// the steps the port made.
+namespace {
+
+// The keys of a move for as long as it lives, whatever way it is left.
 class MoveScope {
  public:
   MoveScope(console::Console& console, MoveKind& kind, bool& stopAsked, MoveKind now)
@@ -48,6 +48,8 @@ class MoveScope {
   MoveKind& kind_;
   MoveKind before_;
 };
+
+}  // namespace
 
 Motion::Motion(console::Console& console, PortDevice& device)
     : console_(console), port_(console, device), lines_(console, port_) {
@@ -323,7 +325,10 @@ void Motion::backlashMeasurementStep() {
 
 void Motion::endBacklashMeasurement(std::optional<long> lash) {
   if (!lash) {
-    gears_.forget();  // part of the lash may be taken up: uncertain
+    // Part of the lash may be taken up: the gears' side and the workpiece's
+    // place are uncertain by up to the lash, until positioning takes its
+    // zero again on entry (after a preload).
+    gears_.forget();
     position_ = measurementStart_;
     port_.idle();
     return;
