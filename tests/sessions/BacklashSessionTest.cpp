@@ -170,6 +170,16 @@ std::string fileText(const std::filesystem::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The lash row 26 of positioning shows (`length` characters) in a new
+// session on the files the first one saved.
+std::string lashOnReload(const Session& s, int length) {
+  Session again;
+  again.putFile("m.tav", fileText(s.home() / "m.tav"));
+  again.putFile("m.ini", fileText(s.home() / "m.ini"));
+  again.run("N m <Enter> S x <snap pos>");
+  return again.text("pos", 26, 20, length);
+}
+
 // The dial-indicator measurement against a board with 7 steps of lash: the
 // eighth step moves the needle, so 7 steps are the lash; saved, the next
 // load takes it up.
@@ -190,11 +200,7 @@ TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
   for (std::size_t i = first; i < first + 7; ++i) EXPECT_EQ(table[i], table[first - 1]) << i;
   EXPECT_EQ(table.back(), table[first - 1] - 2);
   EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 12.6\n"), std::string::npos) << fileText(s.home() / "m.ini");
-  Session again;
-  again.putFile("m.tav", fileText(s.home() / "m.tav"));
-  again.putFile("m.ini", fileText(s.home() / "m.ini"));
-  again.run("N m <Enter> S x <snap pos>");
-  EXPECT_AT(again, "pos", 26, 20, "M = Gioco 7 passi, antiorario");
+  EXPECT_EQ(lashOnReload(s, 29), "M = Gioco 7 passi, antiorario");
 }
 
 // A needle that never moves: the steps stop at a turn (200 here), and what
@@ -206,11 +212,7 @@ TEST(BacklashMeasurement, StopsAtATurnAndSavesOnlyWhatTheNextLoadTakes) {
   EXPECT_AT(s, "turn", 14, 12, "Passi fatti in senso orario : 200 ");
   EXPECT_AT(s, "turn", 16, 3, "Un giro intero senza che la lancetta si muova");
   EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 358.2\n"), std::string::npos) << fileText(s.home() / "m.ini");
-  Session again;
-  again.putFile("m.tav", fileText(s.home() / "m.tav"));
-  again.putFile("m.ini", fileText(s.home() / "m.ini"));
-  again.run("N m <Enter> S x <snap pos>");
-  EXPECT_AT(again, "pos", 26, 20, "M = Gioco 199 passi, antiorario");
+  EXPECT_EQ(lashOnReload(s, 31), "M = Gioco 199 passi, antiorario");
 }
 
 TEST(BacklashMeasurement, EscLeavesWithoutSaving) {
