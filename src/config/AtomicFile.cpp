@@ -24,11 +24,14 @@ mode_t newFileMode() {
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-  using console::RuntimeFailure;
+  if (const std::string why = saveFileAtomically(path, bytes); !why.empty()) throw console::RuntimeFailure(why);
+}
+
+std::string saveFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
   const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   std::string tmpl = (dir / (".talverno-save-XXXXXX")).string();
   int fd = mkstemp(tmpl.data());
-  if (fd < 0) throw RuntimeFailure("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
+  if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
   bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   if (!ok && errno == 0) errno = ENOSPC;
   ok = ok && fchmod(fd, newFileMode()) == 0 && fsync(fd) == 0;
@@ -36,7 +39,7 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& b
   if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(tmpl.c_str());
-    throw RuntimeFailure("cannot write " + path.string() + ": " + std::strerror(err));
+    return "cannot write " + path.string() + ": " + std::strerror(err);
   }
   // The rename itself reaches the disk only with its directory: a save shown
   // as done must survive a power cut.
@@ -44,7 +47,8 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& b
   const bool synced = dirFd >= 0 && fsync(dirFd) == 0;
   const int err = errno;
   if (dirFd >= 0) close(dirFd);
-  if (!synced) throw RuntimeFailure("cannot make the save of " + path.string() + " durable: " + std::strerror(err));
+  if (!synced) return "cannot make the save of " + path.string() + " durable: " + std::strerror(err);
+  return {};
 }
 
 }  // namespace talverno

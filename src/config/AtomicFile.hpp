@@ -11,5 +11,8 @@ namespace talverno {
 // Throws console::RuntimeFailure when the file cannot be written. The file
 // gets the permissions the process's umask gives a new file.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& bytes);
+// The same, saying why it failed ("" when written): for saves whose screen
+// keeps what was typed and says so.
+std::string saveFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace talverno

@@ -14,16 +14,22 @@ namespace talverno {
 
 std::optional<std::string> readBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind,
                                            FileLinks links, bool missingIsNone) {
-  using console::RuntimeFailure;
+  BoundedRead r = tryReadBoundedFile(path, mostBytes, kind, links, missingIsNone);
+  if (!r.failure.empty()) throw console::RuntimeFailure(r.failure);
+  return std::move(r.bytes);
+}
+
+BoundedRead tryReadBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind, FileLinks links,
+                               bool missingIsNone) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FileLinks::Refuse ? O_NOFOLLOW : 0));
   if (fd < 0) {
-    if (errno == ENOENT && missingIsNone) return std::nullopt;
-    throw RuntimeFailure("cannot open " + path.string() + ": " + std::strerror(errno));
+    if (errno == ENOENT && missingIsNone) return {};
+    return {std::nullopt, "cannot open " + path.string() + ": " + std::strerror(errno)};
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    throw RuntimeFailure(path.string() + " is not a regular file");
+    return {std::nullopt, path.string() + " is not a regular file"};
   }
   std::string bytes;
   char buffer[65536];
@@ -33,17 +39,17 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path& path, st
     if (got < 0) {
       const int err = errno;
       close(fd);
-      throw RuntimeFailure("cannot read " + path.string() + ": " + std::strerror(err));
+      return {std::nullopt, "cannot read " + path.string() + ": " + std::strerror(err)};
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
     if (bytes.size() > mostBytes) {
       close(fd);
-      throw RuntimeFailure(path.string() + " is too large for " + kind);
+      return {std::nullopt, path.string() + " is too large for " + kind};
     }
   }
   close(fd);
-  return bytes;
+  return {std::move(bytes), {}};
 }
 
 }  // namespace talverno

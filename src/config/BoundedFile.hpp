@@ -17,5 +17,12 @@ enum class FileLinks { Follow, Refuse };
 // regular file, or holds more than `mostBytes` ("... too large for a KIND").
 std::optional<std::string> readBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind,
                                            FileLinks links, bool missingIsNone = false);
+// The same, saying why it could not be read (`failure`, "" when read).
+struct BoundedRead {
+  std::optional<std::string> bytes;
+  std::string failure;
+};
+BoundedRead tryReadBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind, FileLinks links,
+                               bool missingIsNone = false);
 
 }  // namespace talverno

@@ -147,9 +147,14 @@ MachineSettings readSettings(const std::filesystem::path& configFile, SettingsNo
   const std::filesystem::path path = settingsPath(configFile);
   // A configuration without settings of its own has the defaults.
   // Never through a link: its unknown lines would be copied into the next save.
-  const auto bytes = readBoundedFile(path, kMostBytes, "a settings file", FileLinks::Refuse, true);
-  if (!bytes) return MachineSettings{};
-  return parseSettings(*bytes, path.filename().string(), notes);
+  const BoundedRead read = tryReadBoundedFile(path, kMostBytes, "a settings file", FileLinks::Refuse, true);
+  if (!read.failure.empty()) {
+    // Said on the summary, file and why: the configuration loads with the defaults.
+    notes.refused.push_back(console::trf("%s non letto, valgono i default: %s", path.filename().string().c_str(), read.failure.c_str()));
+    return MachineSettings{};
+  }
+  if (!read.bytes) return MachineSettings{};
+  return parseSettings(*read.bytes, path.filename().string(), notes);
 }
 
 std::string settingsText(const MachineSettings& s) {
@@ -182,14 +187,17 @@ std::string settingsText(const MachineSettings& s) {
 }
 
 void writeSettings(const std::filesystem::path& configFile, const MachineSettings& s) {
+  if (const std::string why = saveSettings(configFile, s); !why.empty()) throw console::RuntimeFailure(why);
+}
+
+std::string saveSettings(const std::filesystem::path& configFile, const MachineSettings& s) {
   const std::filesystem::path path = settingsPath(configFile);
   if (s.allDefault()) {
     std::error_code ec;
     std::filesystem::remove(path, ec);  // no stale settings outlive a reset to the defaults
-    if (ec) throw console::RuntimeFailure("cannot remove " + path.string() + ": " + ec.message());
-    return;
+    return ec ? "cannot remove " + path.string() + ": " + ec.message() : std::string();
   }
-  writeFileAtomically(path, settingsText(s));
+  return saveFileAtomically(path, settingsText(s));
 }
 
 }  // namespace talverno

@@ -51,13 +51,17 @@ std::filesystem::path settingsPath(const std::filesystem::path& configFile);
 
 // The settings as they stand in `text` (a missing file is all defaults).
 MachineSettings parseSettings(const std::string& text, const std::string& fileName, SettingsNotes& notes);
-// Reads the file beside `configFile`; a missing file gives the defaults.
-// Throws console::RuntimeFailure when it exists but cannot be read.
+// Reads the file beside `configFile`; a missing file gives the defaults, and
+// so does one that cannot be read (a folder, a link, too large), said in
+// `notes` with the file and why.
 MachineSettings readSettings(const std::filesystem::path& configFile, SettingsNotes& notes);
 // The file's text for the settings.
 std::string settingsText(const MachineSettings& settings);
 // Writes the file beside `configFile` atomically when a setting differs
 // from its default, and removes a stale one when none does.
 void writeSettings(const std::filesystem::path& configFile, const MachineSettings& settings);
+// The same, saying why it could not ("" when done), for a screen that keeps
+// the value in hand.
+std::string saveSettings(const std::filesystem::path& configFile, const MachineSettings& settings);
 
 }  // namespace talverno

@@ -45,25 +45,27 @@ std::vector<std::string> listPrograms(const fs::path& workDir) {
   return names;
 }
 
-std::optional<std::string> readProgram(const fs::path& workDir, const std::string& name) {
+std::optional<std::string> readProgram(const fs::path& workDir, const std::string& name, std::string& failure) {
+  failure.clear();
   const fs::path folder = programFolder(workDir);
   std::error_code ec;
   if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return std::nullopt;
-  const auto bytes = readBoundedFile(configPath(folder, name + ".txt"), kMostProgramBytes, "program", FileLinks::Refuse, true);
-  if (!bytes) return std::nullopt;
+  const BoundedRead read =
+      tryReadBoundedFile(configPath(folder, name + ".txt"), kMostProgramBytes, "a program", FileLinks::Refuse, true);
+  failure = read.failure;
+  if (!read.bytes) return std::nullopt;
   // The first line, without its end.
-  std::string line = bytes->substr(0, bytes->find_first_of("\r\n"));
+  std::string line = read.bytes->substr(0, read.bytes->find_first_of("\r\n"));
   return console::cp437(line);
 }
 
-void writeProgram(const fs::path& workDir, const std::string& name, const std::string& line) {
+std::string saveProgram(const fs::path& workDir, const std::string& name, const std::string& line) {
   const fs::path folder = programFolder(workDir);
   std::error_code ec;
   fs::create_directory(folder, ec);
-  if (ec) throw console::RuntimeFailure("cannot make the folder " + folder.string() + ": " + ec.message());
-  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory)
-    throw console::RuntimeFailure(folder.string() + " is not a folder");
-  writeFileAtomically(configPath(folder, name + ".txt"), console::utf8FromCp437(line) + "\n");
+  if (ec) return "cannot make the folder " + folder.string() + ": " + ec.message();
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return folder.string() + " is not a folder";
+  return saveFileAtomically(configPath(folder, name + ".txt"), console::utf8FromCp437(line) + "\n");
 }
 
 }  // namespace talverno

@@ -183,6 +183,18 @@ std::string lashOnReload(const Session& s, int length) {
 // The dial-indicator measurement against a board with 7 steps of lash: the
 // eighth step moves the needle, so 7 steps are the lash; saved, the next
 // load takes it up.
+// A lash that cannot be saved (NAME.ini a folder): said, and taken up for
+// the session all the same.
+TEST(BacklashMeasurement, ALashThatCannotBeSavedHoldsForTheSession) {
+  Session s;
+  putMachine(s, "");
+  std::filesystem::create_directory(s.home() / "m.ini");
+  s.run("N m <Enter> S x M " + repeat("<Space>", 8) + " S S <snap unsaved> x <snap pos> <F10> x", "--port=sim:backlash=7");
+  EXPECT_AT(s, "unsaved", 14, 12, "Gioco non salvato: vale fino all'uscita.");
+  EXPECT_AT(s, "pos", 26, 20, "M = Gioco 7 passi, antiorario");
+  EXPECT_NE(s.stderrText().find("the measured backlash was not saved"), std::string::npos) << s.stderrText();
+}
+
 TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
   Session s;
   putMachine(s, "");

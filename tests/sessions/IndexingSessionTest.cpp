@@ -130,6 +130,31 @@ TEST(ProgramRun, NinetyThreeTimesAndTheCompletion) {
   EXPECT_EQ(motorPositions(s), (std::vector<long>{100}));
 }
 
+TEST(ProgramRun, AProgramThatCannotBeSavedIsRunUnsavedAndSaysWhy) {
+  // A file where the programs' folder should be: the save fails, the program stays.
+  Session s;
+  put200(s);
+  s.putFile("programmi", "a file, not a folder");
+  s.run("N m <Enter> S x <Space> P quattro <Enter> 9 0 <Space> x 3 <Enter> <snap unsaved> 100 <Enter> 6 <Enter> 20 "
+        "<Enter> O N <Space> <F10> x");
+  EXPECT_AT(s, "unsaved", 16, 1, " Programma non salvato (vale per questo lavoro) :");
+  EXPECT_NE(s.row("unsaved", 17).find("programmi"), std::string::npos) << s.row("unsaved", 17);
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-100}));
+  EXPECT_NE(s.stderrText().find("the program quattro was not saved"), std::string::npos) << s.stderrText();
+}
+
+TEST(ProgramRun, ASavedProgramThatCannotBeReadIsSaidAndTypedAgain) {
+  // programmi/quattro.txt a folder: said with the file, then typed.
+  Session s;
+  put200(s);
+  std::filesystem::create_directories(s.home() / "programmi" / "quattro.txt");
+  s.run("N m <Enter> S x <Space> P quattro <Enter> <snap unread> 9 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 "
+        "<Enter> O N <Space> <F10> x");
+  EXPECT_AT(s, "unread", 10, 1, " Programma salvato non letto, scriverlo di nuovo :");
+  EXPECT_NE(s.row("unread", 11).find("quattro.txt"), std::string::npos) << s.row("unread", 11);
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-100}));
+}
+
 TEST(ProgramRun, RefusedProgramsAndTheNearestStep) {
   struct Case {
     const char* program;

@@ -408,9 +408,9 @@ TEST(JobRecord, NoLinkLeadsOutOfTheWorkDirectory) {
   s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
   fs::create_symlink(outside / "secret.ini", s.home() / "m.ini");
   s.run("N m <Enter> S <snap refused> <F10> x");
-  bool error = false;
-  for (const std::string& row : s.rows("refused")) error = error || row.find("INESISTENTE") != std::string::npos;
-  EXPECT_TRUE(error);
+  bool said = false;
+  for (const std::string& row : s.rows("refused")) said = said || row.find("m.ini non letto, valgono i default") != std::string::npos;
+  EXPECT_TRUE(said);
 }
 
 TEST(JobRecord, AnUnwritableFolderWarnsOnceAndTheRunGoesOn) {

@@ -145,7 +145,17 @@ Screen programInput(Session& s) {
   listStoredPrograms(s);
   const std::string name = programName(s);
   std::optional<std::string> stored;
-  if (!name.empty()) stored = readProgram(s.workDir, name);
+  std::string unread;
+  if (!name.empty()) stored = readProgram(s.workDir, name, unread);
+  if (!unread.empty()) {
+    // Said, file and why; a program is typed instead.
+    s.console.beep();
+    s.at(10, 1, console::tr(" Programma salvato non letto, scriverlo di nuovo :"));
+    s.at(11, 1, (" " + unread).substr(0, 79));
+    s.keys.pause(3);
+    s.at(10, 1, std::string(80, ' '));
+    s.at(11, 1, std::string(80, ' '));
+  }
   std::string line;
   AngleProgram program;
   if (stored) {
@@ -164,9 +174,19 @@ Screen programInput(Session& s) {
   }
   if (line.empty()) line = programLine(s, program);
   if (!name.empty() && (!stored || *stored != line)) {
-    writeProgram(s.workDir, name, line);
-    s.at(16, 1, console::tr(" Programma salvato in programmi/") + console::utf8FromCp437(name) + ".txt");
-    s.keys.pause(2);
+    // A save that fails keeps the program in hand: it is run unsaved.
+    if (const std::string why = saveProgram(s.workDir, name, line); !why.empty()) {
+      s.console.beep();
+      s.at(16, 1, console::tr(" Programma non salvato (vale per questo lavoro) :"));
+      s.at(17, 1, (" " + why).substr(0, 79));
+      s.standardErrorNotes.push_back("talverno: the program " + console::utf8FromCp437(name) + " was not saved: " + why);
+      s.keys.pause(3);
+      s.at(16, 1, std::string(80, ' '));
+      s.at(17, 1, std::string(80, ' '));
+    } else {
+      s.at(16, 1, console::tr(" Programma salvato in programmi/") + console::utf8FromCp437(name) + ".txt");
+      s.keys.pause(2);
+    }
   }
   const std::int64_t total = programTotal(program.increments);
   s.programIncrements = program.increments;

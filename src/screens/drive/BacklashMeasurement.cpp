@@ -57,8 +57,18 @@ Screen measured(Session& s, long lash) {
   if (key != "S") return Screen(positioning);
   MachineSettings updated = s.settings;
   updated.backlashDegrees = degrees;
-  writeSettings(tav, updated);
+  // Taken up for this session whether or not the file takes it.
   s.settings = updated;
+  if (const std::string why = saveSettings(tav, updated); !why.empty()) {
+    s.console.beep();
+    s.at(14, 12, console::tr("Gioco non salvato: vale fino all'uscita."));
+    s.at(15, 1, (" " + why).substr(0, 79));
+    s.standardErrorNotes.push_back("talverno: the measured backlash was not saved: " + why);
+    s.at(23, 1, std::string(80, ' '));
+    s.at(23, 24, "<  Premi un tasto per continuare  >");
+    s.keys.waitAnyKey();
+    return Screen(positioning);
+  }
   s.at(14, 12, console::tr("Gioco salvato nel file ") + ini);
   s.keys.pause(2);
   return Screen(positioning);
