@@ -153,7 +153,13 @@ void Motion::engageClamp() {
   waitSeconds(lines_.clampSettleSeconds());
 }
 
-void Motion::releaseClamp() {
+void Motion::beginRun(Direction sense) {
+  takeUp(sense);
+  lines_.forgetTrigger();
+  engageClamp();
+}
+
+void Motion::endRun() {
   if (!clampEngaged_) return;
   lines_.releaseClampAtOnce();
   clampEngaged_ = false;

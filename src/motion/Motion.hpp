@@ -70,12 +70,14 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   MoveOutcome index(long steps, Direction approach, MoveKind kind, AfterMove after, const StepDrawing& drawing = {});
   // The lash taken up towards `approach`: the motor turns, the workpiece does not.
   void takeUp(Direction approach, AfterMove after = AfterMove::Hold);
-  // Engages the clamp on the point reached (a run's first point).
-  void engageClamp();
-  // The clamp let go at once and nothing else waited for: a run is left.
-  // The settle is waited for before the next step. No check point: no trap
-  // fires in it.
-  void releaseClamp();
+  // A run starts on its first point: the lash is taken up in the run's
+  // sense, no command of the index input from before counts, and the clamp
+  // holds the workpiece.
+  void beginRun(Direction sense);
+  // A run is left, whatever way: the clamp lets go at once and nothing else
+  // is waited for (the settle is, before the next step). No check point: no
+  // trap fires in it.
+  void endRun();
 
   // The motor alone, `count` steps at `timingSeconds` in `mode` (the
   // calibration's test revolution): the workpiece's position is not kept.
@@ -139,6 +141,7 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   // position as it is made; the stop key ends it with the ramp down.
   MoveOutcome run(const std::vector<Stretch>& plan, MoveKind kind, AfterMove after, const StepDrawing& drawing);
   void settleClamp();
+  void engageClamp();
   void waitSeconds(double seconds);
   Ramp ramp() const { return {rampStartSeconds_, rampSteps_}; }
 

@@ -167,11 +167,9 @@ Screen automaticRun(Session& s) {
   const int points = plan.points();
   s.startJobRecord(true);
   // Every point approached in the run's sense: the lash taken up before the first.
-  s.motion.takeUp(runDirection(s));
+  s.motion.beginRun(runDirection(s));
   s.runOrigin = s.motion.position();
   s.runMoveCut = false;
-  s.motion.lines().forgetTrigger();  // a command of before the run is none of its
-  s.motion.engageClamp();
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;

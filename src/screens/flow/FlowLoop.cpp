@@ -19,9 +19,9 @@ int runScreens(Session& session, Screen first) {
     try {
       const ScreenSpec& spec = specOf(table, current);
       session.screenName = spec.name;
-      // Whatever way a screen was left, the clamp that held the workpiece
-      // lets go: only a run's index engages it, on the run's screen.
-      session.motion.releaseClamp();
+      // Whatever way a screen was left, a run that held the workpiece ends
+      // (the run's screen begins it again on entry).
+      session.motion.endRun();
       session.applyTraps(spec.entry);
       current = spec.body(session);
     } catch (const console::TrapFired& fired) {
