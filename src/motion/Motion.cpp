@@ -177,10 +177,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, kind);
   if (indexing(kind) && lines_.triggerOverrun()) stopAsked_ = true;  // the mill ran ahead in the settle
-  struct Fold {
-    Motion& m;
-    ~Fold() { m.foldStretch(); }
-  } fold{*this};
+  const FoldOnExit fold{*this};
   const Ramp r = ramp();
   MoveOutcome outcome;
   for (const Stretch& s : plan) {
@@ -235,10 +232,7 @@ void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, 
   const StepperPort::Move move(port_);
   const long lash = gears_.lashSteps() > 0 && !bears(gears_.bearing(), direction) ? gears_.lashSteps() : 0;
   under_ = {true, direction, lash, port_.position()};
-  struct Fold {
-    Motion& m;
-    ~Fold() { m.foldStretch(); }
-  } fold{*this};
+  const FoldOnExit fold{*this};
   long made = 0;
   StepDrawing drawing;
   if (afterStep) drawing.afterClockHigh = [&] { afterStep(++made); };
@@ -253,10 +247,7 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
   const StepperPort::Move move(port_);
   // Any key stops it (the screen's keepTurning), Esc among them.
   under_ = {true, direction, 0, port_.position()};
-  struct Fold {
-    Motion& m;
-    ~Fold() { m.foldStretch(); }
-  } fold{*this};
+  const FoldOnExit fold{*this};
   const Ramp r = ramp();
   long steps = 0;
   while (true) {
@@ -287,10 +278,7 @@ bool Motion::findReference() {
   settleClamp();
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
-  struct Fold {
-    Motion& m;
-    ~Fold() { m.foldStretch(); }
-  } fold{*this};
+  const FoldOnExit fold{*this};
   // Steps in one sense until `done` or `limit` workpiece steps; the lash
   // first after a reversal.
   auto search = [&](Direction d, long limit, auto done) {

@@ -167,6 +167,12 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   } under_;
   long stretchSteps() const;
   void foldStretch() noexcept;
+  // Folds the stretch in hand into the position however its move is left
+  // (an exception: a trap, lost steps).
+  struct FoldOnExit {
+    Motion& motion;
+    ~FoldOnExit() { motion.foldStretch(); }
+  };
 
   // The clamp: engaged, and until when a release settles.
   bool clampEngaged_ = false;
