@@ -43,8 +43,7 @@ Screen gearBlankInput(Session& s) {
   startInputScreen(s, "INGRANAGGIO A DENTI DRITTI");
   s.at(23, 1, " F1 = HELP                                                          F10 = EXIT");
   s.at(6, 21, "MODULO O DIAMETRAL PITCH (M / P) ? ");
-  const bool byPitch = s.keys.waitChoice({"M", "P"}) == "P";
-  s.write(byPitch ? "P" : "M");
+  const bool byPitch = s.keys.waitChoiceShown({"M", "P"}) == "P";
   int teeth = 0;
   while (true) {
     s.text().moveTo(8, 21);
