@@ -312,13 +312,19 @@ TEST(TerminalFrontEnd, TheValuesLineFollowsALongMove) {
   ASSERT_TRUE(t.waitFor("Sei sicuro")) << t.pane();
   t.keys("S x");
   ASSERT_TRUE(t.waitFor("Posizionamento Fine")) << t.pane();
-  t.keys("G 1 8 0 Enter");
-  sleepMs(3000);
-  std::istringstream values(t.line(2));
-  double angle = 0;
-  std::string dms;
+  t.keys("G");
+  ASSERT_TRUE(t.waitFor("Vai all'angolo (es.")) << t.pane();
+  t.keys("1 8 0 Enter");
+  // Polled rather than slept: a loaded machine under the sanitizers may take
+  // seconds to start the move; 18,000 steps at 1/32 s take over nine minutes.
   long steps = -1;
-  values >> angle >> dms >> steps;
+  for (int waited = 0; waited < 20000 && steps <= 20; waited += 200) {
+    sleepMs(200);
+    std::istringstream values(t.line(2));
+    double angle = 0;
+    std::string dms;
+    values >> angle >> dms >> steps;
+  }
   EXPECT_GT(steps, 20) << t.pane();
   EXPECT_LT(steps, 18000) << t.pane();
   t.keys("Escape");
