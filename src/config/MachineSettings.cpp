@@ -82,7 +82,8 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     const bool known = key == "backlash_degrees" || key == "approach" || key == "ramp_start_seconds" ||
                        key == "ramp_steps" || key == "index_input" || key == "trigger_input" || key == "done_output" ||
                        key == "clamp_output" || key == "index_active" || key == "trigger_active" ||
-                       key == "index_tolerance_degrees" || key == "done_pulse_seconds" || key == "clamp_settle_seconds";
+                       key == "index_tolerance_degrees" || key == "index_width_degrees" || key == "done_pulse_seconds" ||
+                       key == "clamp_settle_seconds";
     // A key given again after a value was taken: the first stands.
     if (known && std::find(given.begin(), given.end(), key) != given.end()) {
       refuse(console::tr("data due volte: vale la prima"));
@@ -126,8 +127,8 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
       if (value == "high") high = true;
       else if (value == "low") high = false;
       else refuse(console::tr("high o low"));
-    } else if (key == "index_tolerance_degrees") {
-      if (readNumber(value, 360, v)) s.indexToleranceDegrees = v;
+    } else if (key == "index_tolerance_degrees" || key == "index_width_degrees") {
+      if (readNumber(value, 360, v)) (key == "index_width_degrees" ? s.indexWidthDegrees : s.indexToleranceDegrees) = v;
       else refuse(console::tr("0-360 gradi"));
     } else if (key == "done_pulse_seconds" || key == "clamp_settle_seconds") {
       if (readNumber(value, 60, v)) (key == "done_pulse_seconds" ? s.donePulseSeconds : s.clampSettleSeconds) = v;
@@ -176,6 +177,7 @@ std::string settingsText(const MachineSettings& s) {
   lineKey("index_input", s.indexInput);
   level("index_active", s.indexActiveHigh, d.indexActiveHigh);
   number("index_tolerance_degrees", s.indexToleranceDegrees, d.indexToleranceDegrees);
+  number("index_width_degrees", s.indexWidthDegrees, d.indexWidthDegrees);
   lineKey("trigger_input", s.triggerInput);
   level("trigger_active", s.triggerActiveHigh, d.triggerActiveHigh);
   lineKey("done_output", s.doneOutput);

@@ -20,7 +20,8 @@ struct MachineSettings {
   // that indexes like the space bar, a done pulse back, a clamp.
   std::string indexInput;
   bool indexActiveHigh = true;
-  double indexToleranceDegrees = 0;  // 0: a step and the lash
+  double indexToleranceDegrees = 0;  // 0: two steps
+  double indexWidthDegrees = 0;      // the sensor's width as the reference search measured it; 0: not yet
   std::string triggerInput;
   bool triggerActiveHigh = true;
   std::string doneOutput;
@@ -34,6 +35,7 @@ struct MachineSettings {
     const MachineSettings d{};
     return backlashDegrees == 0 && approach == ApproachSide::CounterClockwise && rampStartSeconds == 0 &&
            rampSteps == 0 && unknownLines.empty() && indexInput.empty() && indexActiveHigh && indexToleranceDegrees == 0 &&
+           indexWidthDegrees == 0 &&
            triggerInput.empty() && triggerActiveHigh && doneOutput.empty() && donePulseSeconds == d.donePulseSeconds &&
            clampOutput.empty() && clampSettleSeconds == d.clampSettleSeconds;
   }

@@ -2,6 +2,7 @@
 #pragma once
 // The record of the division runs, kept outside the screens: a run tells it
 // when it starts, each point as it is reached, and when it ends.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,16 @@ struct JobStart {
   bool clockwise = true;    // the automatic run's sense; a manual run moves both ways
   bool automatic = true;
   std::string program;      // a program's increments as typed (CP437); "" for equal divisions
+  // What the run's accuracy rests on: the lash taken up (steps, 0 for
+  // none), the approach sense, and the reference sensor (its line, "" for
+  // none; its tolerance; whether the reference was found, so that every
+  // pass is checked). `recorded` is false for a record older than these.
+  bool recorded = true;
+  long lashSteps = 0;
+  bool approachClockwise = false;
+  std::string sensor;
+  long sensorToleranceSteps = 0;
+  bool sensorChecked = false;
 };
 
 struct JobPoint {
@@ -50,9 +61,11 @@ class JobLog {
   // sense; the point was not reached.
   virtual void moveStopped(int pointNumber, long steps) = 0;
   // The reference sensor found the workpiece off its place after point
-  // `pointNumber`: seen `seenSteps` steps from the reference, or not seen
-  // passing it (none).
-  virtual void lostSteps(int pointNumber, std::optional<long> seenSteps) = 0;
+  // `pointNumber`: its edge seen `seenSteps` steps from where it was
+  // expected, or not seen where it had to be (none). The first
+  // `trustedRows` points recorded were proved by a later check; the rest
+  // are not to be trusted.
+  virtual void lostSteps(int pointNumber, std::optional<long> seenSteps, std::size_t trustedRows) = 0;
   // `how` says how the run ended ("F2", "Esc", "P", ...).
   virtual void end(const std::string& how) = 0;
   // The first failure to write the record (in the system's words), "" while none.

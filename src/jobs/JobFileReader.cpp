@@ -71,6 +71,7 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
   JobFile f;
   f.name = name;
   bool table = false;
+  bool backlashNamed = false;
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t eol = bytes.find('\n', at);
@@ -97,6 +98,8 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
         f.lostStepsAfter = checkedWhole<int>(v[1], "point number");
         if (!v[2].empty()) f.lostStepsSeen = checkedWhole<long>(v[2], "step count");
         f.lastTime = v[3];
+        // Older records name no trusted points: none then.
+        f.trustedRows = v.size() > 4 ? std::min(checkedWhole<std::size_t>(v[4], "point count"), f.points.size()) : 0;
         continue;
       }
       if (key == "stop") {
@@ -141,8 +144,16 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     else if (key == "program") f.job.program = console::cp437(value);
     else if (key == "sense") f.job.clockwise = value == "clockwise";
     else if (key == "mode") f.job.automatic = value == "automatic";
+    else if (key == "backlash steps") {
+      f.job.lashSteps = checkedWhole<long>(value, "step count");
+      backlashNamed = true;
+    } else if (key == "approach") f.job.approachClockwise = value == "cw";
+    else if (key == "reference sensor") f.job.sensor = value;
+    else if (key == "sensor tolerance steps") f.job.sensorToleranceSteps = checkedWhole<long>(value, "step count");
+    else if (key == "sensor check") f.job.sensorChecked = value == "every pass";
   }
   if (!table) throw std::runtime_error(name + "/job.csv is not a job record");
+  f.job.recorded = backlashNamed;
   return f;
 }
 

@@ -185,19 +185,57 @@ std::string endedHow(const JobFile& f) {
   return trf("terminato con %s", f.endedBy.c_str());
 }
 
-// The heading's line on the part's accuracy, from the points' errors.
+// The heading's line on the part's accuracy, from the errors of the points
+// that can be trusted.
 std::string largestErrorText(const JobFile& f) {
   double degrees = 0, mm = 0;
   bool any = false;
-  for (const JobPoint& p : f.points) {
+  const std::size_t trusted = f.lostStepsAfter == 0 ? f.points.size() : f.trustedRows;
+  if (f.lostStepsAfter != 0 && trusted == 0) return tr("Errore: nessun punto affidabile (passi persi)");
+  for (std::size_t i = 0; i < trusted; ++i) {
+    const JobPoint& p = f.points[i];
     if (!p.hasError) continue;
     any = true;
     degrees = std::max(degrees, std::fabs(p.errorDegrees));
     mm = std::max(mm, std::fabs(p.errorMm));
   }
   if (!any) return tr("Errore: posizioni scelte a vista");
-  return trf("Errore massimo del pezzo: %s gradi, %s mm sul cerchio delle divisioni", fixed(degrees, 4).c_str(),
-             fixed(mm, 4).c_str());
+  // Without take-up the lash is not known: the errors are those of the
+  // steps made, not of the workpiece.
+  if (f.job.recorded && f.job.lashSteps == 0)
+    return trf("Errore massimo dei passi fatti: %s gradi, %s mm (gioco non compensato: non è l'errore del pezzo)",
+               fixed(degrees, 4).c_str(), fixed(mm, 4).c_str());
+  return trf(f.lostStepsAfter == 0 ? "Errore massimo del pezzo: %s gradi, %s mm sul cerchio delle divisioni"
+                                   : "Errore massimo dei punti affidabili: %s gradi, %s mm sul cerchio delle divisioni",
+             fixed(degrees, 4).c_str(), fixed(mm, 4).c_str());
+}
+
+// What the accuracy rests on: the lash and the sensor's check.
+std::string takeUpText(const JobFile& f) {
+  if (!f.job.recorded || !f.job.automatic) return {};
+  const std::string lash = f.job.lashSteps == 0
+                               ? tr("Gioco: non compensato")
+                               : trf("Gioco: %ld passi compensati, avvicinamento %s", f.job.lashSteps,
+                                     f.job.approachClockwise ? tr("orario") : tr("antiorario"));
+  if (f.job.sensor.empty()) return lash;
+  return lash + (f.job.sensorChecked ? trf("; sensore %s: ogni passaggio controllato, tolleranza %ld passi",
+                                           f.job.sensor.c_str(), f.job.sensorToleranceSteps)
+                                     : trf("; sensore %s: riferimento non cercato, nessun controllo", f.job.sensor.c_str()));
+}
+
+// After lost steps: where the sensor said so, and the points not to trust.
+std::string lostStepsText(const JobFile& f) {
+  if (f.lostStepsAfter == 0) return {};
+  std::string text = f.lostStepsSeen
+                         ? trf("ATTENZIONE: passi persi dopo il punto %d, bordo del sensore visto a %ld passi da dove era atteso",
+                               f.lostStepsAfter, *f.lostStepsSeen)
+                         : trf("ATTENZIONE: passi persi dopo il punto %d, sensore non visto dove doveva essere", f.lostStepsAfter);
+  return text;
+}
+
+std::string untrustedText(const JobFile& f) {
+  if (f.lostStepsAfter == 0 || f.trustedRows >= f.points.size()) return {};
+  return trf("Punti non affidabili: da %d a %d", f.points[f.trustedRows].number, f.points.back().number);
 }
 
 }  // namespace
@@ -236,11 +274,9 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
                 csvSingle(f.job.toolDiameter).c_str(), csvSingle(f.job.centreDistance).c_str(), sense),
       trf("Punti: %zu, %s", f.points.size(), endedText(f).c_str()),
       largestErrorText(f),
-      f.lostStepsAfter == 0 ? std::string()
-      : f.lostStepsSeen
-          ? trf("ATTENZIONE: passi persi dopo il punto %d, sensore visto a %ld passi dal riferimento", f.lostStepsAfter,
-                *f.lostStepsSeen)
-          : trf("ATTENZIONE: passi persi dopo il punto %d, sensore non visto al riferimento", f.lostStepsAfter),
+      takeUpText(f),
+      lostStepsText(f),
+      untrustedText(f),
   };
   double y = 72;
   for (const std::string& l : lines) {

@@ -24,10 +24,13 @@ struct JobFile {
   int moveToPoint = 0;
   long moveSteps = 0;
   std::string lastTime;  // the time of the last row recorded, "" for none
-  // The reference sensor found steps lost after this point (0 for never),
-  // the workpiece seen that many steps from its reference (none: not seen).
+  // The reference sensor found steps lost after this point (0 for never).
+  // The sensor's edge was seen that many steps from where it was expected
+  // (none: not seen); the points after the first `trustedRows` are not to
+  // be trusted.
   int lostStepsAfter = 0;
   std::optional<long> lostStepsSeen;
+  std::size_t trustedRows = 0;
 };
 
 // A job.csv is a few bytes a point: more than this is no record of ours.

@@ -54,6 +54,13 @@ std::string header(const std::string& name, const JobStart& j) {
   // The manual run's moves go either way, as the arrows make them.
   h += row("sense", csvText(!j.automatic ? "arrows" : j.clockwise ? "clockwise" : "counter-clockwise"));
   h += row("mode", csvText(j.automatic ? "automatic" : "manual"));
+  h += row("backlash steps", csvNumber(static_cast<double>(j.lashSteps)));
+  h += row("approach", csvText(j.approachClockwise ? "cw" : "ccw"));
+  if (!j.sensor.empty()) {
+    h += row("reference sensor", csvText(j.sensor));
+    h += row("sensor tolerance steps", csvNumber(static_cast<double>(j.sensorToleranceSteps)));
+    h += row("sensor check", csvText(j.sensorChecked ? "every pass" : "none"));
+  }
   h += "\r\n" + csvText("point") + "," + csvText("x mm") + "," + csvText("y mm") + "," + csvText("angle deg") + "," +
        csvText("steps") + "," + csvText("time") + "," + csvText("error deg") + "," + csvText("error mm") + "\r\n";
   return h;
@@ -190,10 +197,13 @@ void JobRecord::point(const JobPoint& p) {
          (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n");
 }
 
-void JobRecord::lostSteps(int pointNumber, std::optional<long> seenSteps) {
+void JobRecord::lostSteps(int pointNumber, std::optional<long> seenSteps, std::size_t trustedRows) {
+  current_.lostStepsAfter = pointNumber;
+  current_.lostStepsSeen = seenSteps;
+  current_.trustedRows = std::min(trustedRows, current_.points.size());
   append(csvText("lost steps") + "," + csvNumber(pointNumber) + "," +
          (seenSteps ? csvNumber(static_cast<double>(*seenSteps)) : std::string()) + "," + csvText(localTime(false)) +
-         "\r\n");
+         "," + csvNumber(static_cast<double>(current_.trustedRows)) + "\r\n");
 }
 
 void JobRecord::moveStarted(int pointNumber, long steps) {
@@ -282,9 +292,13 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
                                 : jobComplete(f)      ? "complete"
                                 : f.job.automatic     ? "stopped (" + f.endedBy + ")"
                                                       : "ended (" + f.endedBy + ")";
+      // What the points' errors are errors of.
+      const std::string lash = !f.job.recorded || !f.job.automatic ? ""
+                               : f.job.lashSteps == 0 ? ", lash not taken up"
+                                                      : ", lash of " + std::to_string(f.job.lashSteps) + " steps taken up";
       char line[256];
       std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),
-                    f.job.automatic ? csvSingle(f.job.divisionCount).c_str() : "manual", f.points.size(), state.c_str());
+                    f.job.automatic ? csvSingle(f.job.divisionCount).c_str() : "manual", f.points.size(), (state + lash).c_str());
       out << line;
     } catch (const std::exception& e) {
       out << folder.filename().string() << "  (unreadable: " << e.what() << ")\n";

@@ -23,7 +23,7 @@ class JobRecord : public JobLog {
   void point(const JobPoint& point) override;
   void moveStarted(int pointNumber, long steps) override;
   void moveStopped(int pointNumber, long steps) override;
-  void lostSteps(int pointNumber, std::optional<long> seenSteps) override;
+  void lostSteps(int pointNumber, std::optional<long> seenSteps, std::size_t trustedRows) override;
   void end(const std::string& how) override;
   const std::string& failure() const override { return warning_; }
   // The one warning of a run whose record could not be written, or "".

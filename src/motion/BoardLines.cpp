@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "console/Failure.hpp"
-#include "drive/DriveScale.hpp"
 
 namespace talverno {
 
@@ -18,18 +17,25 @@ constexpr double kTriggerPollSeconds = 0.010;
 
 }  // namespace
 
-void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPerTurn, long lashSteps, bool halfSteps) {
+void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPerTurn, Direction approach,
+                           long lashSteps, bool halfSteps) {
   settings_ = settings;
   stepsPerTurn_ = stepsPerTurn;
   sensor_ = settings.indexInput.empty() ? std::nullopt : parseSignalLine(settings.indexInput);
   trigger_ = settings.triggerInput.empty() ? std::nullopt : parseSignalLine(settings.triggerInput);
   done_ = settings.doneOutput.empty() ? std::nullopt : parseSignalLine(settings.doneOutput);
   clamp_ = settings.clampOutput.empty() ? std::nullopt : parseSignalLine(settings.clampOutput);
-  // The tolerance set, rounded up to steps, or two steps (a sensor's edge
-  // comes a step or so apart from each side); and the lash.
+  // The tolerance as set, rounded up to steps, or two steps (a sensor's
+  // edge comes a step or so apart from one pass to the next). The lash is
+  // the check's own business: the search measures it.
   const long set = static_cast<long>(std::ceil(settings.indexToleranceDegrees * stepsPerTurn / 360.0 - 1e-9));
-  tolerance_ = (set > 0 ? set : 2) + lashSteps;
-  lash_ = lashSteps;
+  check_.configure(stepsPerTurn, set > 0 ? set : 2, approach, lashSteps);
+  // A width saved by an earlier search: with the lash taken up, the first
+  // crossing takes the reference. Without take-up the lash is unknown
+  // until a search.
+  const long width = std::lround(settings.indexWidthDegrees * stepsPerTurn / 360.0);
+  check_.setKnownWidth(lashSteps > 0 ? width : 0);
+  lastMotor_ = port_.position();
   if (sensor_) port_.device().modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn, settings.indexActiveHigh);
   triggerStable_.reset();
   triggerCandidate_.reset();
@@ -55,46 +61,45 @@ std::optional<bool> BoardLines::level(const SignalLine& line) {
 
 bool BoardLines::sensorActive() { return sensor_ && *level(*sensor_) == settings_.indexActiveHigh; }
 
-void BoardLines::setReference(long portPosition) {
-  reference_ = portPosition;
-  inWindow_ = true;
-  seenInWindow_ = true;
-  passedReference_ = true;
-  wasActive_ = sensorActive();
+void BoardLines::setReference(const ReferenceCheck::Search& seen) {
+  check_.setFromSearch(seen, port_.position());
+  lastMotor_ = port_.position();
 }
 
-void BoardLines::found(const Mismatch& m) {
-  mismatch_ = m;
-  reference_.reset();  // nothing more is checked against a reference that is lost
+void BoardLines::found(const ReferenceCheck::Finding& f) {
+  mismatch_ = {f.off};
+  // Nothing more is checked against a reference that is lost, until the
+  // user takes the sensor's place as the reference again.
+  lost_ = check_;
+  check_.forget();
   console_.beep();
   throw LostSteps();
 }
 
+bool BoardLines::acceptSensor() {
+  if (!mismatch_.seenAt) return false;
+  check_ = lost_;
+  check_.acceptOff(*mismatch_.seenAt);
+  return true;
+}
+
 void BoardLines::afterStep() {
   if (trigger_) sampleTrigger();
-  if (!sensor_ || !reference_ || stepsPerTurn_ <= 0) return;
-  long d = withinTurn(port_.position() - *reference_, stepsPerTurn_);
-  if (d > stepsPerTurn_ / 2) d -= stepsPerTurn_;
-  const bool active = sensorActive();
-  const bool becameActive = active && !wasActive_;
-  wasActive_ = active;
-  const bool inWindow = std::labs(d) <= tolerance_;
-  // Becoming active where the workpiece is not at its reference.
-  if (becameActive && !inWindow) found({d, port_.position()});
-  // On the reference itself the sensor is active: it was found there. With
-  // lash the table may stand the lash away, and only the pass is judged.
-  if (d == 0 && lash_ == 0 && !active) found({std::nullopt, port_.position()});
-  if (inWindow) {
-    if (!inWindow_) seenInWindow_ = passedReference_ = false;
-    inWindow_ = true;
-    seenInWindow_ = seenInWindow_ || active;
-    passedReference_ = passedReference_ || d == 0;  // steps come one at a time: a pass stands on it
-    return;
-  }
-  // Through the reference without the sensor (a move that only came near
-  // it and turned back proves nothing).
-  if (inWindow_ && passedReference_ && !seenInWindow_) found({std::nullopt, port_.position()});
-  inWindow_ = false;
+  if (!sensor_ || stepsPerTurn_ <= 0) return;
+  const long motor = port_.position();
+  if (motor == lastMotor_) return;
+  const Direction d = motor > lastMotor_ ? Direction::CounterClockwise : Direction::Clockwise;
+  lastMotor_ = motor;
+  if (searching_) return;  // the search reads the sensor itself and sets the model at its end
+  // Read only where it is judged or may take the reference; the model of
+  // the gears follows every step.
+  const bool active = (check_.known() || check_.watchesForFirstEdge()) && sensorActive();
+  if (const auto f = check_.step(motor, d, active)) found(*f);
+}
+
+void BoardLines::moveEnded() {
+  if (!sensor_ || !check_.known()) return;
+  if (const auto f = check_.moveEnded(sensorActive())) found(*f);
 }
 
 void BoardLines::settleTrigger(double now) {

@@ -13,6 +13,7 @@
 #include "config/SignalLine.hpp"
 #include "console/Console.hpp"
 #include "drive/StepperPort.hpp"
+#include "motion/ReferenceCheck.hpp"
 
 namespace talverno {
 
@@ -27,26 +28,60 @@ class BoardLines {
  public:
   BoardLines(console::Console& console, StepperPort& port) : console_(console), port_(port) {}
 
-  // The lines of the settings, for a turn of `stepsPerTurn` steps and a lash
-  // of `lashSteps` (each positioning entry). The simulated board models its
-  // sensor from them.
-  void configure(const MachineSettings& settings, std::int32_t stepsPerTurn, long lashSteps, bool halfSteps);
+  // The lines of the settings, for a turn of `stepsPerTurn` steps, the
+  // approach sense and the lash taken up (each positioning entry). The
+  // simulated board models its sensor from them.
+  void configure(const MachineSettings& settings, std::int32_t stepsPerTurn, Direction approach, long lashSteps,
+                 bool halfSteps);
 
   // The reference sensor.
   bool hasSensor() const { return sensor_.has_value(); }
   bool sensorActive();
-  bool referenceKnown() const { return reference_.has_value(); }
-  // The reference is here (the port's step count): from now on every pass
-  // is checked.
-  void setReference(long portPosition);
-  void forgetReference() { reference_.reset(); }
-  // Steps of tolerance either side of the reference.
-  long toleranceSteps() const { return tolerance_; }
+  bool referenceKnown() const { return check_.known(); }
+  // The search found the sensor (see ReferenceCheck::Search), the motor now
+  // on its edge in the approach sense: from now on every pass and stop is
+  // checked.
+  void setReference(const ReferenceCheck::Search& seen);
+  void forgetReference() { check_.forget(); }
+  // While the search runs the reference is unknown and nothing is judged.
+  class Search {
+   public:
+    explicit Search(BoardLines& lines) : lines_(lines) {
+      lines_.check_.forget();
+      lines_.searching_ = true;
+    }
+    ~Search() { lines_.searching_ = false; }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+   private:
+    BoardLines& lines_;
+  };
+  // Steps of tolerance either side of an edge, the sensor's width and the
+  // lash the search found, in steps.
+  long toleranceSteps() const { return check_.toleranceSteps(); }
+  long widthSteps() const { return check_.widthSteps(); }
+  long checkLashSteps() const { return check_.lashSteps(); }
+  bool atReference() const { return check_.atReference(); }
+  bool enteredThisMove() const { return check_.enteredThisMove(); }
+  // Checks found right so far: a point reached before the move of the last
+  // one stood where the count says.
+  long checksPassed() const { return check_.judged(); }
   struct Mismatch {
-    std::optional<long> seenAt;  // steps from the reference where the sensor was seen; none: not seen passing it
-    long seenPortPosition = 0;   // the port's step count there
+    // Steps between where the sensor's edge was expected and where it was
+    // seen, from the same direction; none: not seen where it had to be.
+    std::optional<long> seenAt;
   };
   const Mismatch& mismatch() const { return mismatch_; }
+  // After lost steps: the sensor's place is the reference again, the steps
+  // it found lost taken into the check. False when it was not seen.
+  bool acceptSensor();
+
+  // A move begins; one ends (its stop judged).
+  void moveStarted() { check_.moveStarted(); }
+  void moveEnded();
+  // The sensor was not found where the check said it must be.
+  [[noreturn]] void notSeen() { found({std::nullopt}); }
 
   // After each step: the sensor's check, the trigger's sample.
   void afterStep();
@@ -83,17 +118,17 @@ class BoardLines {
  private:
   std::optional<bool> level(const SignalLine& line);  // read, and logged when it changed
   void setOutput(const std::optional<SignalLine>& line, bool active);
-  void found(const Mismatch& m);
+  [[noreturn]] void found(const ReferenceCheck::Finding& f);
 
   console::Console& console_;
   StepperPort& port_;
   MachineSettings settings_;
   std::optional<SignalLine> sensor_, trigger_, done_, clamp_;
   std::int32_t stepsPerTurn_ = 0;
-  long tolerance_ = 2;
-  long lash_ = 0;
-  std::optional<long> reference_;
-  bool inWindow_ = false, seenInWindow_ = false, passedReference_ = false, wasActive_ = false;
+  ReferenceCheck check_;
+  ReferenceCheck lost_;  // the check as it stood when steps were found lost
+  long lastMotor_ = 0;
+  bool searching_ = false;
   Mismatch mismatch_;
   void settleTrigger(double now);
   std::optional<bool> triggerStable_, triggerCandidate_;

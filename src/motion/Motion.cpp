@@ -79,7 +79,7 @@ void Motion::configure(const MachineConfig& config, const DriveScale& scale, con
   // taken, never assumed to.
   gears_.setLash(talverno::lashSteps(settings.backlashDegrees, scale.stepsPerTurn));
   if (!gears_.known()) run(planned(&BacklashTakeUp::preload, approach_), MoveKind::Short, AfterMove::Hold, {});
-  lines_.configure(settings, scale.stepsPerTurn, gears_.lashSteps(), config.stepMode == StepMode::Half);
+  lines_.configure(settings, scale.stepsPerTurn, approach_, gears_.lashSteps(), config.stepMode == StepMode::Half);
 }
 
 long Motion::stretchSteps() const {
@@ -180,6 +180,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   const FoldOnExit fold{*this};
   const Ramp r = ramp();
   MoveOutcome outcome;
+  lines_.moveStarted();
   for (const Stretch& s : plan) {
     under_ = {true, s.direction, s.lashFirst, port_.position()};
     for (long k = 0; k < s.steps; ++k) {
@@ -199,6 +200,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   }
   port_.finishSteps(after);
   lastStopped_ = outcome.stopped;
+  lines_.moveEnded();
   return outcome;
 }
 
@@ -206,7 +208,39 @@ MoveOutcome Motion::moveBy(long steps, Direction approach, MoveKind kind, AfterM
   const Direction direction = steps >= 0 ? Direction::CounterClockwise : Direction::Clockwise;
   const BacklashTakeUp::Bearing before = gears_.bearing();
   const std::vector<MotorMove> moves = gears_.plan(direction, std::labs(steps), approach);
-  return run(stretches(before, moves), kind, after, drawing);
+  const MoveOutcome outcome = run(stretches(before, moves), kind, after, drawing);
+  if (!outcome.stopped && kind != MoveKind::Short) confirmReference(after);
+  return outcome;
+}
+
+void Motion::confirmReference(AfterMove after) {
+  // A move that ends on the reference proves it: the sensor must have come
+  // on in it and be on now. Otherwise the check makes sure, every step of
+  // it judged: out of the sensor against the approach, clear of the
+  // tolerance, back onto its edge, and on in the approach sense until the
+  // sensor is seen.
+  if (!lines_.hasSensor() || !lines_.atReference()) return;
+  if (lines_.sensorActive() && lines_.enteredThisMove()) return;
+  const Direction sense = approach_;
+  if (lines_.sensorActive()) {
+    const long out = lines_.toleranceSteps() + 1 + std::max(0L, lines_.checkLashSteps() - gears_.lashSteps());
+    BacklashTakeUp::Bearing before = gears_.bearing();
+    run(stretches(before, gears_.plan(opposite(sense), out, sense)), MoveKind::Short, AfterMove::Hold, {});
+    before = gears_.bearing();
+    run(stretches(before, gears_.plan(sense, out, sense)), MoveKind::Short, after, {});
+    if (lines_.sensorActive()) return;
+  }
+  const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
+  const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
+  settleClamp();
+  const StepperPort::Move move(port_);
+  const long first = gears_.lashSteps() > 0 && !bears(gears_.bearing(), sense) ? gears_.lashSteps() : 0;
+  under_ = {true, sense, first, port_.position()};
+  const FoldOnExit fold{*this};
+  for (long k = 0; k < first + most && (k < first || !lines_.sensorActive()); ++k) port_.step(sense, mode_, slow);
+  foldStretch();
+  port_.finishSteps(after);
+  if (!lines_.sensorActive()) lines_.notSeen();
 }
 
 MoveOutcome Motion::index(long steps, Direction approach, MoveKind kind, AfterMove after, const StepDrawing& drawing) {
@@ -228,6 +262,7 @@ void Motion::takeUp(Direction approach, AfterMove after) {
 
 void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, long count,
                        const std::function<void(long)>& afterStep) {
+  if (mode != mode_) lines_.forgetReference();  // steps of another size: the check's model no longer holds
   settleClamp();
   const StepperPort::Move move(port_);
   const long lash = gears_.lashSteps() > 0 && !bears(gears_.bearing(), direction) ? gears_.lashSteps() : 0;
@@ -270,7 +305,7 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
 }
 
 bool Motion::findReference() {
-  lines_.forgetReference();
+  const BoardLines::Search searching(lines_);
   const Direction sense = approach_;
   const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
   const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
@@ -279,27 +314,41 @@ bool Motion::findReference() {
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
   const FoldOnExit fold{*this};
-  // Steps in one sense until `done` or `limit` workpiece steps; the lash
-  // first after a reversal.
-  auto search = [&](Direction d, long limit, auto done) {
+  // Steps in one sense until the sensor reads `on` or `limit` workpiece
+  // steps; the lash first after a reversal. False when it never did.
+  auto search = [&](Direction d, long limit, bool on) {
     const long first = lash > 0 && !bears(gears_.bearing(), d) ? lash : 0;
     under_ = {true, d, first, port_.position()};
     long k = 0;
-    while (!stopAsked_ && (k < first || (k - first < limit && !done()))) {
+    while (!stopAsked_ && (k < first || (k - first < limit && lines_.sensorActive() != on))) {
       port_.step(d, mode_, slow);
       ++k;
     }
     foldStretch();
-    return k - first;
+    return !stopAsked_ && lines_.sensorActive() == on;
   };
   // Started on the mark: back off it against the approach, by a little.
-  long searched = 0;
-  if (lines_.sensorActive()) searched += search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), [&] { return !lines_.sensorActive(); });
-  search(sense, std::max(0L, most - searched), [&] { return lines_.sensorActive(); });
+  if (lines_.sensorActive() && !search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), false)) {
+    port_.finishSteps(AfterMove::Idle);
+    lastStopped_ = stopAsked_;
+    return false;
+  }
+  // Onto the sensor in the approach sense and on past its far edge; back
+  // onto it the other way and out past its near edge; onto it again in the
+  // approach sense, where the reference is. Its width and both edges are
+  // then known.
+  ReferenceCheck::Search seen;
+  bool found = search(sense, most, true);
+  seen.onApproach = port_.position();
+  found = found && search(sense, stepsPerTurn_, false);
+  seen.offBeyond = port_.position();
+  found = found && search(opposite(sense), stepsPerTurn_, true);
+  seen.onComingBack = port_.position();
+  found = found && search(opposite(sense), stepsPerTurn_, false) && search(sense, stepsPerTurn_, true);
   port_.finishSteps(AfterMove::Idle);
   lastStopped_ = stopAsked_;
-  if (stopAsked_ || !lines_.sensorActive()) return false;
-  lines_.setReference(port_.position());
+  if (!found) return false;
+  lines_.setReference(seen);
   return true;
 }
 

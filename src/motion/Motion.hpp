@@ -92,8 +92,10 @@ class Motion : public console::MoveKeys, public console::InputWatch {
               const std::function<void(long)>& showEvery);
 
   // The reference search: off the sensor (backing off a little when it
-  // starts on it), then slowly in the approach sense until it becomes
-  // active, never more than a turn and a quarter. False when not found.
+  // starts on it), then slowly onto it in the approach sense (never more
+  // than a turn and a quarter), past it and back both ways so that its
+  // width and the edge seen from each side are known, and onto it again in
+  // the approach sense: the reference is that edge. False when not found.
   bool findReference();
 
   // The backlash measurement: the gears preloaded against `measuring` by
@@ -141,6 +143,8 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   // position as it is made; the stop key ends it with the ramp down.
   MoveOutcome run(const std::vector<Stretch>& plan, MoveKind kind, AfterMove after, const StepDrawing& drawing);
   void settleClamp();
+  // After a move ending on the sensor's reference: the sensor proves it.
+  void confirmReference(AfterMove after);
   void engageClamp();
   void waitSeconds(double seconds);
   Ramp ramp() const { return {rampStartSeconds_, rampSteps_}; }

@@ -108,11 +108,13 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
   if (spec == "sim") return simulated();
   if (spec.rfind("sim:", 0) == 0) {
     // The simulated board with faults: a table that lags STEPS steps after
-    // each reversal, and/or one that misses STEPS steps during the MOVE-th move.
+    // each reversal, and/or one that misses STEPS steps during the MOVE-th
+    // move; and a reference sensor STEPS wide either side of the start.
     const char* usage =
-        "talverno: --port=sim:backlash=STEPS,slip=STEPS@MOVE takes whole numbers (steps 0 to 100000, moves from 1), "
-        "either part alone or both, separated by a comma.";
+        "talverno: --port=sim:backlash=STEPS,slip=STEPS@MOVE,sensor=STEPS takes whole numbers (steps 0 to 100000, "
+        "moves from 1), any of the parts alone or together, separated by commas.";
     SimFaults faults;
+    bool sensorGiven = false;
     auto whole = [&](const std::string& text, long lowest) {
       long n = -1;
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
@@ -131,12 +133,15 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
         const std::size_t at = part.find('@');
         faults.slipSteps = whole(part.substr(5, at - 5), 0);
         faults.slipMove = whole(part.substr(at + 1), 1);
+      } else if (part.rfind("sensor=", 0) == 0 && !sensorGiven) {
+        faults.sensorSteps = whole(part.substr(7), 0);
+        sensorGiven = true;
       } else {
         throw std::runtime_error(usage);
       }
       if (comma != std::string::npos && rest.empty()) throw std::runtime_error(usage);
     }
-    if (!faults.backlashSteps && faults.slipMove == 0) throw std::runtime_error(usage);
+    if (!faults.backlashSteps && faults.slipMove == 0 && !sensorGiven) throw std::runtime_error(usage);
     PortChoice c = simulated();
     c.device = std::make_unique<SimPort>(faults);
     return c;

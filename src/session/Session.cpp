@@ -37,6 +37,15 @@ void Session::startJobRecord(bool automatic) {
   j.clockwise = job.clockwise;
   j.automatic = automatic;
   if (automatic && !programIncrements.empty()) j.program = programText;
+  j.lashSteps = motion.lashSteps();
+  j.approachClockwise = motion.approach() == Direction::Clockwise;
+  if (motion.lines().hasSensor()) {
+    j.sensor = settings.indexInput;
+    j.sensorToleranceSteps = motion.lines().toleranceSteps();
+    j.sensorChecked = motion.lines().referenceKnown();
+  }
+  trust = {};
+  trust.checksAtLastPoint = motion.lines().checksPassed();
   jobs->start(j);
   showRecordFailure();
 }

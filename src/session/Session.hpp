@@ -60,6 +60,24 @@ struct Session {
   bool jobToStart = false;                          // set by the input screens: the next run is a new job
   int manualPointsStored = 0;                       // the manual run's points recorded so far
   bool recordFailureShown = false;                  // the record's failure was said on a run screen
+  // The points of the job in hand a check of the reference sensor has
+  // proved: a check found right during the move to a point proves the
+  // points before it (a step lost before them would have shown).
+  struct PointTrust {
+    std::vector<int> made;  // the numbers of the points reached, in order
+    std::size_t trusted = 0;
+    long checksAtLastPoint = 0;
+    // `onReference`: the point stands on the sensor's reference, which the
+    // search or the move's end proved.
+    void reached(int number, long checks, bool onReference) {
+      if (checks != checksAtLastPoint) trusted = made.size();
+      checksAtLastPoint = checks;
+      made.push_back(number);
+      if (onReference) trusted = made.size();
+    }
+    // Steps found lost now: a check right since the last point proves it too.
+    std::size_t trustedNow(long checks) const { return checks != checksAtLastPoint ? made.size() : trusted; }
+  } trust;
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
   // Called by the first-run set-up as soon as it has made the work
@@ -100,6 +118,7 @@ struct Session {
   // Each record call on a run screen: a record that could not be written
   // is said on its last row, once.
   void recordPoint(const JobPoint& point) {
+    trust.reached(point.number, motion.lines().checksPassed(), motion.lines().atReference());
     if (jobs) jobs->point(point);
     showRecordFailure();
   }

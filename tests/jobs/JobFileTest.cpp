@@ -129,35 +129,69 @@ TEST(JobSheet, HoldsEveryPointOnAsManyPagesAsNeeded) {
   fs::remove_all(dir);
 }
 
-// A run the sensor stopped, and points reached again, say so on the sheet.
-TEST(JobSheet, MarksLostStepsAndPointsReachedAgain) {
+// A run the sensor stopped, and points reached again, say so on the sheet;
+// the accuracy line certifies only what the run knew.
+TEST(JobSheet, MarksLostStepsAndPointsReachedAgainAndCertifiesOnlyWhatIsKnown) {
   const fs::path dir = fs::temp_directory_path() / ("talverno-sheet-lost-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  JobFile f;
-  f.name = "j";
-  f.job.automatic = true;
-  f.job.divisionCount = 4;
-  f.job.objectDiameter = 100;
-  f.job.toolDiameter = 1;
-  f.job.centreDistance = 40;
-  f.points.push_back({1, 40, 0, 0, 0});
-  f.points.push_back({2, 0, -40, 90, 50});
-  JobPoint again{1, 40, 0, 0, 0};
-  again.revisit = true;
-  f.points.push_back(again);
-  f.endedBy = "lost steps";
-  f.lostStepsAfter = 2;
-  f.lostStepsSeen = -7;
-  const fs::path pdf = dir / "sheet.pdf";
-  writeJobSheet(f, pdf);
-  const std::string text = testing::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
-  EXPECT_NE(text.find("fermato dal sensore di riferimento: passi persi"), std::string::npos) << text;
-  EXPECT_NE(text.find("ATTENZIONE: passi persi dopo il punto 2, sensore visto a -7 passi dal riferimento"),
-            std::string::npos)
-      << text;
-  // The star after the number of the point reached again (pdftotext may space it).
-  EXPECT_TRUE(text.find("\n  1*") != std::string::npos || text.find("\n  1 *") != std::string::npos) << text;
-  EXPECT_FALSE(jobComplete(f));
+  struct Case {
+    long lash;
+    bool lost;
+    std::vector<std::string> said, notSaid;
+  };
+  const Case cases[] = {
+      {10, true,
+       {"ATTENZIONE: passi persi dopo il punto 2, bordo del sensore visto a -7 passi da dove era atteso",
+        "Punti non affidabili: da 2 a 1",
+        "Errore massimo dei punti affidabili: 0.0100 gradi", "Gioco: 10 passi compensati, avvicinamento antiorario",
+        "sensore ack: ogni passaggio controllato, tolleranza 2 passi"},
+       {"0.5000"}},
+      {0, false, {"Gioco: non compensato", "Errore massimo dei passi fatti: 0.5000 gradi"}, {"Errore massimo del pezzo"}},
+      {10, false, {"Errore massimo del pezzo: 0.5000 gradi"}, {"passi persi", "non affidabili"}},
+  };
+  for (const Case& c : cases) {
+    JobFile f;
+    f.name = "j";
+    f.job.automatic = true;
+    f.job.divisionCount = 4;
+    f.job.objectDiameter = 100;
+    f.job.toolDiameter = 1;
+    f.job.centreDistance = 40;
+    f.job.lashSteps = c.lash;
+    f.job.sensor = "ack";
+    f.job.sensorToleranceSteps = 2;
+    f.job.sensorChecked = true;
+    JobPoint first{1, 40, 0, 0, 0};
+    first.hasError = true;
+    first.errorDegrees = 0.01;
+    f.points.push_back(first);
+    JobPoint second{2, 0, -40, 90, 50};
+    second.hasError = true;
+    second.errorDegrees = 0.5;
+    f.points.push_back(second);
+    JobPoint again{1, 40, 0, 0, 0};
+    again.revisit = true;
+    f.points.push_back(again);
+    f.endedBy = c.lost ? "lost steps" : "F2";
+    if (c.lost) {
+      f.lostStepsAfter = 2;
+      f.lostStepsSeen = -7;
+      f.trustedRows = 1;
+    }
+    const fs::path pdf = dir / "sheet.pdf";
+    writeJobSheet(f, pdf);
+    std::string text = testing::commandOutput("pdftotext -raw '" + pdf.string() + "' -");
+    for (char& ch : text)
+      if (ch == '\n') ch = ' ';
+    for (const std::string& line : c.said) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const std::string& line : c.notSaid) EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+    if (c.lost) {
+      EXPECT_NE(text.find("fermato dal sensore di riferimento: passi persi"), std::string::npos) << text;
+      // The star after the number of the point reached again (pdftotext may space it).
+      EXPECT_TRUE(text.find(" 1*") != std::string::npos || text.find(" 1 *") != std::string::npos) << text;
+      EXPECT_FALSE(jobComplete(f));
+    }
+  }
   fs::remove_all(dir);
 }
 

@@ -48,7 +48,7 @@ TEST(ReferenceSensor, FoundFromAnyStart) {
     const long d = floorMod(m.back() + 240, 480) - 240;  // half steps from the sensor's middle
     EXPECT_GE(d, -2) << start;
     EXPECT_LE(d, 2) << start;
-    EXPECT_AT(s, "found", 30, 2, "R = Cerca il riferimento (sensore ack), controllo attivo");
+    EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack 4.500°  tolleranza 2 passi (3.000°)  controllo attivo");
     EXPECT_AT(s, "found", 2, 1, "            0.00");
   }
 }
@@ -56,10 +56,15 @@ TEST(ReferenceSensor, FoundFromAnyStart) {
 TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
   Session s;
   putMachine(s, "index_input = ack\n");
-  // Move 1 is the search; move 2 the first division, which misses 3 steps.
-  s.run("N m <Enter> S x R " + kRun + repeat("<Space>", 23) + "<F2> <snap lost> <Esc> <F10> x", "--port=sim:slip=3@2");
+  // Move 1 is the search; move 5 the fourth division, which misses 3 steps
+  // away from the sensor; nothing shows until the completion comes back.
+  s.run("N m <Enter> S x R " + kRun + repeat("<Space>", 23) + "<F2> <snap lost> <Esc> <F10> x", "--port=sim:slip=3@5");
   EXPECT_AT(s, "lost", 4, 27, "ATTENZIONE ! PASSI PERSI");
-  EXPECT_AT(s, "lost", 8, 1, " ma non è stato visto passando il riferimento.");
+  // Three steps lost in the clockwise run: the sensor's edge comes three
+  // steps late on the completion, and the count says so; nothing checked
+  // the points after the first, on the reference found.
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -3 passi (-4.500 gradi) da dove era atteso.");
+  EXPECT_AT(s, "lost", 13, 1, " Punti non affidabili: da 2 a 24.");  // the first stood on the reference found
   // The stop came in the completion, on the reference: no clock after it.
   bool after = false;
   int clocks = 0;
@@ -73,7 +78,7 @@ TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
   for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
   ASSERT_EQ(jobs.size(), 1u);
   const std::string csv = fileBytes(jobs[0] / "job.csv");
-  EXPECT_NE(csv.find("\"lost steps\",24,,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"lost steps\",24,-3,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",\"lost steps\"\r\n"), std::string::npos);  // the end line
   // Listed as stopped by it, never as complete.
   const std::string listed = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
@@ -81,17 +86,18 @@ TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
 }
 
 TEST(ReferenceSensor, ASensorSeenAwayFromTheReferenceStopsTheMoveThere) {
-  // G +90 (60 steps counter-clockwise) misses 20 of them: the table stands 20
-  // steps short. G 0 then brings the sensor's zone (3 steps wide, the
-  // reference at its counter-clockwise edge) in 22 steps before the
-  // reference, and the move stops there.
+  // G +90 (60 steps counter-clockwise) misses its first 20: the table stays
+  // on the sensor (3 steps wide, the reference at its counter-clockwise
+  // edge) while the count leaves it. The edge missed is looked for to the
+  // end of the move; the table leaves the sensor 20 steps late, and the
+  // move stops there with the count exact.
   Session s;
   putMachine(s, "index_input = ack\n");
-  s.run("N m <Enter> S x R G + 9 0 <Enter> G 0 <Enter> <snap lost> <F10> x", "--port=sim:slip=20@2");
-  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a 22 passi (33.000 gradi) dal riferimento.");
+  s.run("N m <Enter> S x R G + 9 0 <Enter> <snap lost> <F10> x", "--port=sim:slip=20@2");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a 20 passi (30.000 gradi) da dove era atteso.");
   const std::vector<long> m = motorPositions(s);
-  ASSERT_EQ(m.size(), 3u);
-  EXPECT_EQ(m[2] - m[1], -2 * 38);  // stopped 38 steps into the 60 back
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[1] - m[0], 2 * 23);  // stopped 23 steps into the 60
 }
 
 TEST(ReferenceSensor, WholeRunsWithoutSlipNeverStop) {

@@ -9,7 +9,8 @@ SimPort::SimPort(const SimFaults& faults)
     : hasTable_(faults.backlashSteps.has_value() || faults.slipSteps > 0),
       backlashSteps_(faults.backlashSteps.value_or(0)),
       slipSteps_(faults.slipSteps),
-      slipMove_(faults.slipMove) {}
+      slipMove_(faults.slipMove),
+      sensorSteps_(faults.sensorSteps) {}
 
 void SimPort::write(std::uint8_t byte) {
   const bool enabled = byte & 1, clockwise = byte & 2, half = byte & 4;
@@ -42,7 +43,7 @@ std::optional<bool> SimPort::inputLevel(const SignalLine& line) {
     const long t = hasTable_ ? table() : position_;
     long d = ((t % sensorTurn_) + sensorTurn_) % sensorTurn_;
     if (d > sensorTurn_ / 2) d -= sensorTurn_;
-    const bool active = std::labs(d) <= lastAmount_;  // within one step of the reference
+    const bool active = std::labs(d) <= sensorSteps_ * lastAmount_;  // within so many steps of the reference
     return active == sensorActiveHigh_;
   }
   const auto found = inputs_.find(line.name);

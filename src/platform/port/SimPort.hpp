@@ -18,6 +18,7 @@ struct SimFaults {
   std::optional<long> backlashSteps;  // the gears lag this many steps after each reversal
   long slipSteps = 0;                 // the table misses this many steps ...
   long slipMove = 0;                  // ... during this move (1 = the first), 0 for none
+  long sensorSteps = 1;               // the reference sensor is active this many steps either side of the start
 };
 
 class SimPort : public PortDevice {
@@ -59,6 +60,7 @@ class SimPort : public PortDevice {
   std::map<std::string, bool> inputs_;
   std::optional<SignalLine> sensor_;
   long sensorTurn_ = 0;
+  long sensorSteps_ = 1;
   bool sensorActiveHigh_ = true;
   int lastAmount_ = 2;  // half steps of the last step
 };

@@ -3,7 +3,6 @@
 // its reference, or not seen where it is. The motor has stopped and holds
 // the workpiece; the user takes the sensor's place as the reference again
 // or leaves.
-#include <cstdio>
 #include <string>
 
 #include "console/Translate.hpp"
@@ -19,8 +18,9 @@ Screen lostStepsScreen(Session& s) {
   const BoardLines::Mismatch m = s.motion.lines().mismatch();
   // The record says where: after the last point reached.
   const int point = s.manualPointsStored > 0 ? s.manualPointsStored : s.automaticPoint + 1;
+  const std::size_t trusted = s.trust.trustedNow(s.motion.lines().checksPassed());
   if (s.jobs) {
-    s.jobs->lostSteps(point, m.seenAt);
+    s.jobs->lostSteps(point, m.seenAt, trusted);
     s.endJobRecord("lost steps");
   }
   s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F2));
@@ -29,19 +29,22 @@ Screen lostStepsScreen(Session& s) {
   s.text().setRows(25);
   s.text().clear();
   s.at(4, 27, "ATTENZIONE ! PASSI PERSI");
-  char text[100];
-  std::snprintf(text, sizeof text, console::tr(" Il sensore di riferimento era atteso al riferimento (tolleranza %ld passi),"),
-                s.motion.lines().toleranceSteps());
-  s.at(7, 1, text);
-  if (m.seenAt) {
-    std::snprintf(text, sizeof text, console::tr(" ed è stato visto a %ld passi (%.3f gradi) dal riferimento."), *m.seenAt,
-                  s.scale.degreesOf(*m.seenAt));
-    s.at(8, 1, text);
-  } else {
-    s.at(8, 1, " ma non è stato visto passando il riferimento.");
-  }
+  const long tolerance = s.motion.lines().toleranceSteps();
+  s.at(7, 1, console::trf(" Il sensore era atteso a un suo bordo (tolleranza %ld passi, %.3f gradi),",
+                          tolerance, s.scale.degreesOf(tolerance)));
+  if (m.seenAt)
+    s.at(8, 1, console::trf(" ed è stato visto a %ld passi (%.3f gradi) da dove era atteso.", *m.seenAt,
+                            s.scale.degreesOf(*m.seenAt)));
+  else
+    s.at(8, 1, " ma non è stato visto dove doveva essere.");
   s.at(10, 1, " Il motore si è fermato e tiene il pezzo: i punti fatti dopo l'ultimo controllo");
   s.at(11, 1, " non sono affidabili. Controllare bloccaggi, trucioli e il ritardo tra i passi.");
+  // Which of the job's points those are.
+  const std::vector<int>& made = s.trust.made;
+  if (made.size() == trusted + 1)
+    s.at(13, 1, console::trf(" Punto non affidabile: %d.", made.back()));
+  else if (made.size() > trusted)
+    s.at(13, 1, console::trf(" Punti non affidabili: da %d a %d.", made[trusted], made.back()));
   if (m.seenAt)
     s.at(16, 10, "R = Il sensore diventa il riferimento (posizionamento da qui)");
   else
@@ -49,9 +52,9 @@ Screen lostStepsScreen(Session& s) {
   s.at(23, 1, " R = Riferimento           ESC = Menù configurazione                 F10 = EXIT");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "R"});
   if (key == console::keys::kEsc) return Screen(configurationMenu);
-  // Where the sensor was seen is the reference again: its offset from the
-  // present position carries over, whatever moves the positioning makes.
-  if (m.seenAt) s.motion.lines().setReference(m.seenPortPosition);
+  // Where the sensor was seen is the reference again: the steps it found
+  // lost are taken into the check, whatever moves the positioning makes.
+  s.motion.lines().acceptSensor();
   return Screen(positioning);
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <string>
 
+#include "config/MachineSettings.hpp"
+#include "config/WorkDirectory.hpp"
 #include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
@@ -73,6 +75,34 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
   return Screen(configurationMenu);
 }
 
+// Row 30: the sensor, the tolerance applied, and once the search has found
+// it its width and the check.
+void showSensor(Session& s) {
+  const BoardLines& lines = s.motion.lines();
+  const long tolerance = lines.toleranceSteps();
+  const std::string text =
+      lines.referenceKnown()
+          ? console::trf("R = Riferimento  %s %.3f°  tolleranza %ld passi (%.3f°)  controllo attivo", s.settings.indexInput.c_str(),
+                         s.scale.degreesOf(lines.widthSteps()), tolerance, s.scale.degreesOf(tolerance))
+          : console::trf("R = Cerca il riferimento (sensore %s), tolleranza %ld passi (%.3f°)", s.settings.indexInput.c_str(),
+                         tolerance, s.scale.degreesOf(tolerance));
+  s.text().moveTo(30, 2);
+  s.text().write(console::cp437(text).substr(0, 78));
+}
+
+// The width the search measured, kept beside the configuration so that the
+// next load checks from its first crossing; a configuration not saved, or
+// a file that cannot be written, keeps it for the session.
+void saveSensorWidth(Session& s) {
+  const long width = s.motion.lines().widthSteps();
+  const long saved = std::lround(s.settings.indexWidthDegrees * s.scale.stepsPerTurn / 360.0);
+  if (width == saved) return;
+  s.settings.indexWidthDegrees = s.scale.degreesOf(width);
+  if (s.config.fileName.empty()) return;
+  if (const std::string why = saveSettings(configPath(s.workDir, s.config.fileName), s.settings); !why.empty())
+    s.standardErrorNotes.push_back("talverno: the reference sensor's width was not saved: " + why);
+}
+
 console::Help positioningHelpPages() { return helpPages("positioning", {25, 25}, HelpLayout::Placed); }
 
 Screen positioningHelp(Session& s) {
@@ -125,10 +155,7 @@ Screen positioning(Session& s) {
   else
     s.at(26, 20, "M = Misura del gioco");
   // The reference sensor's key, on the free last row.
-  if (s.motion.lines().hasSensor())
-    s.at(30, 2, console::trf(s.motion.lines().referenceKnown() ? console::N_("R = Cerca il riferimento (sensore %s), controllo attivo")
-                                                      : console::N_("R = Cerca il riferimento (sensore %s)"),
-                             s.settings.indexInput.c_str()));
+  if (s.motion.lines().hasSensor()) showSensor(s);
   s.text().setWindow(2, 3);
   s.scale.stepAngle = 360.0f / static_cast<float>(s.scale.stepsPerTurn);
   s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);
@@ -194,7 +221,10 @@ Screen positioning(Session& s) {
       if (reached) writeValues(s, positionAngle);
     } else if (console::isLetter(key, 'R') && s.motion.lines().hasSensor()) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
-      if (s.motion.findReference()) return Screen(positioning);  // the zero where the sensor is
+      if (s.motion.findReference()) {
+        saveSensorWidth(s);
+        return Screen(positioning);  // the zero where the sensor is
+      }
       s.console.beep();
       s.text().setWindow(26, 30);
       if (s.motion.lastMoveStopped()) showMoveStopped(s, s.motion.position() - reference);
