@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::random_device entropy;
   std::mt19937_64 seeds((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
   const auto start = std::chrono::steady_clock::now();
-  long sessions = 0, keys = 0, checks = 0, failures = 0;
+  long sessions = 0, keys = 0, checks = 0, failures = 0, slipped = 0, lost = 0, inRuns = 0;
   while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
     const std::uint64_t seed = seeds();
     const std::size_t index = static_cast<std::size_t>(sessions) % cases.size();
@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
     ++sessions;
     keys += o.keys;
     checks += o.checks;
+    slipped += o.slipped ? 1 : 0;
+    lost += o.lostSteps > 0 ? 1 : 0;
+    inRuns += o.slipsInRunsOnTheReference > 0 ? 1 : 0;
     if (!o.passed) {
       ++failures;
       std::cout << "FAILED: " << cases[index].name << " -- replay with: position_soak --replay " << seed << " "
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << sessions << " sessions, " << keys << " keys, " << checks << " positions compared, " << failures
-            << " failed\n";
+            << " failed; " << slipped << " on tables that missed steps, " << lost << " of them stopped by the sensor (" << inRuns
+            << " in a run started on its reference)\n";
   return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "drive/BacklashTakeUp.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talverno {
@@ -11,7 +12,7 @@ std::vector<MotorMove> BacklashTakeUp::plan(Direction direction, long workSteps,
     bearing_ = side(direction);  // followed even without take-up, for when it is turned on
     return {{direction, workSteps}};
   }
-  long first = workSteps + (bearing_ == side(direction) ? 0 : lash_);
+  long first = workSteps + lashBefore(direction);
   bearing_ = side(direction);
   if (direction == approach) return {{direction, first}};
   // Past the target by the lash, then back: the lash taken up and the lash turned.
@@ -28,8 +29,27 @@ std::vector<MotorMove> BacklashTakeUp::preload(Direction approach) {
 
 std::vector<MotorMove> BacklashTakeUp::takeUp(Direction approach) {
   if (lash_ == 0 || bearing_ == side(approach)) return {};
+  const long steps = lashBefore(approach);
   bearing_ = side(approach);
-  return {{approach, lash_}};
+  return {{approach, steps}};
+}
+
+void BacklashTakeUp::setBetween(Direction direction, long taken) {
+  if (taken >= lash_) {
+    bearing_ = side(direction);
+  } else if (taken <= 0) {
+    bearing_ = side(opposite(direction));
+  } else {
+    bearing_ = Bearing::Between;
+    towards_ = direction;
+    taken_ = taken;
+  }
+}
+
+long BacklashTakeUp::lashBefore(Direction direction) const {
+  if (lash_ == 0 || bearing_ == side(direction)) return 0;
+  if (bearing_ == Bearing::Between) return std::max(0L, towards_ == direction ? lash_ - taken_ : std::min(taken_, lash_));
+  return lash_;
 }
 
 long lashSteps(double backlashDegrees, std::int32_t stepsPerTurn) {

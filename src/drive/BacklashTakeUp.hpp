@@ -18,7 +18,9 @@ struct MotorMove {
 
 class BacklashTakeUp {
  public:
-  enum class Bearing { Unknown, Clockwise, CounterClockwise };
+  // Between: a move stopped inside its take-up left the gears part of the
+  // way from one side to the other, by a known number of steps.
+  enum class Bearing { Unknown, Clockwise, CounterClockwise, Between };
 
   // Steps of lash, 0 when take-up is off (then every plan is the move itself).
   long lashSteps() const { return lash_; }
@@ -29,6 +31,13 @@ class BacklashTakeUp {
   void forget() { bearing_ = Bearing::Unknown; }
   // The gears are known to bear on the side of `direction` (a measurement).
   void setBearing(Direction direction) { bearing_ = side(direction); }
+  // The motor has turned `taken` steps of the lash towards `direction` and
+  // stopped: the gears bear on that side once the whole lash is taken.
+  void setBetween(Direction direction, long taken);
+  // Motor steps of lash before the workpiece moves in `direction`: none when
+  // the gears bear that way, the whole lash from the other side (or from
+  // an unknown one), the rest of it from between.
+  long lashBefore(Direction direction) const;
 
   // The moves that turn the workpiece `workSteps` steps in `direction` and
   // leave the gears bearing on `approach`: the lash first after a reversal,
@@ -47,6 +56,8 @@ class BacklashTakeUp {
   static Bearing side(Direction d) { return d == Direction::Clockwise ? Bearing::Clockwise : Bearing::CounterClockwise; }
   long lash_ = 0;
   Bearing bearing_ = Bearing::Unknown;
+  Direction towards_ = Direction::CounterClockwise;  // Between: the side the gears are going to ...
+  long taken_ = 0;                                   // ... and the lash steps already taken towards it
 };
 
 // Steps of lash for a backlash in workpiece degrees: rounded up to whole

@@ -7,7 +7,7 @@
 
 namespace talverno {
 
-void StepperPort::write(std::uint8_t board) {
+void StepperPort::write(std::uint8_t board, bool checkPoint) {
   const auto byte = static_cast<std::uint8_t>(board | outputBits_);
   device_.write(byte);
   writtenAt_ = console_.now();
@@ -16,7 +16,7 @@ void StepperPort::write(std::uint8_t board) {
   console_.log("port " + std::to_string(byte));
   // A check point between every two port writes, after the write: its
   // input poll never delays a byte that is due.
-  console_.checkPoint();
+  if (checkPoint) console_.checkPoint();
 }
 
 StepperPort::Move::Move(StepperPort& port) : port_(port) {
@@ -95,10 +95,13 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   // Counted before the rising edge is written: a trap that fires at the
   // write's check point leaves the step made on the board and counted here.
   position_ += direction == Direction::CounterClockwise ? 1 : -1;
-  write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock));
+  // The observer sees every step the board made, before the write's check
+  // point can leave the move by a trap.
+  write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock), false);
+  if (stepObserver_) stepObserver_();
+  console_.checkPoint();
   const double high = halfPeriodStart();
   if (drawing.afterClockHigh) drawing.afterClockHigh();
-  if (stepObserver_) stepObserver_();
   halfPeriodWait(timingSeconds, high);
   if (drawing.beforeClockLow) drawing.beforeClockLow();
   write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), 0));

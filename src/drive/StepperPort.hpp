@@ -90,7 +90,8 @@ class StepperPort {
   PortDevice& device() { return device_; }
 
  private:
-  void write(std::uint8_t byte);
+  // Writes the byte; then a check point, unless the caller makes it.
+  void write(std::uint8_t byte, bool checkPoint = true);
   // Where the half period that a write has just started counts from: the
   // deadline it follows when the write came within kOnTime of it, so that
   // the small delay of every write does not add up over a move; after a

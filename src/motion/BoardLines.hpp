@@ -63,6 +63,7 @@ class BoardLines {
   long widthSteps() const { return check_.widthSteps(); }
   long checkLashSteps() const { return check_.lashSteps(); }
   bool atReference() const { return check_.atReference(); }
+  long stepsFromReference() const { return check_.stepsFromReference(); }
   bool enteredThisMove() const { return check_.enteredThisMove(); }
   // Checks found right so far: a point reached before the move of the last
   // one stood where the count says.

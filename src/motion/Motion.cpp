@@ -14,9 +14,6 @@ namespace {
 bool stoppable(MoveKind kind) { return kind == MoveKind::Long || kind == MoveKind::LongIndex; }
 bool indexing(MoveKind kind) { return kind == MoveKind::Index || kind == MoveKind::LongIndex; }
 long sign(Direction d) { return d == Direction::CounterClockwise ? 1 : -1; }
-bool bears(BacklashTakeUp::Bearing b, Direction d) {
-  return b == (d == Direction::Clockwise ? BacklashTakeUp::Bearing::Clockwise : BacklashTakeUp::Bearing::CounterClockwise);
-}
 
 // The far end of a move that ends on a key: its ramp down never comes.
 constexpr long kEndless = std::numeric_limits<long>::max() / 2;
@@ -94,28 +91,34 @@ void Motion::foldStretch() noexcept {
   if (!under_.active) return;
   const long made = std::labs(port_.position() - under_.portStart);
   position_ += stretchSteps();
-  // A stretch cut inside its take-up leaves the gears between their sides.
-  if (made >= under_.lashFirst) gears_.setBearing(under_.direction);
-  else gears_.forget();
+  // A stretch cut inside its take-up leaves the gears between their sides,
+  // by the steps of it made.
+  gears_.setBetween(under_.direction, gears_.lashSteps() - under_.lashBefore + std::min(made, under_.lashBefore));
   under_.active = false;
 }
 
-std::vector<Motion::Stretch> Motion::stretches(BacklashTakeUp::Bearing before, const std::vector<MotorMove>& moves) const {
-  // The lash each stretch turns first follows from the side the gears bore
-  // on before it (the take-up's plan has already moved its side on).
+std::vector<Motion::Stretch> Motion::stretches(BacklashTakeUp before, const std::vector<MotorMove>& moves) {
+  // The lash each stretch turns first follows from where the gears stood
+  // before it (the take-up's plan has already moved its side on).
   std::vector<Stretch> out;
-  const long lash = gears_.lashSteps();
+  const long lash = before.lashSteps();
   for (const MotorMove& m : moves) {
-    out.push_back({m.direction, m.steps, lash > 0 && !bears(before, m.direction) ? std::min(lash, m.steps) : 0});
-    before = m.direction == Direction::Clockwise ? BacklashTakeUp::Bearing::Clockwise : BacklashTakeUp::Bearing::CounterClockwise;
+    const long rest = before.lashBefore(m.direction);
+    out.push_back({m.direction, m.steps, std::min(rest, m.steps), rest});
+    before.setBetween(m.direction, lash - rest + m.steps);
   }
   return out;
 }
 
 std::vector<Motion::Stretch> Motion::planned(std::vector<MotorMove> (BacklashTakeUp::*plan)(Direction), Direction d) {
-  const BacklashTakeUp::Bearing before = gears_.bearing();
+  const BacklashTakeUp before = gears_;
   const std::vector<MotorMove> moves = (gears_.*plan)(d);
   return stretches(before, moves);
+}
+
+Motion::Under Motion::stretchFrom(Direction d) const {
+  const long rest = gears_.lashBefore(d);
+  return {true, d, rest, rest, port_.position()};
 }
 
 bool Motion::takeDuringMove(const std::string& key) {
@@ -182,7 +185,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   MoveOutcome outcome;
   lines_.moveStarted();
   for (const Stretch& s : plan) {
-    under_ = {true, s.direction, s.lashFirst, port_.position()};
+    under_ = {true, s.direction, s.lashFirst, s.lashBefore, port_.position()};
     for (long k = 0; k < s.steps; ++k) {
       if (stopAsked_) {
         // Down the curve it came up by, and the take-up finished (the
@@ -206,7 +209,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
 
 MoveOutcome Motion::moveBy(long steps, Direction approach, MoveKind kind, AfterMove after, const StepDrawing& drawing) {
   const Direction direction = steps >= 0 ? Direction::CounterClockwise : Direction::Clockwise;
-  const BacklashTakeUp::Bearing before = gears_.bearing();
+  const BacklashTakeUp before = gears_;
   const std::vector<MotorMove> moves = gears_.plan(direction, std::labs(steps), approach);
   const MoveOutcome outcome = run(stretches(before, moves), kind, after, drawing);
   if (!outcome.stopped && kind != MoveKind::Short) confirmReference(after);
@@ -219,14 +222,23 @@ void Motion::confirmReference(AfterMove after) {
   // it judged: out of the sensor against the approach, clear of the
   // tolerance, back onto its edge, and on in the approach sense until the
   // sensor is seen.
-  if (!lines_.hasSensor() || !lines_.atReference()) return;
+  // The move meant to end there (the count on the reference the search
+  // found) and the table is there (the check's model, which knows the lash).
+  if (!lines_.hasSensor()) return;
+  // The count of the reference follows the check's: taken when the check
+  // takes its reference (the search, a saved width's first crossing, the
+  // sensor's place after lost steps), dropped when it loses it.
+  if (!lines_.referenceKnown()) referencePosition_.reset();
+  else if (!referencePosition_) referencePosition_ = position() - lines_.stepsFromReference();
+  if (!referencePosition_ || !lines_.atReference() || withinTurn(position() - *referencePosition_, stepsPerTurn_) != 0)
+    return;
   if (lines_.sensorActive() && lines_.enteredThisMove()) return;
   const Direction sense = approach_;
   if (lines_.sensorActive()) {
     const long out = lines_.toleranceSteps() + 1 + std::max(0L, lines_.checkLashSteps() - gears_.lashSteps());
-    BacklashTakeUp::Bearing before = gears_.bearing();
+    BacklashTakeUp before = gears_;
     run(stretches(before, gears_.plan(opposite(sense), out, sense)), MoveKind::Short, AfterMove::Hold, {});
-    before = gears_.bearing();
+    before = gears_;
     run(stretches(before, gears_.plan(sense, out, sense)), MoveKind::Short, after, {});
     if (lines_.sensorActive()) return;
   }
@@ -234,13 +246,25 @@ void Motion::confirmReference(AfterMove after) {
   const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
   settleClamp();
   const StepperPort::Move move(port_);
-  const long first = gears_.lashSteps() > 0 && !bears(gears_.bearing(), sense) ? gears_.lashSteps() : 0;
-  under_ = {true, sense, first, port_.position()};
+  under_ = stretchFrom(sense);
+  const long first = under_.lashFirst;
   const FoldOnExit fold{*this};
-  for (long k = 0; k < first + most && (k < first || !lines_.sensorActive()); ++k) port_.step(sense, mode_, slow);
+  long k = 0;
+  for (; k < first + most && (k < first || !lines_.sensorActive()); ++k) port_.step(sense, mode_, slow);
   foldStretch();
-  port_.finishSteps(after);
-  if (!lines_.sensorActive()) lines_.notSeen();
+  if (!lines_.sensorActive()) {
+    port_.finishSteps(after);
+    lines_.notSeen();
+  }
+  // Seen within the tolerance: back to where the count says the reference
+  // is, so that the count stays the board's.
+  const long past = k - first;
+  if (past > 0) {
+    const BacklashTakeUp before = gears_;
+    run(stretches(before, gears_.plan(opposite(sense), past, sense)), MoveKind::Short, after, {});
+  } else {
+    port_.finishSteps(after);
+  }
 }
 
 MoveOutcome Motion::index(long steps, Direction approach, MoveKind kind, AfterMove after, const StepDrawing& drawing) {
@@ -265,8 +289,7 @@ void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, 
   if (mode != mode_) lines_.forgetReference();  // steps of another size: the check's model no longer holds
   settleClamp();
   const StepperPort::Move move(port_);
-  const long lash = gears_.lashSteps() > 0 && !bears(gears_.bearing(), direction) ? gears_.lashSteps() : 0;
-  under_ = {true, direction, lash, port_.position()};
+  under_ = stretchFrom(direction);
   const FoldOnExit fold{*this};
   long made = 0;
   StepDrawing drawing;
@@ -281,7 +304,7 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
   settleClamp();
   const StepperPort::Move move(port_);
   // Any key stops it (the screen's keepTurning), Esc among them.
-  under_ = {true, direction, 0, port_.position()};
+  under_ = stretchFrom(direction);  // none left after the take-up
   const FoldOnExit fold{*this};
   const Ramp r = ramp();
   long steps = 0;
@@ -309,7 +332,6 @@ bool Motion::findReference() {
   const Direction sense = approach_;
   const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
   const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
-  const long lash = gears_.lashSteps();
   settleClamp();
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
@@ -317,8 +339,8 @@ bool Motion::findReference() {
   // Steps in one sense until the sensor reads `on` or `limit` workpiece
   // steps; the lash first after a reversal. False when it never did.
   auto search = [&](Direction d, long limit, bool on) {
-    const long first = lash > 0 && !bears(gears_.bearing(), d) ? lash : 0;
-    under_ = {true, d, first, port_.position()};
+    under_ = stretchFrom(d);
+    const long first = under_.lashFirst;
     long k = 0;
     while (!stopAsked_ && (k < first || (k - first < limit && lines_.sensorActive() != on))) {
       port_.step(d, mode_, slow);
@@ -349,6 +371,7 @@ bool Motion::findReference() {
   lastStopped_ = stopAsked_;
   if (!found) return false;
   lines_.setReference(seen);
+  referencePosition_ = position();
   return true;
 }
 
@@ -356,14 +379,14 @@ void Motion::startBacklashMeasurement(Direction measuring, long preload) {
   measuring_ = measuring;
   measurementPreload_ = preload;
   measurementStart_ = position();
-  run({{measuring, preload, 0}, {opposite(measuring), 2 * preload, 0}}, MoveKind::Short, AfterMove::Hold, {});
+  run({{measuring, preload, 0, 0}, {opposite(measuring), 2 * preload, 0, 0}}, MoveKind::Short, AfterMove::Hold, {});
   gears_.setBearing(opposite(measuring));
 }
 
 void Motion::backlashMeasurementStep() {
   // One motor step against the gears: the workpiece's position is taken
   // back at the measurement's end.
-  run({{measuring_, 1, 1}}, MoveKind::Short, AfterMove::Hold, {});
+  run({{measuring_, 1, 1, 1}}, MoveKind::Short, AfterMove::Hold, {});
 }
 
 void Motion::endBacklashMeasurement(std::optional<long> lash) {

@@ -135,8 +135,9 @@ class Motion : public console::MoveKeys, public console::InputWatch {
     Direction direction;
     long steps;
     long lashFirst;
+    long lashBefore;  // the lash left to take before it (more than its steps when it is all lash)
   };
-  std::vector<Stretch> stretches(BacklashTakeUp::Bearing before, const std::vector<MotorMove>& moves) const;
+  static std::vector<Stretch> stretches(BacklashTakeUp before, const std::vector<MotorMove>& moves);
   // A take-up's plan (preload, takeUp) towards `d`, as stretches.
   std::vector<Stretch> planned(std::vector<MotorMove> (BacklashTakeUp::*plan)(Direction), Direction d);
   // Makes the stretches as one move, ramped, each step counted into the
@@ -167,8 +168,11 @@ class Motion : public console::MoveKeys, public console::InputWatch {
     bool active = false;
     Direction direction = Direction::CounterClockwise;
     long lashFirst = 0;
+    long lashBefore = 0;
     long portStart = 0;
   } under_;
+  // A stretch of single steps in `d` from here, the lash left taken first.
+  Under stretchFrom(Direction d) const;
   long stretchSteps() const;
   void foldStretch() noexcept;
   // Folds the stretch in hand into the position however its move is left
@@ -177,6 +181,9 @@ class Motion : public console::MoveKeys, public console::InputWatch {
     Motion& motion;
     ~FoldOnExit() { motion.foldStretch(); }
   };
+
+  // The count where the reference search found the sensor.
+  std::optional<long> referencePosition_;
 
   // The clamp: engaged, and until when a release settles.
   bool clampEngaged_ = false;

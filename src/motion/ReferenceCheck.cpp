@@ -30,8 +30,10 @@ long ReferenceCheck::circ(long steps) const {
 
 long ReferenceCheck::within(long position) const { return ((position % turn_) + turn_) % turn_; }
 
-bool ReferenceCheck::atReference() const {
-  return known_ && turn_ > 0 && within(table() - (approach_ == Direction::CounterClockwise ? low_ : high())) == 0;
+bool ReferenceCheck::atReference() const { return known_ && turn_ > 0 && stepsFromReference() == 0; }
+
+long ReferenceCheck::stepsFromReference() const {
+  return turn_ > 0 ? circ(table() - (approach_ == Direction::CounterClockwise ? low_ : high())) : 0;
 }
 
 std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Direction direction, bool active) {
@@ -41,7 +43,8 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
   // The gears: the motor turns the lash over after a reversal, the table
   // does not move until they bear again.
   gap_ = direction == Direction::CounterClockwise ? std::min(gap_ + 1, 0L) : std::max(gap_ - 1, -lash_);
-  run_ = last_ == direction ? run_ + 1 : 1;
+  const bool reversed = last_ != direction;
+  run_ = reversed ? 1 : run_ + 1;
   last_ = direction;
   const bool was = wasActive_;
   wasActive_ = active;
@@ -58,6 +61,13 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
   }
   const bool ccw = direction == Direction::CounterClockwise;
   const long onEdge = ccw ? low_ : high(), offEdge = ccw ? high() + 1 : low_ - 1;
+  auto past = [&](long x, long edge) { return sign(direction) * circ(x - edge); };
+  // This pass: whether the sensor was seen on in it, and whether the table
+  // stood before the edge where it comes on (a pass that starts beyond it
+  // has nothing to cross).
+  if (reversed) pass_ = {was, past(before, onEdge) <= 0};
+  pass_.seen = pass_.seen || active;
+  pass_.before = pass_.before || past(t, onEdge) <= 0;
   if (active != was) {
     const long edge = active ? onEdge : offEdge;
     if (pending_) {
@@ -70,21 +80,20 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
     const long off = circ(t - edge);
     if (std::labs(off) > tolerance_) return Finding{off};
     ++judged_;
-    if (active) {
-      entered_ = true;
-      lastOn_ = OnSeen{t, direction};
-    }
+    if (active) entered_ = true;
     return std::nullopt;
   }
   if (pending_ || t == before) return std::nullopt;
   // An edge passed by more than the tolerance, the sensor unchanged.
-  auto past = [&](long x, long edge) { return sign(direction) * circ(x - edge); };
   const long edge = active ? offEdge : onEdge;
   if (past(t, edge) != tolerance_ + 1 || past(before, edge) != tolerance_) return std::nullopt;
-  // A narrow sensor seen and gone again within the tolerance: it was there.
-  const bool seen = !active && lastOn_ && lastOn_->direction == direction && past(lastOn_->at, edge) >= -tolerance_;
-  lastOn_.reset();
-  if (seen) return std::nullopt;
+  if (!active) {
+    // Off: a miss only when the pass came from before the edge and never
+    // saw the sensor (a sensor narrower than the tolerance is gone again).
+    const Pass p = pass_;
+    pass_ = {};
+    if (p.seen || !p.before) return std::nullopt;
+  }
   pending_ = Pending{edge, direction, !active};
   return std::nullopt;
 }
@@ -119,14 +128,14 @@ void ReferenceCheck::setFromSearch(const Search& seen, long motor) {
   wasActive_ = true;
   entered_ = true;
   pending_.reset();
-  lastOn_ = OnSeen{t, approach_};
+  pass_ = {true, true};
 }
 
 void ReferenceCheck::acceptOff(long off) {
   low_ += off;
   known_ = true;
   pending_.reset();
-  lastOn_.reset();
+  pass_ = {};
 }
 
 }  // namespace talverno

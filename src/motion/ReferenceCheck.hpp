@@ -52,7 +52,7 @@ class ReferenceCheck {
   void forget() {
     known_ = false;
     pending_.reset();
-    lastOn_.reset();
+    pass_ = {};
   }
   bool known() const { return known_; }
   // The sensor's place is the reference again: the model follows the table
@@ -65,6 +65,8 @@ class ReferenceCheck {
   // Whether the model stands on the reference, and whether the sensor
   // became active (and was judged) in the move in hand.
   bool atReference() const;
+  // The model's table from the reference, signed, within half a turn.
+  long stepsFromReference() const;
   bool enteredThisMove() const { return entered_; }
   // Edges seen where they were expected so far.
   long judged() const { return judged_; }
@@ -98,13 +100,12 @@ class ReferenceCheck {
     bool on;
   };
   std::optional<Pending> pending_;
-  // The last edge seen becoming active: a sensor narrower than the
-  // tolerance is gone again before its edge is passed by it.
-  struct OnSeen {
-    long at;
-    Direction direction;
-  };
-  std::optional<OnSeen> lastOn_;
+  // The pass in hand (the steps since the last reversal): the sensor seen
+  // on in it, and the table before the edge where it comes on.
+  struct Pass {
+    bool seen = false;
+    bool before = false;
+  } pass_;
 };
 
 }  // namespace talverno

@@ -68,24 +68,50 @@ StepDrawing escAfter(testing::FakeConsole& f, long k) {
   return d;
 }
 
-TEST_F(MotionFixture, ThePositionIsTheTablesWhereverTheStopKeyCutsAMove) {
+// A trap (F2, F10) fired after the k-th motor step: the move is left by an
+// exception, wherever it is, even inside a take-up.
+struct Trapped {};
+StepDrawing trapAfter(long k) {
+  StepDrawing d;
+  auto made = std::make_shared<long>(0);
+  d.afterClockHigh = [made, k] {
+    if (++*made == k) throw Trapped{};
+  };
+  return d;
+}
+
+TEST_F(MotionFixture, ThePositionIsTheTablesWhereverTheStopKeyOrATrapCutsAMove) {
   // Clockwise against the approach: the lash first, past the target by the
-  // lash, then back twice the lash; every step of that plan a stop.
-  for (const long lash : {0L, 5L}) {
-    for (long k = 1; k <= 30 + 3 * lash; ++k) {
-      SCOPED_TRACE("lash " + std::to_string(lash) + ", stopped after motor step " + std::to_string(k));
-      board = LashedTable{};
-      MotionFixture::configure(lash);
-      const long start = motion.position();
-      const long tableStart = board.table;
-      const MoveOutcome out = motion.moveBy(-30, Direction::CounterClockwise, MoveKind::Long, AfterMove::Hold, escAfter(f, k));
-      EXPECT_EQ(motion.position() - start, board.table - tableStart);
-      // And the next move, from there, ends where it is asked to.
-      motion.moveTo(start + 7, Direction::CounterClockwise, MoveKind::Short);
-      EXPECT_EQ(board.table - tableStart, 7);
-      EXPECT_EQ(motion.position() - start, 7);
-      if (k < 30 + 3 * lash) {
-        EXPECT_TRUE(out.stopped);
+  // lash, then back twice the lash; every step of that plan a stop, and
+  // then another move the same way and one back.
+  for (const bool trap : {false, true}) {
+    for (const long lash : {0L, 5L}) {
+      for (long k = 1; k <= 30 + 3 * lash; ++k) {
+        SCOPED_TRACE(std::string(trap ? "trap" : "stop key") + ", lash " + std::to_string(lash) +
+                     ", cut after motor step " + std::to_string(k));
+        board = LashedTable{};
+        MotionFixture::configure(lash);
+        const long start = motion.position();
+        const long tableStart = board.table;
+        MoveOutcome out;
+        try {
+          out = motion.moveBy(-30, Direction::CounterClockwise, MoveKind::Long, AfterMove::Hold,
+                              trap ? trapAfter(k) : escAfter(f, k));
+        } catch (const Trapped&) {
+          out.stopped = true;
+        }
+        EXPECT_EQ(motion.position() - start, board.table - tableStart);
+        // And the next moves, from there, end where they are asked to.
+        motion.moveTo(start + 7, Direction::CounterClockwise, MoveKind::Short);
+        EXPECT_EQ(board.table - tableStart, 7);
+        EXPECT_EQ(motion.position() - start, 7);
+        motion.moveTo(start - 4, Direction::CounterClockwise, MoveKind::Short);
+        EXPECT_EQ(board.table - tableStart, -4);
+        // Counter-clockwise last, as the next case's board starts bearing.
+        motion.moveTo(start + 7, Direction::CounterClockwise, MoveKind::Short);
+        if (k < 30 + 3 * lash) {
+          EXPECT_TRUE(out.stopped);
+        }
       }
     }
   }

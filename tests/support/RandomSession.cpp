@@ -148,7 +148,7 @@ class Driver : public console::FrontEnd, public console::EventLog {
 
   // The motor's steps from the run's reference, in the configured mode.
   long stepsFromReference(const console::Console& c) {
-    const long halfSteps = port_.positionHalfSteps() - reference_;
+    const long halfSteps = workpiece() - reference_;
     if (halfStepMode(session_->config)) return halfSteps;
     if (halfSteps % 2 != 0) fail(c, "a full-step motor stands on a half step");
     return halfSteps / 2;
@@ -211,10 +211,22 @@ class Driver : public console::FrontEnd, public console::EventLog {
     }
   }
 
+  // Where the program must think the workpiece is, in half steps: with the
+  // lash taken up, the table's place had it missed no step; without, the
+  // motor's (the program cannot know a lash it was not told).
+  long workpiece() const {
+    const auto table = port_.tableHalfSteps();
+    if (session_->motion.lashSteps() > 0 && table) return *table + port_.slippedHalfSteps();
+    return port_.positionHalfSteps();
+  }
+
   void startRun(bool automatic) {
-    reference_ = port_.positionHalfSteps();
+    reference_ = workpiece();
     automaticRun_ = automatic;
     sawLastPoint_ = false;
+    runOnReference_ = session_->motion.lines().referenceKnown() && session_->motion.lines().atReference();
+    slippedAtRun_ = port_.slippedHalfSteps();
+    slipSeen_ = false;
   }
 
   // What to answer on the screen shown.
@@ -250,7 +262,13 @@ class Driver : public console::FrontEnd, public console::EventLog {
       }
     }
     if (on(c, 7, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE")) return fail(c, "the error screen");
-    if (anywhere(c, "ATTENZIONE ! PASSI PERSI")) return fail(c, "steps lost on a board that loses none");
+    if (anywhere(c, "ATTENZIONE ! PASSI PERSI")) {
+      if (port_.slippedHalfSteps() == 0) return fail(c, "steps lost on a board that loses none");
+      ++outcome_.lostSteps;
+      if (automaticRun_ && runOnReference_ && port_.slippedHalfSteps() != slippedAtRun_) ++outcome_.slipsInRunsOnTheReference;
+      slipSeen_ = true;
+      return queue(chance(0.7) ? "R" : keys::kEsc);
+    }
     if (anywhere(c, "Vuoi configurare il sistema")) return queue("N");
     if (on(c, 18, " Sei sicuro ?")) return queue("S");
     if (on(c, 17, "Nome del file di configurazione")) return type("m");
@@ -298,6 +316,12 @@ class Driver : public console::FrontEnd, public console::EventLog {
       return queue(pick < 75 ? " " : pick < 80 ? "C" : pick < 85 ? keys::kF1 : pick < 95 ? keys::kF2 : keys::kEsc);
     }
     if (anywhere(c, "TERMINE PROGRAMMA !")) {
+      // A run started on the sensor's reference, the table slipped during
+      // it, and the completion came back to the reference: the sensor said so.
+      if (automaticRun_ && !completionChecked_ && sawLastPoint_ && runOnReference_ && !slipSeen_ &&
+          port_.slippedHalfSteps() != slippedAtRun_)
+        return fail(c, "the table missed " + std::to_string(port_.slippedHalfSteps() - slippedAtRun_) +
+                           " half steps in a run and came back to the reference unnoticed");
       if (automaticRun_ && !completionChecked_) checkCompletion(c);
       completionChecked_ = true;
       return queue(chance(0.8) ? "R" : keys::kEsc);
@@ -313,8 +337,10 @@ class Driver : public console::FrontEnd, public console::EventLog {
       for (int i = 1 + below(5); i > 0; --i) queue(arrow);
       return;
     }
-    // R finds the reference where the settings name a sensor (and does nothing elsewhere).
-    queue(pick < 84 ? " " : pick < 88 ? "R" : pick < 93 ? "G" : pick < 98 ? keys::kF1 : keys::kEsc);
+    // R finds the reference where the settings name a sensor (and does
+    // nothing elsewhere): often where there is one, so that runs start on it.
+    const int r = session_->motion.lines().hasSensor() ? 20 : 4;
+    queue(pick < 84 - r ? " " : pick < 84 ? "R" : pick < 89 ? "G" : pick < 96 ? keys::kF1 : keys::kEsc);
   }
 
   // The input screens: the warnings, the question in hand, or the entry
@@ -374,6 +400,9 @@ class Driver : public console::FrontEnd, public console::EventLog {
   bool sawLastPoint_ = false;
   bool completionChecked_ = false;
   bool exitSent_ = false;
+  bool runOnReference_ = false;
+  long slippedAtRun_ = 0;
+  bool slipSeen_ = false;
 };
 
 struct TempHome {
@@ -407,6 +436,39 @@ const std::vector<PositionCase>& positionCases() {
                    "clamp_output = d5\nclamp_settle_seconds = 0.2\ndone_output = d4\ndone_pulse_seconds = 0.1\n"});
     out.push_back({"48 steps, passo intero, ratio 5, reference sensor",
                    tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5), "index_input = ack\n"});
+    // Sensors of some width, both approaches, the lash taken up or not
+    // (1.5 degrees a step on the small table, 0.01 on the worm).
+    const std::string small = tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5);
+    const std::string worm = tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90);
+    struct Sensed {
+      const char* name;
+      bool onWorm;
+      const char* ini;
+      long backlash, sensor, slip;
+    };
+    const Sensed sensed[] = {
+        {"sensor 41 steps, cw, tolerance 0.5, lash 3 taken up", false,
+         "index_input = ack\napproach = cw\nindex_tolerance_degrees = 0.5\nbacklash_degrees = 4.5\n", 3, 20, 0},
+        {"sensor 41 steps, lash 10 not taken up", false, "index_input = ack\n", 10, 20, 0},
+        {"sensor 3 steps, tolerance 0.5, lash 3 not taken up", false, "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 1, 0},
+        {"worm, sensor 401 steps, cw, lash 10 taken up", true, "index_input = ack\napproach = cw\nbacklash_degrees = 0.1\n", 10, 200, 0},
+        {"worm, sensor 41 steps, tolerance 0.5, lash 3 not taken up", true,
+         "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 20, 0},
+        {"sensor 3 steps, 3 steps missed in move 6", false, "index_input = ack\n", 0, 1, 3},
+        {"sensor 41 steps, cw, lash 3 taken up, 3 steps missed in move 9", false,
+         "index_input = ack\napproach = cw\nbacklash_degrees = 4.5\n", 3, 20, 3},
+        {"worm, sensor 401 steps, tolerance 0.5, lash 10 not taken up, 51 steps missed in move 7", true,
+         "index_input = ack\nindex_tolerance_degrees = 0.5\n", 10, 200, 51},
+    };
+    int slipMove = 5;
+    for (const Sensed& c : sensed) {
+      PositionCase p{c.name, c.onWorm ? worm : small, c.ini, c.backlash, c.sensor};
+      if (c.slip > 0) {
+        p.simSlipSteps = c.slip;
+        p.simSlipMove = ++slipMove;
+      }
+      out.push_back(p);
+    }
     return out;
   }();
   return cases;
@@ -417,13 +479,20 @@ RandomSessionOutcome runRandomSession(std::uint64_t seed, const PositionCase& ma
   std::ofstream(home.path / "m.tav", std::ios::binary) << machine.tavBytes;
   if (!machine.iniBytes.empty()) std::ofstream(home.path / "m.ini", std::ios::binary) << machine.iniBytes;
   console::VirtualClock clock;
-  platform::SimPort port;
+  platform::SimFaults faults;
+  if (machine.simBacklash >= 0) faults.backlashSteps = machine.simBacklash;
+  faults.sensorSteps = machine.simSensor;
+  faults.slipSteps = machine.simSlipSteps;
+  faults.slipMove = machine.simSlipMove;
+  platform::SimPort port(faults);
   Driver driver(seed, clock, port, keyBudget);
   console::Console console(clock, driver, &driver);
   talverno::Session session(console, port, home.path, [] { return std::int16_t{0}; });
   driver.attach(session);
   runScreens(session, Screen(startUp));
-  return driver.outcome();
+  RandomSessionOutcome o = driver.outcome();
+  o.slipped = port.slippedHalfSteps() != 0;
+  return o;
 }
 
 }  // namespace talverno::testing

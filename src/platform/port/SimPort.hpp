@@ -42,6 +42,8 @@ class SimPort : public PortDevice {
   // Half steps from the start, positive counter-clockwise.
   long positionHalfSteps() const { return position_; }
   long pulses() const { return pulses_; }
+  // Half steps the table has missed, counter-clockwise positive.
+  long slippedHalfSteps() const { return slipped_; }
   // The data byte last written (the outputs d4-d7 in its high bits).
   std::uint8_t lastByte() const { return last_; }
 
