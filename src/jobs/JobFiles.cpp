@@ -217,10 +217,14 @@ std::string takeUpText(const JobFile& f) {
                                ? tr("Gioco: non compensato")
                                : trf("Gioco: %ld passi compensati, avvicinamento %s", f.job.lashSteps,
                                      f.job.approachClockwise ? tr("orario") : tr("antiorario"));
-  if (f.job.sensor.empty()) return lash;
-  return lash + (f.job.sensorChecked ? trf("; sensore %s: ogni passaggio controllato, tolleranza %ld passi",
-                                           f.job.sensor.c_str(), f.job.sensorToleranceSteps)
-                                     : trf("; sensore %s: riferimento non cercato, nessun controllo", f.job.sensor.c_str()));
+  return lash;
+}
+
+std::string sensorText(const JobFile& f) {
+  if (!f.job.recorded || !f.job.automatic || f.job.sensor.empty()) return {};
+  return f.job.sensorChecked ? trf("Sensore %s: ogni passaggio controllato, tolleranza %ld passi", f.job.sensor.c_str(),
+                                   f.job.sensorToleranceSteps)
+                             : trf("Sensore %s: riferimento non cercato, nessun controllo", f.job.sensor.c_str());
 }
 
 // After lost steps: where the sensor said so, and the points not to trust.
@@ -275,6 +279,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       trf("Punti: %zu, %s", f.points.size(), endedText(f).c_str()),
       largestErrorText(f),
       takeUpText(f),
+      sensorText(f),
       lostStepsText(f),
       untrustedText(f),
   };
@@ -310,7 +315,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       // A point reached again with B or G has a star after its number.
       std::snprintf(line, sizeof line, p.revisit ? "%-3d* %9s %9s %8s %9ld %10s" : "%-4d %9s %9s %8s %9ld %10s", p.number,
                     fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(), fixed(p.angle, 2).c_str(), p.steps,
-                    p.hasError ? fixed(p.errorMm, 4).c_str() : "");
+                    p.hasError && (f.lostStepsAfter == 0 || i < f.trustedRows) ? fixed(p.errorMm, 4).c_str() : "");
       cairo_move_to(cr, x + 14, ry);
       cairo_show_text(cr, line);
     }

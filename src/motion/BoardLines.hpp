@@ -65,6 +65,7 @@ class BoardLines {
   bool atReference() const { return check_.atReference(); }
   long stepsFromReference() const { return check_.stepsFromReference(); }
   bool enteredThisMove() const { return check_.enteredThisMove(); }
+  Direction entryDirection() const { return check_.entryDirection(); }
   // Checks found right so far: a point reached before the move of the last
   // one stood where the count says.
   long checksPassed() const { return check_.judged(); }
@@ -78,6 +79,8 @@ class BoardLines {
   // it found lost taken into the check. False when it was not seen.
   bool acceptSensor();
 
+  // An edge passed without being seen, in the sense it was expected from.
+  std::optional<Direction> missPending() const { return check_.pendingDirection(); }
   // A move begins; one ends (its stop judged).
   void moveStarted() { check_.moveStarted(); }
   void moveEnded();

@@ -151,8 +151,10 @@ void Motion::settleClamp() {
 
 void Motion::engageClamp() {
   if (!lines_.hasClamp()) return;
-  lines_.setClamp(true);
+  // Known engaged before the write, whose check point may leave by a trap:
+  // the next move then lets it go before its first step.
   clampEngaged_ = true;
+  lines_.setClamp(true);
   waitSeconds(lines_.clampSettleSeconds());
 }
 
@@ -203,6 +205,9 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   }
   port_.finishSteps(after);
   lastStopped_ = outcome.stopped;
+  // An edge the move passed without seeing it: on in its sense, slowly and
+  // a little, until it is seen, so that the steps lost are counted.
+  if (const auto d = lines_.missPending()) creep(*d, lookFurther(), [&] { return !lines_.missPending(); });
   lines_.moveEnded();
   return outcome;
 }
@@ -216,12 +221,26 @@ MoveOutcome Motion::moveBy(long steps, Direction approach, MoveKind kind, AfterM
   return outcome;
 }
 
+long Motion::creep(Direction d, long most, const std::function<bool()>& done) {
+  const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
+  settleClamp();
+  const StepperPort::Move move(port_);
+  under_ = stretchFrom(d);
+  const long first = under_.lashFirst;
+  const FoldOnExit fold{*this};
+  long k = 0;
+  for (; k < first + most && (k < first || !done()); ++k) port_.step(d, mode_, slow);
+  return std::max(0L, k - first);
+}
+
+long Motion::lookFurther() const { return stepsPerTurn_ / 10 + lines_.toleranceSteps(); }
+
 void Motion::confirmReference(AfterMove after) {
   // A move that ends on the reference proves it: the sensor must have come
   // on in it and be on now. Otherwise the check makes sure, every step of
   // it judged: out of the sensor against the approach, clear of the
-  // tolerance, back onto its edge, and on in the approach sense until the
-  // sensor is seen.
+  // tolerance, back onto its edge, and on in the sense the count came onto
+  // it until the sensor is seen (a tenth of a turn at most).
   // The move meant to end there (the count on the reference the search
   // found) and the table is there (the check's model, which knows the lash).
   if (!lines_.hasSensor()) return;
@@ -242,26 +261,19 @@ void Motion::confirmReference(AfterMove after) {
     run(stretches(before, gears_.plan(sense, out, sense)), MoveKind::Short, after, {});
     if (lines_.sensorActive()) return;
   }
-  const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
-  const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
-  settleClamp();
-  const StepperPort::Move move(port_);
-  under_ = stretchFrom(sense);
-  const long first = under_.lashFirst;
-  const FoldOnExit fold{*this};
-  long k = 0;
-  for (; k < first + most && (k < first || !lines_.sensorActive()); ++k) port_.step(sense, mode_, slow);
-  foldStretch();
+  // Not on: the table is behind in the sense the count came onto the
+  // sensor, so the sensor is further that way.
+  const Direction on = lines_.entryDirection();
+  const long past = creep(on, lookFurther(), [&] { return lines_.sensorActive(); });
   if (!lines_.sensorActive()) {
     port_.finishSteps(after);
     lines_.notSeen();
   }
   // Seen within the tolerance: back to where the count says the reference
   // is, so that the count stays the board's.
-  const long past = k - first;
   if (past > 0) {
     const BacklashTakeUp before = gears_;
-    run(stretches(before, gears_.plan(opposite(sense), past, sense)), MoveKind::Short, after, {});
+    run(stretches(before, gears_.plan(opposite(on), past, sense)), MoveKind::Short, after, {});
   } else {
     port_.finishSteps(after);
   }

@@ -146,6 +146,12 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   void settleClamp();
   // After a move ending on the sensor's reference: the sensor proves it.
   void confirmReference(AfterMove after);
+  // Single slow steps in `d` until `done` or `most` workpiece steps, the
+  // lash left taken first, each judged by the sensor's check. Returns the
+  // workpiece steps made.
+  long creep(Direction d, long most, const std::function<bool()>& done);
+  // How far a check looks on for an edge it missed: a tenth of a turn.
+  long lookFurther() const;
   void engageClamp();
   void waitSeconds(double seconds);
   Ramp ramp() const { return {rampStartSeconds_, rampSteps_}; }

@@ -30,6 +30,8 @@ long ReferenceCheck::circ(long steps) const {
 
 long ReferenceCheck::within(long position) const { return ((position % turn_) + turn_) % turn_; }
 
+bool ReferenceCheck::inside(long table) const { return within(table - low_) < width_; }
+
 bool ReferenceCheck::atReference() const { return known_ && turn_ > 0 && stepsFromReference() == 0; }
 
 long ReferenceCheck::stepsFromReference() const {
@@ -68,6 +70,7 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
   if (reversed) pass_ = {was, past(before, onEdge) <= 0};
   pass_.seen = pass_.seen || active;
   pass_.before = pass_.before || past(t, onEdge) <= 0;
+  if (!inside(before) && inside(t)) entry_ = direction;
   if (active != was) {
     const long edge = active ? onEdge : offEdge;
     if (pending_) {
@@ -127,6 +130,7 @@ void ReferenceCheck::setFromSearch(const Search& seen, long motor) {
   known_ = true;
   wasActive_ = true;
   entered_ = true;
+  entry_ = approach_;
   pending_.reset();
   pass_ = {true, true};
 }

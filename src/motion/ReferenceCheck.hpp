@@ -68,6 +68,13 @@ class ReferenceCheck {
   // The model's table from the reference, signed, within half a turn.
   long stepsFromReference() const;
   bool enteredThisMove() const { return entered_; }
+  // The sense in which the model last came into the sensor's stretch: a
+  // sensor missing there is further that way.
+  Direction entryDirection() const { return entry_; }
+  // The sense of an edge passed without being seen, none when none was.
+  std::optional<Direction> pendingDirection() const {
+    return pending_ ? std::optional<Direction>(pending_->direction) : std::nullopt;
+  }
   // Edges seen where they were expected so far.
   long judged() const { return judged_; }
 
@@ -75,6 +82,7 @@ class ReferenceCheck {
   long circ(long steps) const;      // signed, within half a turn
   long within(long position) const;  // 0 .. turn-1
   long table() const { return motor_ - gap_; }
+  bool inside(long table) const;
   long high() const { return low_ + width_ - 1; }
 
   std::int32_t turn_ = 0;
@@ -91,6 +99,7 @@ class ReferenceCheck {
   long knownWidth_ = 0;
   bool wasActive_ = false;
   bool entered_ = false;
+  Direction entry_ = Direction::CounterClockwise;
   long judged_ = 0;
   // An edge the model passed by more than the tolerance without seeing it:
   // judged when it is seen, or at the move's end.

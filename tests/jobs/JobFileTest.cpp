@@ -144,7 +144,7 @@ TEST(JobSheet, MarksLostStepsAndPointsReachedAgainAndCertifiesOnlyWhatIsKnown) {
        {"ATTENZIONE: passi persi dopo il punto 2, bordo del sensore visto a -7 passi da dove era atteso",
         "Punti non affidabili: da 2 a 1",
         "Errore massimo dei punti affidabili: 0.0100 gradi", "Gioco: 10 passi compensati, avvicinamento antiorario",
-        "sensore ack: ogni passaggio controllato, tolleranza 2 passi"},
+        "Sensore ack: ogni passaggio controllato, tolleranza 2 passi"},
        {"0.5000"}},
       {0, false, {"Gioco: non compensato", "Errore massimo dei passi fatti: 0.5000 gradi"}, {"Errore massimo del pezzo"}},
       {10, false, {"Errore massimo del pezzo: 0.5000 gradi"}, {"passi persi", "non affidabili"}},

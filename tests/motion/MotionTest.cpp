@@ -117,6 +117,40 @@ TEST_F(MotionFixture, ThePositionIsTheTablesWhereverTheStopKeyOrATrapCutsAMove) 
   }
 }
 
+// A board that records whether a step was ever made with the clamp (d5)
+// high, and that leaves the move by an exception, as a trap at its check
+// point does, at the first write that engages the clamp.
+struct ClampedBoard : PortDevice {
+  bool throwAtEngage = true, stepClamped = false;
+  int last = 0;
+  void write(std::uint8_t b) override {
+    if ((b & 8) && !(last & 8) && (b & 0x20)) stepClamped = true;
+    const bool engaging = (b & 0x20) && !(last & 0x20);
+    last = b;
+    if (engaging && throwAtEngage) {
+      throwAtEngage = false;
+      throw Trapped{};
+    }
+  }
+  bool simulated() const override { return true; }
+};
+
+TEST(MotionClamp, ATrapAtTheClampsEngagingStillLetsItGoBeforeTheNextStep) {
+  testing::FakeConsole f;
+  ClampedBoard board;
+  Motion motion{f.console, board};
+  MachineConfig config;
+  config.timingSeconds = 0.03125f;
+  DriveScale scale;
+  scale.stepsPerTurn = 400;
+  MachineSettings settings;
+  settings.clampOutput = "d5";
+  motion.configure(config, scale, settings);
+  EXPECT_THROW(motion.index(10, Direction::CounterClockwise, MoveKind::Index, AfterMove::Hold), Trapped);
+  motion.index(10, Direction::CounterClockwise, MoveKind::Index, AfterMove::Hold);
+  EXPECT_FALSE(board.stepClamped);
+}
+
 TEST_F(MotionFixture, OnlyALongMoveTakesTheStopKeyAndOnlyAnIndexDropsTheRunsKeys) {
   configure(0);
   struct Case {

@@ -115,6 +115,114 @@ TEST(ReferenceSensor, WholeRunsWithoutSlipNeverStop) {
   }
 }
 
+// The worm table: 200 steps at half step, 90:1, 36000 steps a turn, 100 a
+// degree; 24 divisions of 1500 steps.
+void putWorm(Session& s, const std::string& ini) {
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90));
+  s.putFile("m.ini", ini);
+}
+const std::string kWormRun = "<Space> A x 100 <Enter> 1 <Enter> 40 <Enter> 24 <Enter> O N ";
+
+std::string onlyJob(const Session& s) {
+  std::vector<fs::path> jobs;
+  for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
+  return jobs.size() == 1 ? jobs[0].filename().string() : std::string();
+}
+
+// 200 steps lost in the move to point 3 of 24, on a table with 10 steps of
+// lash taken up: the completion back to the reference finds the sensor's
+// edge 200 steps late, and the screen, the record, the list and the sheet
+// say so and name the points not to trust.
+TEST(ReferenceSensor, AStepLossMidJobIsCaughtOnTheWayBackWithItsCount) {
+  Session s;
+  putWorm(s, "index_input = ack\nbacklash_degrees = 0.1\n");
+  s.run("N m <Enter> S x G - 1 <Enter> R " + kWormRun + repeat("<Space>", 23) + "<F2> <snap lost> <Esc> <F10> x",
+        "--port=sim:backlash=10,slip=200@6");
+  EXPECT_AT(s, "lost", 4, 27, "ATTENZIONE ! PASSI PERSI");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -200 passi (-2.000 gradi) da dove era atteso.");
+  EXPECT_AT(s, "lost", 13, 1, " Punti non affidabili: da 2 a 24.");
+  const std::string job = onlyJob(s);
+  ASSERT_FALSE(job.empty());
+  const std::string csv = fileBytes(s.home() / "lavori" / job / "job.csv");
+  EXPECT_NE(csv.find("\"lost steps\",24,-200,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"backlash steps\",10\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"sensor check\",\"every pass\"\r\n"), std::string::npos) << csv;
+  const std::string env = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "'";
+  const std::string listed = commandOutput(env + " --jobs");
+  EXPECT_NE(listed.find("stopped (lost steps), lash of 10 steps taken up"), std::string::npos) << listed;
+  ASSERT_EQ(commandOutput(env + " --job-sheet=" + job + " >/dev/null; echo $?"), "0\n");
+  std::string sheet = commandOutput("pdftotext -raw '" + (s.home() / "lavori" / job / "sheet.pdf").string() + "' -");
+  for (char& c : sheet)
+    if (c == '\n') c = ' ';
+  EXPECT_NE(sheet.find("bordo del sensore visto a -200 passi da dove era atteso"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("Punti non affidabili: da 2 a 24"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("Errore massimo dei punti affidabili"), std::string::npos) << sheet;
+}
+
+// On positioning: 20 steps lost leaving the reference are found as the
+// table leaves the sensor, 20 steps late; a slip of 5, with 10 steps of
+// lash taken up, is beyond the tolerance of two steps and found too.
+TEST(ReferenceSensor, TheToleranceIsTheUsersAndTheLashDoesNotWidenIt) {
+  struct Case {
+    const char* ini;
+    const char* port;
+    const char* said;
+  } cases[] = {
+      {"index_input = ack\n", "--port=sim:slip=20@2", " ed è stato visto a -20 passi (-0.200 gradi) da dove era atteso."},
+      {"index_input = ack\nbacklash_degrees = 0.1\n", "--port=sim:backlash=10,slip=5@3",
+       " ed è stato visto a -5 passi (-0.050 gradi) da dove era atteso."},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    putWorm(s, c.ini);
+    s.run("N m <Enter> S x R <snap found> G - 1 0 <Enter> G 0 <Enter> <snap lost> <F10> x", c.port);
+    EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack 0.030°  tolleranza 2 passi (0.020°)  controllo attivo");
+    EXPECT_AT(s, "lost", 8, 1, c.said);
+  }
+  // A tolerance set is rounded up to steps, and said in steps and degrees.
+  Session s;
+  putWorm(s, "index_input = ack\nindex_tolerance_degrees = 0.001\n");
+  s.run("N m <Enter> S x <snap shown> <F10> x");
+  EXPECT_AT(s, "shown", 30, 2, "R = Cerca il riferimento (sensore ack), tolleranza 1 passi (0.010°)");
+}
+
+// A real sensor comes on at one edge of its stretch one way and at the
+// other coming back: a clockwise run after a counter-clockwise search, on a
+// healthy board, ends normally whatever the sensor's width.
+TEST(ReferenceSensor, ARunAgainstTheSearchsSenseOnAHealthyBoardEndsNormally) {
+  for (const char* port : {"--port=sim", "--port=sim:sensor=20"}) {
+    Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
+    s.putFile("m.ini", "index_input = ack\nindex_tolerance_degrees = 0.5\n");
+    s.run("N m <Enter> S x R <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 8 <Enter> O N " + repeat("<Space>", 7) +
+              "<F2> <snap end> <F10> x",
+          port);
+    EXPECT_EQ(s.count("lost steps"), 0) << port;
+    bool ended = false;
+    for (const std::string& row : s.rows("end")) ended = ended || row.find("TERMINE PROGRAMMA !") != std::string::npos;
+    EXPECT_TRUE(ended) << port;
+  }
+}
+
+// The search measures the sensor's width and saves it beside the
+// configuration; with take-up on, the next load checks from its first
+// crossing, before any search.
+TEST(ReferenceSensor, TheWidthIsSavedAndTheNextLoadChecksBeforeTheSearch) {
+  Session s;
+  putWorm(s, "index_input = ack\nbacklash_degrees = 0.1\n");
+  s.run("N m <Enter> S x R <F10> x", "--port=sim:backlash=10,sensor=20");
+  EXPECT_NE(fileBytes(s.home() / "m.ini").find("index_width_degrees = 0.41\n"), std::string::npos)
+      << fileBytes(s.home() / "m.ini");
+  // A new start, no search: G +5 crosses nothing, G -10 comes over the
+  // sensor and takes the reference; 30 steps lost in G +10 are then found
+  // coming back.
+  Session next;
+  putWorm(next, fileBytes(s.home() / "m.ini"));
+  next.run("N m <Enter> S x G + 5 <Enter> G - 1 0 <Enter> G + 1 0 <Enter> G - 1 0 <Enter> <snap lost> <F10> x",
+           "--port=sim:backlash=10,sensor=20,slip=30@4");
+  EXPECT_AT(next, "lost", 4, 27, "ATTENZIONE ! PASSI PERSI");
+}
+
 TEST(IndexInput, AnEdgeDuringAMoveIndexesOnceAfterIt) {
   Session s;
   putMachine(s, "trigger_input = busy\n");
