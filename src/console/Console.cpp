@@ -36,7 +36,6 @@ void Console::checkPoint(TrapMode mode) {
   clock_.tick();
   frontEnd_.pump(*this);
   if (inputWatch_) inputWatch_->sample();
-  if (!timerFired_ && clock_.now() >= timerDeadline_) timerFired_ = true;
   if (mode == TrapMode::Fire)
     if (auto key = traps.takePending(moving(), runIndexInMove_)) fireTrapNow(*key);
 }
@@ -79,16 +78,6 @@ bool Console::waitForKeyOrInput(const std::function<bool()>& ready) {
     if (ready()) return false;
     frontEnd_.idle(*this, inputWatch_ ? inputWatch_->nextSampleDue() : kNoDeadline, IdleKind::Key);
   }
-}
-
-void Console::armTimer(double seconds) {
-  timerDeadline_ = clock_.now() + seconds;
-  timerFired_ = false;
-}
-
-void Console::disarmTimer() {
-  timerDeadline_ = kNoDeadline;
-  timerFired_ = false;
 }
 
 void Console::beep() {

@@ -153,11 +153,6 @@ class Console {
   // `ready`: no key and no time limit still leave the front end idle.
   bool waitForKeyOrInput(const std::function<bool()>& ready);
 
-  // The one-shot timer event of the start-up count.
-  void armTimer(double seconds);
-  bool timerFired() const { return timerFired_; }
-  void disarmTimer();
-
   void beep();
   void log(std::string_view event);
   // The motor is moving: a port byte was written within the last 50 ms.
@@ -195,8 +190,6 @@ class Console {
   FrontEnd& frontEnd_;
   EventLog* log_;
   std::deque<std::string> buffer_;
-  double timerDeadline_ = kNoDeadline;
-  bool timerFired_ = false;
   double lastMotion_ = -1;
   int moveDepth_ = 0;
   MovePriority* movePriority_ = nullptr;

@@ -235,6 +235,27 @@ TEST(WindowFrontEnd, WaitingForAKeyUsesAtMostOnePercentOfACore) {
   EXPECT_LE(used, 0.10) << used << " CPU seconds in 10 s";
 }
 
+// Headless on the real clock, the start-up's second and a wait for the
+// script's next key are slept, not spun: the whole session costs next to
+// nothing.
+TEST(HeadlessFrontEnd, OnTheRealClockAWaitSleeps) {
+  Session s;
+  const std::string log = (s.dir() / "idle.log").string();
+  s.putFile("k.txt", "<wait 6> <F10> x");
+  shell("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --clock=real --keys='" +
+        (s.home() / "k.txt").string() + "' --snap-dir='" + s.dir().string() + "' --port=sim --log='" + log +
+        "' >/dev/null 2>&1 &");
+  pid_t pid = -1;
+  for (int i = 0; i < 50 && pid < 0; ++i, sleepMs(20)) pid = programWith(log);
+  ASSERT_GT(pid, 0);
+  sleepMs(1500);  // past the start-up, whose second is slept too
+  const double before = cpuSeconds(pid);
+  sleepMs(5000);
+  const double used = cpuSeconds(pid) - before;
+  EXPECT_NE(waitForExit(log).find("exit 0"), std::string::npos);
+  EXPECT_LE(used, 0.01) << used << " CPU seconds in 5 s";
+}
+
 class Tmux {
  public:
   explicit Tmux(const std::string& command, int rows = 25, int columns = 80) {

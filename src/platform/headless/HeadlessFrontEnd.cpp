@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/headless/HeadlessFrontEnd.hpp"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <thread>
+#include <cstdint>
 
 #include "console/Failure.hpp"
 #include "platform/headless/Snapshot.hpp"
@@ -13,7 +17,37 @@ using console::IdleKind;
 using Kind = ScriptItem::Kind;
 
 HeadlessFrontEnd::HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, console::VirtualClock* clock)
-    : script_(std::move(script)), snapDir_(std::move(snapDir)), virtual_(clock) {}
+    : script_(std::move(script)), snapDir_(std::move(snapDir)), virtual_(clock), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+HeadlessFrontEnd::~HeadlessFrontEnd() {
+  if (wake_ >= 0) close(wake_);
+}
+
+void HeadlessFrontEnd::wakeUp() const {
+  const std::uint64_t one = 1;
+  if (wake_ >= 0 && ::write(wake_, &one, sizeof one) < 0) {
+    // A full counter already wakes the sleeper.
+  }
+}
+
+void HeadlessFrontEnd::sleepUntil(console::Console& console, double t) {
+  if (virtual_) {
+    virtual_->jumpTo(t);
+    return;
+  }
+  // Real time: one sleep to the deadline, or until a signal arrives (the
+  // console's wait spins its own margin after it).
+  const double remaining = t - console.now();
+  if (remaining <= 0 || signals_.pending()) return;
+  const double seconds = std::min(remaining, 3600.0);
+  timespec timeout{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+  pollfd woken{wake_, POLLIN, 0};
+  if (wake_ < 0) {
+    nanosleep(&timeout, nullptr);
+    return;
+  }
+  ppoll(&woken, 1, &timeout, nullptr);
+}
 
 double HeadlessFrontEnd::timeOfFront() const { return lastPress_ + *script_.front().waitSeconds; }
 
@@ -51,19 +85,7 @@ void HeadlessFrontEnd::pump(console::Console& console) {
 }
 
 void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind kind) {
-  auto sleepTo = [&](double t) {
-    if (virtual_) {
-      virtual_->jumpTo(t);
-    } else {
-      // Real time: sleep in slices, so that a signal is seen soon (100 ms
-      // inside a motor wait, where nothing but the script's keys, slept to
-      // below, can come; 2 ms waiting for a key); the console's wait spins
-      // the end.
-      const double remaining = t - console.now();
-      const double slice = kind == IdleKind::Busy ? 0.100 : 0.002;
-      if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, slice)));
-    }
-  };
+  auto sleepTo = [&](double t) { sleepUntil(console, t); };
   // A line that changes is input arriving: the program samples it before
   // anything later in the script happens.
   if (applyInputs(console)) return;

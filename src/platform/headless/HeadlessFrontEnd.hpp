@@ -18,6 +18,9 @@ class HeadlessFrontEnd : public console::FrontEnd {
  public:
   // virtualClock is null when the real clock runs.
   HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, console::VirtualClock* virtualClock);
+  ~HeadlessFrontEnd() override;
+  HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
+  HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
   void pump(console::Console& console) override;
   void idle(console::Console& console, double deadline, console::IdleKind kind) override;
   void beep() override {}
@@ -36,7 +39,12 @@ class HeadlessFrontEnd : public console::FrontEnd {
   std::filesystem::path snapDir_;
   console::VirtualClock* virtual_;
   double lastPress_ = 0;
-  SignalWatch signals_{"", nullptr, 2};  // SIGTERM and friends end a run as in the terminal
+  // On the real clock a wait sleeps to its end; a signal wakes it through
+  // this descriptor, written by the signal watch's thread.
+  int wake_ = -1;
+  void sleepUntil(console::Console& console, double t);
+  SignalWatch signals_{"", nullptr, 2, [this] { wakeUp(); }};  // SIGTERM and friends end a run as in the terminal
+  void wakeUp() const;
 };
 
 }  // namespace talverno::platform

@@ -11,16 +11,10 @@ namespace {
 
 using console::TrapKey;
 
-// Counts rounds of the empty loop (each a check point) until the one-second
-// timer fires. A 64-bit counter: a single-precision one would stop growing
-// at 2^24 rounds.
-// The start-up's blank second: check points until the one-second timer
-// fires. The steps are timed on the clock, so no count of it is kept.
-void waitTheStartUpSecond(Session& s) {
-  s.console.armTimer(1.0);
-  while (!s.console.timerFired()) s.console.checkPoint();
-  s.console.disarmTimer();
-}
+// The start-up's blank second, slept to its end (the steps are timed on
+// the clock, so no count of it is kept): keys typed in it wait in the
+// buffer, traps fire.
+void waitTheStartUpSecond(Session& s) { s.console.waitUntil(s.console.now() + 1.0); }
 
 void drawIntro(Session& s) {
   s.text().clear();
