@@ -72,13 +72,18 @@ bool realFolder(const fs::path& p) {
   return fs::symlink_status(p, ec).type() == fs::file_type::directory;
 }
 
-std::vector<fs::path> jobFolders(const fs::path& lavori) {
+// The real folders inside lavori/ (the directory's own entry types, read
+// with it: no call a folder); `withRecord` keeps only those with a job.csv.
+std::vector<fs::path> jobFolders(const fs::path& lavori, bool withRecord = true) {
   std::vector<fs::path> folders;
   if (!realFolder(lavori)) return folders;
   std::error_code ec;
-  for (fs::directory_iterator it(lavori, ec), end; !ec && it != end; it.increment(ec))
-    if (realFolder(it->path()) && fs::symlink_status(it->path() / "job.csv", ec).type() != fs::file_type::not_found)
-      folders.push_back(it->path());
+  for (fs::directory_iterator it(lavori, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->symlink_status(typeError).type() != fs::file_type::directory) continue;
+    if (withRecord && fs::symlink_status(it->path() / "job.csv", typeError).type() == fs::file_type::not_found) continue;
+    folders.push_back(it->path());
+  }
   std::sort(folders.begin(), folders.end());
   return folders;
 }
@@ -234,9 +239,36 @@ void JobRecord::end(const std::string& how) {
   }
 }
 
+// Whether a record's last line is its end: a few hundred bytes read from
+// its tail, so that a start costs the same with five records or five
+// thousand. Anything else (a cut record, one that cannot be read as ours)
+// is read whole.
+bool endsWithItsEnd(const fs::path& csv) {
+  const int fd = ::open(csv.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string tail(256, '\0');
+  ssize_t got = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(tail.size()));
+    got = pread(fd, tail.data(), tail.size(), from);
+  }
+  close(fd);
+  if (got <= 0) return false;
+  tail.resize(static_cast<std::size_t>(got));
+  if (tail.size() < 2 || tail.compare(tail.size() - 2, 2, "\r\n") != 0) return false;  // a last row cut mid-write
+  const std::size_t start = tail.rfind('\n', tail.size() - 3);
+  if (start == std::string::npos) return false;
+  return tail.compare(start + 1, 6, "\"end\",") == 0;
+}
+
 void reportCutJobs(const fs::path& workDirectory, std::ostream& err) {
-  for (const fs::path& folder : jobFolders(workDirectory / "lavori")) {
+  // A folder without a record fails the tail's open, and is read no further.
+  for (const fs::path& folder : jobFolders(workDirectory / "lavori", false)) {
     const fs::path csv = folder / "job.csv";
+    if (endsWithItsEnd(csv)) continue;
+    std::error_code missing;
+    if (fs::symlink_status(csv, missing).type() == fs::file_type::not_found) continue;
     JobFile f;
     try {
       f = readJobFile(csv);
