@@ -89,8 +89,9 @@ std::vector<fs::path> jobFolders(const fs::path& lavori, bool withRecord = true)
 }
 
 // Writes all of `text` at the end of the open record, or nothing: a short
-// write (a full disk) is cut back to where the row began. Returns the error.
-int appendWhole(int fd, const std::string& text) {
+// write (a full disk) is cut back to where the row began; `sync`: on the
+// disk before it returns. Returns the error.
+int appendWhole(int fd, const std::string& text, bool sync = true) {
   const off_t before = lseek(fd, 0, SEEK_END);
   if (before < 0) return errno;
   std::size_t done = 0;
@@ -106,7 +107,8 @@ int appendWhole(int fd, const std::string& text) {
   }
   // On the disk before the next move: after a power cut the last row is the
   // last thing done.
-  return fsync(fd) == 0 ? 0 : errno;
+  if (!sync) return 0;
+  return fdatasync(fd) == 0 ? 0 : errno;
 }
 
 // The record's drawings, each written whole under its final name.
@@ -150,7 +152,7 @@ bool JobRecord::reserve(std::size_t more) {
   return true;
 }
 
-void JobRecord::append(const std::string& text) {
+void JobRecord::append(const std::string& text, bool sync) {
   if (fd_ < 0 || full_) return;
   if (!reserve(text.size())) {
     // The disk is full: no more rows, whole ones kept, room left for the end.
@@ -160,7 +162,7 @@ void JobRecord::append(const std::string& text) {
                  ". The runs went on without their job record.";
     return;
   }
-  if (const int err = appendWhole(fd_, text)) return fail("cannot write the job record in " + folder_.string(), err);
+  if (const int err = appendWhole(fd_, text, sync)) return fail("cannot write the job record in " + folder_.string(), err);
   size_ += text.size();
 }
 
@@ -199,7 +201,11 @@ void JobRecord::point(const JobPoint& p) {
   append(csvNumber(p.number) + "," + number(p.x) + "," + number(p.y) + "," + number(p.angle) + "," +
          csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "," +
          (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) +
-         (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n");
+         (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n",
+         // The automatic run's next row, its move's, is synced before the
+         // move's first step and takes this one with it: one sync an index.
+         // The manual run's moves write no row: each point is synced.
+         !current_.job.automatic);
 }
 
 void JobRecord::lostSteps(int pointNumber, std::optional<long> seenSteps, std::size_t trustedRows) {

@@ -30,7 +30,8 @@ class JobRecord : public JobLog {
   const std::string& warning() const { return warning_; }
 
  private:
-  void append(const std::string& text);
+  // Appends a row; `sync`: on the disk before it returns.
+  void append(const std::string& text, bool sync = true);
   void fail(const std::string& what, int err);
   // Blocks reserved on the disk for the rows to come and, always, for the
   // end-of-run line: a disk that fills stops the rows, never the end, so
