@@ -449,14 +449,15 @@ const std::vector<PositionCase>& positionCases() {
     const Sensed sensed[] = {
         {"sensor 41 steps, cw, tolerance 0.5, lash 3 taken up", false,
          "index_input = ack\napproach = cw\nindex_tolerance_degrees = 0.5\nbacklash_degrees = 4.5\n", 3, 20, 0},
-        {"sensor 41 steps, lash 10 not taken up", false, "index_input = ack\n", 10, 20, 0},
+        {"sensor 41 steps, lash 10 not taken up, ramped", false,
+         "index_input = ack\nramp_start_seconds = 0.1\nramp_steps = 8\n", 10, 20, 0},
         {"sensor 3 steps, tolerance 0.5, lash 3 not taken up", false, "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 1, 0},
         {"worm, sensor 401 steps, cw, lash 10 taken up", true, "index_input = ack\napproach = cw\nbacklash_degrees = 0.1\n", 10, 200, 0},
         {"worm, sensor 41 steps, tolerance 0.5, lash 3 not taken up", true,
          "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 20, 0},
         {"sensor 3 steps, 3 steps missed in move 6", false, "index_input = ack\n", 0, 1, 3},
-        {"sensor 41 steps, cw, lash 3 taken up, 3 steps missed in move 9", false,
-         "index_input = ack\napproach = cw\nbacklash_degrees = 4.5\n", 3, 20, 3},
+        {"sensor 41 steps, cw, lash 3 taken up, ramped, 3 steps missed in move 9", false,
+         "index_input = ack\napproach = cw\nbacklash_degrees = 4.5\nramp_start_seconds = 0.1\nramp_steps = 8\n", 3, 20, 3},
         {"worm, sensor 401 steps, tolerance 0.5, lash 10 not taken up, 51 steps missed in move 7", true,
          "index_input = ack\nindex_tolerance_degrees = 0.5\n", 10, 200, 51},
     };
