@@ -104,6 +104,16 @@ inline constexpr double kPresentMargin = 0.0005;
 inline bool presentFits(double now, double until, const RecentWorst& presentCost) {
   return now + presentCost.value() + kPresentMargin <= until;
 }
+// A motion frame due: whether its present fits. One skipped as too dear
+// eases the estimate, so that one outlier (a loaded machine, a whole
+// redraw) does not keep every later move without its picture: the next
+// present tried measures the cost again.
+inline constexpr double kSkippedFrameEase = 0.8;
+inline bool motionFrameFits(double now, double until, RecentWorst& presentCost) {
+  if (presentFits(now, until, presentCost)) return true;
+  presentCost.ease(kSkippedFrameEase);
+  return false;
+}
 
 // The part of a motor wait of `wait` seconds that is spun rather than slept,
 // from how late sleeps end here: the worst recent lateness and 50 us, at most

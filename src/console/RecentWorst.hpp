@@ -14,11 +14,20 @@ class RecentWorst {
   RecentWorst(double initial, double floor, double ceiling, double decay = 0.999)
       : worst_(initial), floor_(floor), ceiling_(ceiling), decay_(decay) {}
 
-  void add(double sample) { worst_ = std::max(worst_ * decay_, sample); }
+  void add(double sample) {
+    worst_ = std::max(worst_ * decay_, sample);
+    last_ = sample;
+  }
+  // Forgets a part of the worst without a sample, down to the last one:
+  // for an estimate that stops its own measurement (a present skipped as
+  // too dear is never timed), so that an outlier or a first guess gives way
+  // to what the samples since say, and a cost that really is high stays.
+  void ease(double kept) { worst_ = std::max(last_, worst_ * kept); }
   double value() const { return std::clamp(worst_, floor_, ceiling_); }
 
  private:
   double worst_, floor_, ceiling_, decay_;
+  double last_ = 0;  // the last sample; none yet: the initial value is a guess
 };
 
 }  // namespace talverno::console

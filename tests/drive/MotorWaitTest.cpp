@@ -35,7 +35,7 @@ class LateClock : public Clock {
 // which, inside a motor wait, presents only when the present fits.
 class CostlyFrontEnd : public FrontEnd {
  public:
-  explicit CostlyFrontEnd(LateClock& clock) : clock_(clock) {}
+  explicit CostlyFrontEnd(LateClock& clock) : clock_(clock) { cost.add(presentSeconds); }
   double presentSeconds = 0.005;
   int presentsInMotion = 0;
   std::vector<double> idleReturnLateness;  // how far past the time given each Busy idle returned
@@ -47,7 +47,7 @@ class CostlyFrontEnd : public FrontEnd {
   bool presentOutOfMotion = false;
   void idle(Console& c, double until, IdleKind kind) override {
     if (kind != IdleKind::Busy) return;
-    if (presentFits(c.now(), until, cost)) {
+    if (c.inMotion() ? motionFrameFits(c.now(), until, cost) : presentFits(c.now(), until, cost)) {
       clock_.advance(presentSeconds);
       cost.add(presentSeconds);
       if (c.inMotion()) ++presentsInMotion;
@@ -133,6 +133,18 @@ TEST(MotorWait, APresentThatWouldCrossADeadlineWaitsForTheWrite) {
     EXPECT_EQ(r.frontEnd.presentsInMotion > 0, c.presentsDuringTheMove) << c.timing;
     for (double late : r.frontEnd.idleReturnLateness) EXPECT_LE(late, 1e-9) << c.timing;
   }
+}
+
+// A present once dear (a loaded moment, a whole redraw) and cheap since:
+// the moves after it get their picture again, on time.
+TEST(MotorWait, ADearPresentOnceDoesNotKeepLaterMovesWithoutTheirPicture) {
+  Rig r;
+  r.frontEnd.cost.add(0.05);
+  r.frontEnd.presentSeconds = 0.001;
+  r.frontEnd.cost.add(0.001);
+  EXPECT_LT(r.worstHalfPeriodError(200, 1.0f / 64), 5e-6);  // half periods of 7.8 ms
+  EXPECT_GT(r.frontEnd.presentsInMotion, 0);
+  for (double late : r.frontEnd.idleReturnLateness) EXPECT_LE(late, 1e-9);
 }
 
 TEST(MotorWait, NoPresentDelaysTheFirstWriteOfAMove) {

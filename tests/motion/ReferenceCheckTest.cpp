@@ -103,13 +103,19 @@ long randomMove(std::mt19937& rng, long half) {
   return kind(rng) == 0 ? large(rng) : small(rng);
 }
 
+// The machine's table, its check configured and its reference searched.
+Walk searched(const Machine& m) {
+  Walk w(Table{m.lash, m.half});
+  w.check.configure(kTurn, m.tolerance, m.approach, 0);
+  w.search(m.approach);
+  return w;
+}
+
 TEST(ReferenceCheck, AHealthyTableNeverRaisesAnAlarm) {
   for (const Machine& m : machines()) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
       std::mt19937 rng(seed);
-      Walk w(Table{m.lash, m.half});
-      w.check.configure(kTurn, m.tolerance, m.approach, 0);
-      w.search(m.approach);
+      Walk w = searched(m);
       EXPECT_EQ(w.check.widthSteps(), 2 * m.half + 1) << name(m);
       EXPECT_EQ(w.check.lashSteps(), m.lash) << name(m);
       EXPECT_TRUE(w.check.atReference()) << name(m);
@@ -123,9 +129,7 @@ TEST(ReferenceCheck, ASlipJustBeyondTheToleranceIsFoundWithItsCount) {
   for (const Machine& m : machines()) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
       std::mt19937 rng(seed);
-      Walk w(Table{m.lash, m.half});
-      w.check.configure(kTurn, m.tolerance, m.approach, 0);
-      w.search(m.approach);
+      Walk w = searched(m);
       for (int i = 0; i < 5; ++i) w.move(randomMove(rng, m.half));
       ASSERT_FALSE(w.found) << name(m);
       // The next move misses tolerance + 1 steps; whole turns afterwards

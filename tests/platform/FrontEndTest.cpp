@@ -214,6 +214,16 @@ double cpuSeconds(pid_t pid) {
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// CPU seconds a process's main thread (where the program waits) has run
+// so far, to the nanosecond: the scheduler's own count, not the clock
+// ticks, and not the sanitizers' threads of their own.
+double mainThreadSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  stat >> ns;
+  return ns / 1e9;
+}
+
 // Waiting for a key with the cursor blinking, the window costs next to
 // nothing, even on Xvfb's software rasteriser.
 TEST(WindowFrontEnd, WaitingForAKeyUsesAtMostOnePercentOfACore) {
@@ -241,19 +251,23 @@ TEST(WindowFrontEnd, WaitingForAKeyUsesAtMostOnePercentOfACore) {
 TEST(HeadlessFrontEnd, OnTheRealClockAWaitSleeps) {
   Session s;
   const std::string log = (s.dir() / "idle.log").string();
-  s.putFile("k.txt", "<wait 6> <F10> x");
+  s.putFile("k.txt", "<snap asking> <wait 6> <F10> x");
   shell("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --frontend=headless --clock=real --keys='" +
         (s.home() / "k.txt").string() + "' --snap-dir='" + s.dir().string() + "' --port=sim --log='" + log +
         "' >/dev/null 2>&1 &");
   pid_t pid = -1;
   for (int i = 0; i < 50 && pid < 0; ++i, sleepMs(20)) pid = programWith(log);
   ASSERT_GT(pid, 0);
-  sleepMs(1500);  // past the start-up, whose second is slept too
-  const double before = cpuSeconds(pid);
-  sleepMs(5000);
-  const double used = cpuSeconds(pid) - before;
+  // At the intro's question, the start-up (its second slept too) and the
+  // first run's set-up done.
+  for (int i = 0; i < 300 && !fs::exists(s.dir() / "asking.txt"); ++i) sleepMs(20);
+  ASSERT_TRUE(fs::exists(s.dir() / "asking.txt"));
+  sleepMs(100);
+  const double before = mainThreadSeconds(pid);
+  sleepMs(4000);
+  const double used = mainThreadSeconds(pid) - before;
   EXPECT_NE(waitForExit(log).find("exit 0"), std::string::npos);
-  EXPECT_LE(used, 0.01) << used << " CPU seconds in 5 s";
+  EXPECT_LE(used, 0.008) << used << " CPU seconds in 4 s";
 }
 
 class Tmux {
@@ -323,10 +337,11 @@ TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
 }
 
 // During a long G the values line follows the motor: seen mid-move in the
-// terminal, a step count past the start and short of the end.
+// terminal, a step count past the start and short of the end. At 1/8 s a
+// present fits a half period even under the sanitizers on a loaded machine.
 TEST(TerminalFrontEnd, TheValuesLineFollowsALongMove) {
   Session s;
-  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90));
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
   Tmux t(terminalCommand(s), 24);
   ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
   t.keys("N m Enter");
@@ -337,7 +352,7 @@ TEST(TerminalFrontEnd, TheValuesLineFollowsALongMove) {
   ASSERT_TRUE(t.waitFor("Vai all'angolo (es.")) << t.pane();
   t.keys("1 8 0 Enter");
   // Polled rather than slept: a loaded machine under the sanitizers may take
-  // seconds to start the move; 18,000 steps at 1/32 s take over nine minutes.
+  // seconds to start the move; 18,000 steps at 1/8 s take over half an hour.
   long steps = -1;
   for (int waited = 0; waited < 20000 && steps <= 20; waited += 200) {
     sleepMs(200);

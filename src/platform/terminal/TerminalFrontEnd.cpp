@@ -283,7 +283,7 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
     present(console, true);
   } else if (now - lastMotionFrame_ >= console::kMotionFrameSeconds) {
     lastMotionFrame_ = now;
-    if (console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
+    if (console::motionFrameFits(console.now(), deadline, presentCost_)) present(console, true);
   }
   const double remaining = deadline - console.now();
   // A key wakes the poll at once. Waiting for a key, at most 0.25 s, so that

@@ -356,7 +356,7 @@ void WindowFrontEnd::waitInMove(console::Console& console, double deadline) {
   const std::uint32_t now = SDL_GetTicks();
   if (now - lastMotionFrame_ >= kMotionFrameMs) {
     lastMotionFrame_ = now;
-    if (console::presentFits(console.now(), deadline, presentCost_)) present(console, true);
+    if (console::motionFrameFits(console.now(), deadline, presentCost_)) present(console, true);
   }
   // Back by the deadline or the next frame (whole milliseconds, down), and
   // at once for an event; no wake-up in between.
