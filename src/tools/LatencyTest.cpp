@@ -103,37 +103,47 @@ int runLatencyTest(double seconds, std::ostream& out, bool progress) {
   console.setMovePriority(&realTime);
   std::ostringstream heading;
   heading << "Measuring this machine's step timing for " << seconds
-          << " s: half periods of 1/512 s with the motor's own wait, no port written.";
+          << " s: half periods of 1/512 s, one in two a plain sleep to its deadline (the raw wake-up, as cyclictest "
+             "measures it), the other with the motor's own wait; no port written.";
   out << folded(heading.str(), kColumns) << std::flush;
-  std::vector<double> lateness;
-  lateness.reserve(static_cast<std::size_t>(seconds / (kProbeTiming / 2)) + 16);
+  std::vector<double> lateness, raw;
+  lateness.reserve(static_cast<std::size_t>(seconds / kProbeTiming) + 16);
+  raw.reserve(lateness.capacity());
   console.beginMove();
   const double start = clock.now();
   double since = start, nextReport = start + 1;
-  while (since - start < seconds) {
+  for (bool plain = true; since - start < seconds; plain = !plain) {
     const double deadline = since + kProbeTiming / 2;
-    console.waitUntil(deadline);
+    if (plain) clock.sleepUntil(deadline);
+    else console.waitUntil(deadline);
     since = clock.now();
-    lateness.push_back(since - deadline);
+    (plain ? raw : lateness).push_back(since - deadline);
     if (progress && since >= nextReport) {
       out << "\r" << static_cast<int>(since - start) << " of " << seconds << " s" << std::flush;
       nextReport += 1;
     }
   }
   console.endMove();
-  // One window a second: the verdict is the typical second's, not the worst sample's.
-  const LatencyVerdict v = judgeLateness(lateness, static_cast<std::size_t>(2.0 / kProbeTiming));
+  // One window a second: the verdicts are the typical second's, not the
+  // worst sample's. LinuxCNC's scale is one for the raw wake-up; the
+  // shortest delay is the motor wait's, which spins what the sleeps miss.
+  const std::size_t perSecond = static_cast<std::size_t>(1.0 / kProbeTiming);
+  const LatencyVerdict wake = judgeLateness(raw, perSecond);
+  const LatencyVerdict v = judgeLateness(lateness, perSecond);
   if (progress) out << "\r";
   std::ostringstream result;
-  result << lateness.size() << " half periods measured"
+  result << raw.size() + lateness.size() << " half periods measured"
       << (realTime.granted() ? " under real-time scheduling (SCHED_FIFO)" : " at normal priority") << ".\n"
-      << "Lateness: median " << micro(v.median) << ", 99.9th percentile " << micro(v.p999) << ", maximum "
-      << micro(v.max) << ".\n"
-      << "Typical second (median of " << v.windows << " one-second windows): 99th percentile " << micro(v.typicalP99)
-      << ", 99.9th percentile " << micro(v.typicalP999) << ".\n"
-      << "Verdict on the typical second's 99th percentile (LinuxCNC's scale: under 20 us very good, under 50 us "
+      << "Raw wake-up: median " << micro(wake.median) << ", 99.9th percentile " << micro(wake.p999) << ", maximum "
+      << micro(wake.max) << "; typical second (median of " << wake.windows << " one-second windows): 99th percentile "
+      << micro(wake.typicalP99) << ".\n"
+      << "Verdict on the raw wake-up's typical 99th percentile (LinuxCNC's scale: under 20 us very good, under 50 us "
          "usable, under 100 us poor): "
-      << v.verdict << ".\n";
+      << wake.verdict << ".\n"
+      << "The motor's wait, which spins a margin before each deadline: median " << micro(v.median)
+      << ", 99.9th percentile " << micro(v.p999) << ", maximum " << micro(v.max) << ".\n"
+      << "Typical second (median of " << v.windows << " one-second windows): 99th percentile " << micro(v.typicalP99)
+      << ", 99.9th percentile " << micro(v.typicalP999) << "; on the same scale: " << v.verdict << ".\n";
   if (v.shortestDelayDenominator)
     result << "Shortest delay of the calibration whose half periods, 99 in 100 in the typical second, end within 5% of "
            "their length: 1/"

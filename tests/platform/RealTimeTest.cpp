@@ -165,10 +165,12 @@ TEST(LatencyTest, RunsForTheSecondsAskedAndPrintsAVerdict) {
   std::string out = raw;
   std::replace(out.begin(), out.end(), '\n', ' ');
   EXPECT_NE(out.find("half periods measured"), std::string::npos) << out;
-  EXPECT_NE(out.find("Verdict on the typical second's 99th percentile (LinuxCNC's scale: under 20 us very good, under "
-                     "50 us usable, under 100 us poor): "),
+  // The scale judges the raw wake-up; what the motor's wait leaves is said beside it.
+  EXPECT_NE(out.find("Verdict on the raw wake-up's typical 99th percentile (LinuxCNC's scale: under 20 us very good, "
+                     "under 50 us usable, under 100 us poor): "),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("The motor's wait, which spins a margin before each deadline: median "), std::string::npos) << out;
   EXPECT_NE(out.find("Typical second (median of 2 one-second windows): 99th percentile "), std::string::npos) << out;
   EXPECT_NE(out.find("status 0"), std::string::npos) << out;
   EXPECT_GE(took, 2.0);
