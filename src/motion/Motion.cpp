@@ -241,14 +241,14 @@ void Motion::confirmReference(AfterMove after) {
   // it judged: out of the sensor against the approach, clear of the
   // tolerance, back onto its edge, and on in the sense the count came onto
   // it until the sensor is seen (a tenth of a turn at most).
-  // The move meant to end there (the count on the reference the search
-  // found) and the table is there (the check's model, which knows the lash).
   if (!lines_.hasSensor()) return;
   // The count of the reference follows the check's: taken when the check
   // takes its reference (the search, a saved width's first crossing, the
   // sensor's place after lost steps), dropped when it loses it.
   if (!lines_.referenceKnown()) referencePosition_.reset();
   else if (!referencePosition_) referencePosition_ = position() - lines_.stepsFromReference();
+  // The move meant to end there (its count on the reference) and the table
+  // is there (the check's model, which knows the lash).
   if (!referencePosition_ || !lines_.atReference() || withinTurn(position() - *referencePosition_, stepsPerTurn_) != 0)
     return;
   if (lines_.sensorActive() && lines_.enteredThisMove()) return;
