@@ -130,6 +130,21 @@ TEST(ProgramRun, NinetyThreeTimesAndTheCompletion) {
   EXPECT_EQ(motorPositions(s), (std::vector<long>{100}));
 }
 
+// A program saved under the name is replaced only when asked: N keeps the
+// file and runs the new one unsaved, S replaces it.
+TEST(ProgramRun, ASavedProgramIsReplacedOnlyWhenAsked) {
+  for (const char* answer : {"N", "S"}) {
+    Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+    s.putFile("programmi/quattro.txt", "90 x3\n");
+    s.run(std::string("N m <Enter> S x <Space> P quattro <Enter> N 4 5 <Space> x 7 <Enter> <snap asked> ") + answer +
+          " 100 <Enter> 6 <Enter> 20 <Enter> O N <F10> x");
+    EXPECT_AT(s, "asked", 16, 1, " Sostituire il programma salvato con questo (S / N) ? ");
+    EXPECT_EQ(fileBytes(s.home() / "programmi" / "quattro.txt"), std::string(answer) == "N" ? "90 x3\n" : "45 x7\n")
+        << answer;
+  }
+}
+
 TEST(ProgramRun, AProgramThatCannotBeSavedIsRunUnsavedAndSaysWhy) {
   // A file where the programs' folder should be: the save fails, the program stays.
   Session s;

@@ -173,7 +173,20 @@ Screen programInput(Session& s) {
     }
   }
   if (line.empty()) line = programLine(s, program);
-  if (!name.empty() && (!stored || *stored != line)) {
+  // A program saved under the name is replaced only when the user says so,
+  // as a configuration is; kept, the new one is run unsaved.
+  bool replace = !name.empty() && (!stored || *stored != line);
+  if (replace && stored) {
+    s.at(16, 1, console::tr(" Sostituire il programma salvato con questo (S / N) ? "));
+    replace = s.keys.waitChoiceShown({"S", "N"}) == "S";
+    s.at(16, 1, std::string(80, ' '));
+    if (!replace) {
+      s.at(16, 1, console::tr(" Programma salvato conservato: questo vale per questo lavoro"));
+      s.keys.pause(2);
+      s.at(16, 1, std::string(80, ' '));
+    }
+  }
+  if (replace) {
     // A save that fails keeps the program in hand: it is run unsaved.
     if (const std::string why = saveProgram(s.workDir, name, line); !why.empty()) {
       s.console.beep();
