@@ -222,7 +222,7 @@ MoveOutcome Motion::moveBy(long steps, Direction approach, MoveKind kind, AfterM
 }
 
 long Motion::creep(Direction d, long most, const std::function<bool()>& done) {
-  const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
+  const float slow = searchTiming();
   settleClamp();
   const StepperPort::Move move(port_);
   under_ = stretchFrom(d);
@@ -232,6 +232,8 @@ long Motion::creep(Direction d, long most, const std::function<bool()>& done) {
   for (; k < first + most && (k < first || !done()); ++k) port_.step(d, mode_, slow);
   return std::max(0L, k - first);
 }
+
+float Motion::searchTiming() const { return 2 * std::max(timingSeconds_, kShortestTimingSeconds); }
 
 long Motion::lookFurther() const { return stepsPerTurn_ / 10 + lines_.toleranceSteps(); }
 
@@ -342,7 +344,7 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
 bool Motion::findReference() {
   const BoardLines::Search searching(lines_);
   const Direction sense = approach_;
-  const float slow = 2 * std::max(timingSeconds_, kShortestTimingSeconds);
+  const float slow = searchTiming();
   const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
   settleClamp();
   const StepperPort::Move move(port_);

@@ -152,6 +152,9 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   long creep(Direction d, long most, const std::function<bool()>& done);
   // How far a check looks on for an edge it missed: a tenth of a turn.
   long lookFurther() const;
+  // The delay of the steps that look for the sensor (the search, a check's
+  // creep): twice the configured one, never under the shortest.
+  float searchTiming() const;
   void engageClamp();
   void waitSeconds(double seconds);
   Ramp ramp() const { return {rampStartSeconds_, rampSteps_}; }
