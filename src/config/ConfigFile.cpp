@@ -142,10 +142,10 @@ void ConfigFile::read(const std::filesystem::path& path, MachineConfig& r) {
     items.text();  // L5
     r.stepsPerRev = console::toSingle(items.number("the steps per revolution"));
     items.text();  // L6
-    const std::string modeLabel = items.text();
-    // A label of neither kind keeps the mode as it was, as the old program did.
-    if (modeLabel == stepModeLabel(StepMode::Half)) r.stepMode = StepMode::Half;
-    else if (modeLabel == stepModeLabel(StepMode::Full)) r.stepMode = StepMode::Full;
+    r.stepModeLabelRead = items.text();
+    // Half step only for its own label: a label of neither kind is full
+    // step on every load, whatever was loaded before (as on a fresh start).
+    r.stepMode = r.stepModeLabelRead == stepModeLabel(StepMode::Half) ? StepMode::Half : StepMode::Full;
     items.text();  // L7
     r.timingSeconds = console::toSingle(items.number("the timing"));
     // A step shorter than the calibration's shortest delay drives the motor

@@ -107,6 +107,11 @@ std::string KeyInput::readLine(std::size_t longest) {
 
 KeyInput::Parsed KeyInput::parse(const std::string& line, Kind kind) {
   Parsed p;
+  if (kind == Kind::Line) {
+    p.text = trimBlanks(line);
+    p.ok = true;
+    return p;
+  }
   if (kind == Kind::Text) {
     std::string s = trimBlanks(line);
     if (!s.empty() && s[0] == '"') {
@@ -179,6 +184,10 @@ std::string KeyInput::inputText(std::string_view prompt, EntryForm form) {
 
 std::string KeyInput::inputText(std::string_view prompt, EntryForm form, std::size_t longest) {
   return entry(prompt, form, Kind::Text, std::min(longest, kLongestLine)).text;
+}
+
+std::string KeyInput::inputLine(std::string_view prompt, EntryForm form, std::size_t longest) {
+  return entry(prompt, form, Kind::Line, std::min(longest, kLongestLine)).text;
 }
 
 }  // namespace talverno::console

@@ -43,9 +43,12 @@ class KeyInput {
   // A text of at most `longest` characters: further keys are not taken, so
   // that an entry on a screen's row does not run over the rows below it.
   std::string inputText(std::string_view prompt, EntryForm form, std::size_t longest);
+  // The line as typed, blanks at its ends taken off: commas and quotes are
+  // the caller's to judge (never "Redo from start").
+  std::string inputLine(std::string_view prompt, EntryForm form, std::size_t longest);
 
  private:
-  enum class Kind { Integer, Single, Double, Text };
+  enum class Kind { Integer, Single, Double, Text, Line };
   struct Parsed {
     bool ok = false;
     bool overflow = false;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
 #include "console/NumberText.hpp"
 
 #include <cfloat>
@@ -80,6 +81,16 @@ std::string numberText(double value, Precision precision) {
 std::string screenNumber(double value, Precision precision) {
   std::string t = numberText(value, precision);
   return (t[0] == '-' ? "" : " ") + t + " ";
+}
+
+std::string roundedNumber(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(value * scale) / scale;
+  if (!std::isfinite(rounded) || std::fabs(rounded) > 1e15) return numberText(value, Precision::Double);  // throws for no number
+  // Significant digits enough for the places kept, but no more than a double holds.
+  const double digits = std::floor(std::log10(std::max(std::fabs(rounded), 1.0))) + 1 + decimals;
+  if (rounded == 0) return "0";
+  return numberText(rounded, digits <= 7 ? Precision::Single : Precision::Double);
 }
 
 std::optional<double> parseNumberText(std::string_view text) {

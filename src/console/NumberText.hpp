@@ -22,6 +22,11 @@ inline std::string screenNumber(float value) { return screenNumber(value, Precis
 inline std::string screenNumber(double value) { return screenNumber(value, Precision::Double); }
 inline std::string screenNumber(int value) { return screenNumber(static_cast<double>(value), Precision::Single); }
 
+// A measured value in the number text form, without blanks: rounded to
+// `decimals` places first, so that no exponent and no noise digit shows
+// (2.5 degrees, .03125 seconds; 0 for what rounds to nothing).
+std::string roundedNumber(double value, int decimals);
+
 // Reads a decimal number: optional sign, digits with an optional point (no
 // zero needed before it), optional exponent E or D with sign and digits.
 // Leading and trailing blanks are allowed. nullopt when it is not a number.

@@ -47,4 +47,8 @@ std::string trf(const char* italianFormat, ...) {
   return out;
 }
 
+std::string stepsText(long steps) {
+  return steps == 1 || steps == -1 ? trf("%ld passo", steps) : trf("%ld passi", steps);
+}
+
 }  // namespace talverno::console

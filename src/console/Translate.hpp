@@ -31,5 +31,7 @@ std::string trAnswerKey(std::string_view italian);
 std::string trStored(const std::string& label);
 // A translated printf format, filled in.
 [[gnu::format(printf, 1, 2)]] std::string trf(const char* italianFormat, ...);
+// A count of steps with its noun: "1 passo", "12 passi".
+std::string stepsText(long steps);
 
 }  // namespace talverno::console

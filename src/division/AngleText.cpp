@@ -64,9 +64,9 @@ std::optional<std::int64_t> partUnits(const Part& p) {
   return static_cast<std::int64_t>(value);
 }
 
-}  // namespace
-
-std::optional<std::int64_t> parseAngle(std::string_view text, bool blanksAllowed) {
+// The angle in units, or nullopt with `fault` saying why.
+std::optional<std::int64_t> parseAngleText(std::string_view text, bool blanksAllowed, AngleFault& fault) {
+  fault = AngleFault::NotAnAngle;
   std::size_t i = 0;
   auto skipBlanks = [&] {
     bool any = false;
@@ -105,19 +105,38 @@ std::optional<std::int64_t> parseAngle(std::string_view text, bool blanksAllowed
     if (p.hasPoint && k + 1 != parts.size()) return std::nullopt;  // decimals only in the last part
     const auto v = partUnits(p);
     if (!v) return std::nullopt;
-    if (p.unit != Unit::Degree && *v >= 60 * unitsOf(p.unit)) return std::nullopt;
+    if (p.unit != Unit::Degree && *v >= 60 * unitsOf(p.unit)) {
+      fault = AngleFault::SixtyOrMore;
+      return std::nullopt;
+    }
     total += *v;
     last = p.unit;
   }
+  fault = AngleFault::None;
   return total;
 }
 
-std::optional<SignedAngle> parseSignedAngle(std::string_view text) {
+}  // namespace
+
+std::optional<std::int64_t> parseAngle(std::string_view text, bool blanksAllowed) {
+  AngleFault fault;
+  return parseAngleText(text, blanksAllowed, fault);
+}
+
+AngleFault angleFault(std::string_view text, bool blanksAllowed) {
+  AngleFault fault;
+  parseAngleText(text, blanksAllowed, fault);
+  return fault;
+}
+
+std::optional<SignedAngle> parseSignedAngle(std::string_view text, AngleFault* fault) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   SignedAngle a;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) a.sign = text[i++];
-  const auto units = parseAngle(text.substr(i));
+  AngleFault why;
+  const auto units = parseAngleText(text.substr(i), true, why);
+  if (fault) *fault = why;
   if (!units) return std::nullopt;
   a.units = *units;
   return a;

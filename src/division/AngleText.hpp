@@ -21,13 +21,17 @@ inline constexpr std::int64_t kAngleUnitsPerTurn = 360 * kAngleUnitsPerDegree;
 // last part may have decimals; `blanksAllowed` false refuses the blank-
 // separated form (inside a program, where blanks separate increments).
 std::optional<std::int64_t> parseAngle(std::string_view text, bool blanksAllowed = true);
+// Why parseAngle refuses a text: None when it takes it.
+enum class AngleFault { None, NotAnAngle, SixtyOrMore };
+AngleFault angleFault(std::string_view text, bool blanksAllowed = true);
 
 // An angle text with an optional leading + or -.
 struct SignedAngle {
   std::int64_t units = 0;
   char sign = 0;  // '+', '-', or 0 when none was typed
 };
-std::optional<SignedAngle> parseSignedAngle(std::string_view text);
+// `fault`, when given, says why a text is refused.
+std::optional<SignedAngle> parseSignedAngle(std::string_view text, AngleFault* fault = nullptr);
 
 inline double degreesOf(std::int64_t units) { return static_cast<double>(units) / kAngleUnitsPerDegree; }
 

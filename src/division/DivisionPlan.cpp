@@ -69,7 +69,7 @@ std::vector<int> possibleDivisionCounts(const DriveScale& scale) {
 }
 
 bool wholeStepsPerTurn(const DriveScale& scale) {
-  return scale.exactStepsPerTurn == static_cast<double>(scale.stepsPerTurn);
+  return scale.wholeTurn();
 }
 
 int pointCount(const DivisionJob& job) { return static_cast<int>(std::floor(job.divisionCount)); }

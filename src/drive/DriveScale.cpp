@@ -26,6 +26,11 @@ double roundedStepsPerTurn(const MachineConfig& config) {
 
 }  // namespace
 
+bool DriveScale::reaches359(long steps) const {
+  if (wholeTurn()) return talverno::reaches359(steps, stepsPerTurn);
+  return std::fabs(static_cast<double>(steps)) * 360.0 >= 359.0 * exactStepsPerTurn;
+}
+
 ScaleFit stepsPerTurnFit(const MachineConfig& config) {
   if (config.ratio == 0 || !std::isfinite(config.ratio)) return ScaleFit::NoWholeStep;
   const double steps = roundedStepsPerTurn(config);

@@ -23,8 +23,17 @@ struct DriveScale {
   double exactStepsPerTurn = 0;  // steps in the configured mode times the real ratio
   StepMode stepMode = StepMode::Full;  // the port's half-step line during the run's moves
 
-  // Degrees at the workpiece of `steps` steps of a turn of stepsPerTurn.
-  double degreesOf(long steps) const { return stepDegrees(steps, stepsPerTurn); }
+  // Whether a workpiece turn is a whole number of steps (the board then
+  // makes exactly stepsPerTurn a turn).
+  bool wholeTurn() const { return !(exactStepsPerTurn > 0) || exactStepsPerTurn == static_cast<double>(stepsPerTurn); }
+  // Degrees at the workpiece of `steps` steps: of a turn of stepsPerTurn,
+  // or where a turn is not whole steps, the angle those steps really make.
+  double degreesOf(long steps) const {
+    return wholeTurn() ? stepDegrees(steps, stepsPerTurn) : static_cast<double>(steps) * 360.0 / exactStepsPerTurn;
+  }
+  // Whether `steps` from the zero reach 359 degrees either way, on the
+  // angle the steps make.
+  bool reaches359(long steps) const;
 };
 
 // The most steps per workpiece turn a configuration may make: a 90:1 worm

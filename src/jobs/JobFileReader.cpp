@@ -162,12 +162,17 @@ JobFile readJobFile(const std::filesystem::path& csv) {
                       *readBoundedFile(csv, kMostJobFileBytes, "a job record", FileLinks::Refuse));
 }
 
+std::size_t revisits(const JobFile& f) {
+  return static_cast<std::size_t>(std::count_if(f.points.begin(), f.points.end(), [](const JobPoint& p) { return p.revisit; }));
+}
+
+std::size_t pointsMade(const JobFile& f) { return f.points.size() - revisits(f); }
+
 bool jobComplete(const JobFile& f) {
-  // Points reached again with B or G do not count towards the run's points.
-  const auto inOrder = std::count_if(f.points.begin(), f.points.end(), [](const JobPoint& p) { return !p.revisit; });
+  // Points made again do not count towards the run's points.
   // A run the reference sensor stopped is not complete, whatever its points.
   return f.job.automatic && !f.endedBy.empty() && f.endedBy != "cut" && f.lostStepsAfter == 0 &&
-         static_cast<double>(inOrder) >= std::floor(static_cast<double>(f.job.divisionCount));
+         static_cast<double>(pointsMade(f)) >= std::floor(static_cast<double>(f.job.divisionCount));
 }
 
 }  // namespace talverno::jobs

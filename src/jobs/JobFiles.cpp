@@ -276,7 +276,8 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
                 csvSingle(f.job.centreDistance).c_str(), csvSingle(f.job.divisionCount).c_str(), sense)
           : trf("Lavoro: manuale, oggetto %s mm, utensile %s mm, distanza %s mm, %s", csvSingle(f.job.objectDiameter).c_str(),
                 csvSingle(f.job.toolDiameter).c_str(), csvSingle(f.job.centreDistance).c_str(), sense),
-      trf("Punti: %zu, %s", f.points.size(), endedText(f).c_str()),
+      revisits(f) == 0 ? trf("Punti: %zu, %s", pointsMade(f), endedText(f).c_str())
+                       : trf("Punti: %zu (e %zu ripassati), %s", pointsMade(f), revisits(f), endedText(f).c_str()),
       largestErrorText(f),
       takeUpText(f),
       sensorText(f),

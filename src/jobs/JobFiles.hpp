@@ -55,6 +55,9 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes);
 // Whether every point of the record is there: an automatic run ended after
 // all its divisions.
 bool jobComplete(const JobFile& job);
+// The points made, each counted once, and the rows of points made again.
+std::size_t pointsMade(const JobFile& job);
+std::size_t revisits(const JobFile& job);
 
 // The drawing in millimetres: the object's rim, the reference line, each
 // tool circle with its point number.

@@ -334,9 +334,11 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
       const std::string lash = !f.job.recorded || !f.job.automatic ? ""
                                : f.job.lashSteps == 0 ? ", lash not taken up"
                                                       : ", lash of " + std::to_string(f.job.lashSteps) + " steps taken up";
+      const std::string again = revisits(f) == 0 ? "" : ", " + std::to_string(revisits(f)) + " made again";
       char line[256];
       std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),
-                    f.job.automatic ? csvSingle(f.job.divisionCount).c_str() : "manual", f.points.size(), (state + lash).c_str());
+                    f.job.automatic ? csvSingle(f.job.divisionCount).c_str() : "manual", pointsMade(f),
+                    (state + lash + again).c_str());
       out << line;
     } catch (const std::exception& e) {
       out << folder.filename().string() << "  (unreadable: " << e.what() << ")\n";

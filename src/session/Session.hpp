@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,7 @@ struct Session {
   GearTrain train;
   ManualRunState manual;
   std::int16_t modeChoiceShown = 0;
+  std::optional<long> angleHelpZero;                // positioning's readout zero, kept across G's help
   DivisionMode divisionMode = DivisionMode::Whole;  // --divisions, for the whole run
   DivisionMode jobMode = DivisionMode::Whole;       // the job's: --divisions, or the nearest step chosen for it
   std::vector<std::int64_t> programIncrements;      // a program's increments (angle units); none for equal divisions

@@ -146,7 +146,9 @@ TEST(JobSheet, MarksLostStepsAndPointsReachedAgainAndCertifiesOnlyWhatIsKnown) {
         "Errore massimo dei punti affidabili: 0.0100 gradi", "Gioco: 10 passi compensati, avvicinamento antiorario",
         "Sensore ack: ogni passaggio controllato, tolleranza 2 passi"},
        {"0.5000"}},
-      {0, false, {"Gioco: non compensato", "Errore massimo dei passi fatti: 0.5000 gradi"}, {"Errore massimo del pezzo"}},
+      // The points made, and apart the one made again.
+      {0, false, {"Gioco: non compensato", "Errore massimo dei passi fatti: 0.5000 gradi", "Punti: 2 (e 1 ripassati)"},
+       {"Errore massimo del pezzo"}},
       {10, false, {"Errore massimo del pezzo: 0.5000 gradi"}, {"passi persi", "non affidabili"}},
   };
   for (const Case& c : cases) {

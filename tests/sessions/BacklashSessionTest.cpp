@@ -203,7 +203,7 @@ TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
   EXPECT_AT(s, "pos", 26, 20, "M = Misura del gioco");
   EXPECT_AT(s, "dial", 2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
   EXPECT_AT(s, "counted", 14, 12, "Passi fatti in senso orario : 8 ");
-  EXPECT_AT(s, "result", 8, 12, "Gioco misurato : 7 passi, pari a 12.6000 gradi del pezzo");
+  EXPECT_AT(s, "result", 8, 12, "Gioco misurato : 7 passi, pari a 12.6 gradi del pezzo");
   EXPECT_AT(s, "result", 12, 12, "Vuoi salvarlo nel file m.ini (S / N) ? ");
   // The table stood still for seven steps and moved on the eighth.
   const std::vector<long> table = tablePositions(s);
@@ -248,6 +248,28 @@ TEST(MachineSettingsSession, AnUnknownKeyIsShownOnTheSummaryAndNeverSentRawToThe
   bool shown = false;
   for (const std::string& row : s.rows("summary")) shown = shown || row.find("backlash_degree sconosciuta") != std::string::npos;
   EXPECT_TRUE(shown);
+}
+
+// More refusals than the summary's three rows hold: two there, and every
+// one of them on the page after it, a long one folded.
+TEST(MachineSettingsSession, EveryRefusalReachesTheUser) {
+  Session s;
+  putMachine(s, "backlash_degrees = x\nramp_steps = -4\nindex_input = nowhere\ndone_output = q9\nclamp_output = zz\n");
+  s.run("N m <Enter> S <snap summary> x <snap page> x <snap pos> <F10> x");
+  EXPECT_AT(s, "summary", 17, 1, "   m.ini riga 1: backlash_degrees errato (0-360 gradi)");
+  EXPECT_AT(s, "summary", 19, 1, "   (tutte le 5 alla pagina seguente)");
+  EXPECT_AT(s, "page", 4, 1, "   m.ini riga 1: backlash_degrees errato (0-360 gradi)");
+  EXPECT_AT(s, "page", 6, 1, "   m.ini riga 3: index_input errato (ack, busy, paper-out, select, error o gpio");
+  EXPECT_AT(s, "page", 7, 1, "   :N)");
+  EXPECT_AT(s, "page", 8, 1, "   m.ini riga 4: done_output errato (d4-d7 o gpio:N)");
+  EXPECT_AT(s, "page", 9, 1, "   m.ini riga 5: clamp_output errato (d4-d7 o gpio:N)");
+  EXPECT_AT(s, "pos", 1, 7, "Angolo al centro");
+  // Three short ones stay on the summary, with no page.
+  Session three;
+  putMachine(three, "backlash_degrees = x\nramp_steps = -4\ndone_output = q9\n");
+  three.run("N m <Enter> S <snap summary> x <snap pos> <F10> x");
+  EXPECT_AT(three, "summary", 19, 1, "   m.ini riga 3: done_output errato (d4-d7 o gpio:N)");
+  EXPECT_AT(three, "pos", 1, 7, "Angolo al centro");
 }
 
 TEST(MachineSettingsSession, ABadValueIsSaidOnTheSummaryAndAnUnknownKeyOnStandardError) {

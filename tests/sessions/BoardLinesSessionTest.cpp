@@ -48,7 +48,7 @@ TEST(ReferenceSensor, FoundFromAnyStart) {
     const long d = floorMod(m.back() + 240, 480) - 240;  // half steps from the sensor's middle
     EXPECT_GE(d, -2) << start;
     EXPECT_LE(d, 2) << start;
-    EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack 4.500°  tolleranza 2 passi (3.000°)  controllo attivo");
+    EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack 4.5°  tolleranza 2 passi (3°)  controllo attivo");
     EXPECT_AT(s, "found", 2, 1, "            0.00");
   }
 }
@@ -63,7 +63,7 @@ TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
   // Three steps lost in the clockwise run: the sensor's edge comes three
   // steps late on the completion, and the count says so; nothing checked
   // the points after the first, on the reference found.
-  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -3 passi (-4.500 gradi) da dove era atteso.");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -3 passi (-4.5 gradi) da dove era atteso.");
   EXPECT_AT(s, "lost", 13, 1, " Punti non affidabili: da 2 a 24.");  // the first stood on the reference found
   // The stop came in the completion, on the reference: no clock after it.
   bool after = false;
@@ -94,7 +94,7 @@ TEST(ReferenceSensor, ASensorSeenAwayFromTheReferenceStopsTheMoveThere) {
   Session s;
   putMachine(s, "index_input = ack\n");
   s.run("N m <Enter> S x R G + 9 0 <Enter> <snap lost> <F10> x", "--port=sim:slip=20@2");
-  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a 20 passi (30.000 gradi) da dove era atteso.");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a 20 passi (30 gradi) da dove era atteso.");
   const std::vector<long> m = motorPositions(s);
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[1] - m[0], 2 * 23);  // stopped 23 steps into the 60
@@ -139,7 +139,7 @@ TEST(ReferenceSensor, AStepLossMidJobIsCaughtOnTheWayBackWithItsCount) {
   s.run("N m <Enter> S x G - 1 <Enter> R " + kWormRun + repeat("<Space>", 23) + "<F2> <snap lost> <Esc> <F10> x",
         "--port=sim:backlash=10,slip=200@6");
   EXPECT_AT(s, "lost", 4, 27, "ATTENZIONE ! PASSI PERSI");
-  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -200 passi (-2.000 gradi) da dove era atteso.");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -200 passi (-2 gradi) da dove era atteso.");
   EXPECT_AT(s, "lost", 13, 1, " Punti non affidabili: da 2 a 24.");
   const std::string job = onlyJob(s);
   ASSERT_FALSE(job.empty());
@@ -168,22 +168,22 @@ TEST(ReferenceSensor, TheToleranceIsTheUsersAndTheLashDoesNotWidenIt) {
     const char* port;
     const char* said;
   } cases[] = {
-      {"index_input = ack\n", "--port=sim:slip=20@2", " ed è stato visto a -20 passi (-0.200 gradi) da dove era atteso."},
+      {"index_input = ack\n", "--port=sim:slip=20@2", " ed è stato visto a -20 passi (-.2 gradi) da dove era atteso."},
       {"index_input = ack\nbacklash_degrees = 0.1\n", "--port=sim:backlash=10,slip=5@3",
-       " ed è stato visto a -5 passi (-0.050 gradi) da dove era atteso."},
+       " ed è stato visto a -5 passi (-.05 gradi) da dove era atteso."},
   };
   for (const Case& c : cases) {
     Session s;
     putWorm(s, c.ini);
     s.run("N m <Enter> S x R <snap found> G - 1 0 <Enter> G 0 <Enter> <snap lost> <F10> x", c.port);
-    EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack 0.030°  tolleranza 2 passi (0.020°)  controllo attivo");
+    EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack .03°  tolleranza 2 passi (.02°)  controllo attivo");
     EXPECT_AT(s, "lost", 8, 1, c.said);
   }
   // A tolerance set is rounded up to steps, and said in steps and degrees.
   Session s;
   putWorm(s, "index_input = ack\nindex_tolerance_degrees = 0.001\n");
   s.run("N m <Enter> S x <snap shown> <F10> x");
-  EXPECT_AT(s, "shown", 30, 2, "R = Cerca il riferimento (sensore ack), tolleranza 1 passi (0.010°)");
+  EXPECT_AT(s, "shown", 30, 2, "R = Cerca il riferimento (sensore ack), tolleranza 1 passo (.01°)");
 }
 
 // A real sensor comes on at one edge of its stretch one way and at the

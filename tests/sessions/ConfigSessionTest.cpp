@@ -98,6 +98,24 @@ TEST(ConfigSession, AHalfStepFileShowsItsCountAndRunsDoubled) {
   EXPECT_EQ(s.count("port 5"), 1);  // counter-clockwise half step: 13 then 5
 }
 
+// A step-mode label of neither kind is shown as the file has it, and is
+// full step on every load, also after a half-step file was loaded.
+TEST(ConfigSession, AnUnknownStepModeLabelIsShownAsReadAndIsFullStep) {
+  Session s;
+  s.putFile("half.tav", tavFile("half.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
+  s.putFile("upper.tav", tavFile("upper.tav", " BIPOLARE ", 200, "MEZZO PASSO", 0.03125, "riduzione ", 1));
+  s.run("N upper <Enter> S <snap fresh> x <Up> <snap freshPos> <Esc> <Esc> N half <Enter> S x <Esc> <Esc> "
+        "N upper <Enter> S <snap after> x <Up> <snap afterPos>");
+  for (const char* summary : {"fresh", "after"}) {
+    EXPECT_AT(s, summary, 11, 20, "e movimento del motore a -----   MEZZO PASSO") << summary;
+    EXPECT_AT(s, summary, 10, 20, "con N° -----  200  ----- passi per giro") << summary;
+  }
+  for (const char* pos : {"freshPos", "afterPos"}) {
+    EXPECT_AT(s, pos, 2, 11, "  1.80") << pos;  // 200 full steps a turn
+    EXPECT_EQ(s.row(pos, 1).find("mezzo passo"), std::string::npos) << pos;
+  }
+}
+
 TEST(ConfigSession, TheStoredNameAndAMultiplicationRatioAreShown) {
   Session s;
   s.putFile("uno.tav", tavFile("altro.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "moltiplicazione ", 0.5));

@@ -81,7 +81,7 @@ TEST(DivisionSession, PositioningStepsAndFallsBackAt359) {
   Session d;
   putConfig(d, 200, 1);
   d.run(loadM() + "<Down> <snap down>");
-  EXPECT_AT(d, "down", 2, 1, "            1.80  1°48'00\"                                      -1 ");
+  EXPECT_AT(d, "down", 2, 1, "            1.80  -1°48'00\"                                     -1 ");
   EXPECT_EQ(d.count("port 11"), 1);
 }
 
@@ -314,7 +314,8 @@ TEST(DivisionSession, RotaryTablesUpTo2000000StepsATurn) {
       {32767, "passo intero", 1, "            0.01  0°00'40\"                                       1 "},
       {32768, "passo intero", 1, "            0.01  0°00'40\"                                       1 "},
       {200, "mezzo passo", 90, "            0.01  0°00'36\"                                       1 "},   // 36000
-      {400, "mezzo passo", 360, "            0.00  0°00'04\"                                       1 "},  // 288000
+      // 288000: 4.5 seconds, rounded as G's report rounds it
+      {400, "mezzo passo", 360, "            0.00  0°00'05\"                                       1 "},
   };
   for (const auto& c : cases) {
     Session s;
@@ -356,11 +357,11 @@ TEST(DivisionSession, ThirtySevenDivisionsByTheNearestStep) {
   s.run(thirtySevenDivisions() + "<snap warning> <Esc> <snap count> 37 <Enter> x O N <snap first> " + repeat("<Space>", 36) + "<snap last> <F2> <snap end>",
         "--divisions=nearest");
   // 36000 / 37 = 972.97...: the farthest point is 18/37 of a step off, 0.0049 degrees.
-  EXPECT_AT(s, "warning", 17, 12, "Errore massimo con il passo più vicino: 0.0049 gradi");
+  EXPECT_AT(s, "warning", 17, 12, "Errore massimo con il passo più vicino: .0049 gradi");
   EXPECT_AT(s, "warning", 18, 10, "Un tasto prosegue con il passo più vicino, ESC cambia il numero");
   EXPECT_AT(s, "last", 4, 1, "    2       39.425    -6.760            9.73                          973 ");
   EXPECT_AT(s, "last", 5, 1, "    3       37.715   -13.326           19.46                         1946 ");
-  EXPECT_AT(s, "last", 39, 1, "   37       39.425     6.760          350.27                         %35027");
+  EXPECT_AT(s, "last", 39, 1, "   37       39.425     6.760          350.27                        35027 ");
   EXPECT_AT(s, "count", 15, 21, "N° DI DIVISIONI ? ");  // Esc: the count again
   EXPECT_AT(s, "end", 11, 33, "TERMINE PROGRAMMA !");
   EXPECT_EQ(s.lastMotor(), -36000);  // one whole turn clockwise, 36000 half steps: back at the reference

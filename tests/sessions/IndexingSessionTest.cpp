@@ -36,24 +36,32 @@ void put200(Session& s, const std::string& ini = "") {
 
 TEST(GoToAngle, AbsoluteRelativeAndRefusedAngles) {
   struct Case {
-    const char* keys;       // typed after G
-    long motor;             // half steps after the move; 0 with no move
-    const char* reached;    // row 28 from column 1; "" for a refusal
+    const char* keys;  // typed after G
+    long motor;        // half steps after the move; 0 with no move
+    const char* row;   // row 28 from column 1
+    bool refused;
   };
   const Case cases[] = {
-      {"9 0", 100, " Raggiunto 90.0000 (90°00'00\")   Differenza 0.0000 gradi (0°00'00\")"},
+      {"9 0", 100, " Raggiunto 90 (90°00'00\")   Differenza 0 gradi (0°00'00\")", false},
       // 12°30'15" is 6.95 steps: the nearest is 7, 12.6 degrees.
-      {"1 2 <Space> 3 0 <Space> 1 5", 14, " Raggiunto 12.6000 (12°36'00\")   Differenza 0.0958 gradi (0°05'45\")"},
-      {"1 2 ° 3 0 ' 1 5 \"", 14, " Raggiunto 12.6000"},
-      {"1 2 d 3 0 m 1 5 s", 14, " Raggiunto 12.6000"},
-      {"- 4 5", -50, " Raggiunto 315.0000 (315°00'00\")"},
+      {"1 2 <Space> 3 0 <Space> 1 5", 14, " Raggiunto 12.6 (12°36'00\")   Differenza .0958 gradi (0°05'45\")", false},
+      {"1 2 ° 3 0 ' 1 5 \"", 14, " Raggiunto 12.6 ", false},
+      {"1 2 d 3 0 m 1 5 s", 14, " Raggiunto 12.6 ", false},
+      // Signed as the values line's steps from the zero.
+      {"- 4 5", -50, " Raggiunto -45 (-45°00'00\")   Differenza 0 gradi", false},
       // 300 degrees from the reference: the shorter way is 60 clockwise (33 steps).
-      {"3 0 0", -66, " Raggiunto 300.6000 (300°36'00\")   Differenza 0.6000 gradi (0°36'00\")"},
-      {"1 8 0", 200, " Raggiunto 180.0000"},
-      {"+ 7 2 0", 800, " Raggiunto 0.0000"},
-      {"z", 0, ""},
-      {"1 2 <Space> 6 0", 0, ""},
-      {"", 0, ""},
+      {"3 0 0", -66, " Raggiunto -59.4 (-59°24'00\")   Differenza .6 gradi (0°36'00\")", false},
+      {"1 8 0", 200, " Raggiunto 180 ", false},
+      {"3 6 0", 0, " Raggiunto 0 ", false},
+      // Typos are refused, each with its reason.
+      {"+ 7 2 0", 0, " Angolo oltre un giro (da -360 a 360 gradi) : +720", true},
+      {"1 7 1 4 3 0", 0, " Angolo oltre un giro (da -360 a 360 gradi) : 171430", true},
+      {"3 6 1", 0, " Angolo oltre un giro (da -360 a 360 gradi) : 361", true},
+      {"1 7 ° 7 5 '", 0, " Minuti e secondi vanno da 0 a 59 : 17°75'", true},
+      {"1 2 <Space> 6 0", 0, " Minuti e secondi vanno da 0 a 59 : 12 60", true},
+      {"1 2 , 5", 0, " Usare il punto per i decimali, non la virgola : 12,5", true},
+      {"z", 0, " Non è un angolo : z", true},
+      {"", 0, " Non è un angolo : ", true},
   };
   for (const Case& c : cases) {
     Session s;
@@ -61,13 +69,54 @@ TEST(GoToAngle, AbsoluteRelativeAndRefusedAngles) {
     s.run(std::string("N m <Enter> S x G ") + c.keys + " <Enter> <snap after> <F10> x");
     const std::vector<long> m = motorPositions(s);
     EXPECT_EQ(m.empty() ? 0 : m.back(), c.motor) << c.keys;
-    if (*c.reached) {
-      EXPECT_AT(s, "after", 28, 1, c.reached) << c.keys;
-      EXPECT_EQ(s.count("beep"), 0) << c.keys;
-    } else {
-      EXPECT_EQ(s.count("beep"), 1) << c.keys;
+    EXPECT_AT(s, "after", 28, 1, c.row) << c.keys;
+    EXPECT_EQ(s.count("beep"), c.refused ? 1 : 0) << c.keys;
+    if (c.refused) {
       EXPECT_TRUE(m.empty()) << c.keys;
     }
+  }
+}
+
+// Where a turn is not whole steps (50 full steps through 1.25:1, 62.5 a
+// turn, 62 made), G and the readouts give the angle the steps make.
+TEST(GoToAngle, ATurnOfNoWholeStepsShowsTheAngleOfTheStepsMade) {
+  Session s;
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 50, "passo intero", 0.03125, "riduzione ", 1.25));
+  s.run("N m <Enter> S x G 1 8 0 <Enter> <snap g> <F10> x");
+  EXPECT_EQ(motorPositions(s).back(), 62);  // 31 full steps, two half steps each
+  EXPECT_AT(s, "g", 2, 1, "          178.56  178°33'36\"                                    31 ");
+  EXPECT_AT(s, "g", 28, 1, " Raggiunto 178.56 (178°33'36\")   Differenza -1.44 gradi (-1°26'24\")");
+  Session manual;
+  manual.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 50, "passo intero", 0.03125, "riduzione ", 1.25));
+  manual.run("N m <Enter> S x <Space> M <snap input> 1 0 0 <Enter> 1 <Enter> 4 0 <Enter> N " + repeat("<Up> ", 31) +
+             "<snap up> <F10> x");
+  EXPECT_AT(manual, "input", 24, 1, " NOTA : un giro è di 62.5 passi, non 62 : angoli dei passi fatti");
+  EXPECT_AT(manual, "up", 2, 1, "    -39.987           1.005            178.56  178°33'36\"         31");
+}
+
+// After the readout falls back at 359 degrees, G measures from the zero
+// the values line shows; G's help keeps that zero.
+TEST(GoToAngle, GMeasuresFromTheZeroTheValuesLineShows) {
+  Session s;
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
+  s.run("N m <Enter> S x " + repeat("<Up> ", 399) + "G 9 0 <Enter> <snap g> G <F1> <Enter> x <snap help> G 1 0 <Enter> <snap back> <F10> x");
+  EXPECT_AT(s, "g", 2, 1, "           90.00  90°00'00\"                                    100 ");
+  EXPECT_AT(s, "g", 28, 1, " Raggiunto 90 (90°00'00\")");
+  EXPECT_AT(s, "help", 2, 1, "           90.00  90°00'00\"                                    100 ");
+  EXPECT_AT(s, "back", 2, 1, "            9.90  9°54'00\"                                      11 ");
+  EXPECT_EQ(motorPositions(s).back(), 399 + 11);
+}
+
+// A count too wide for the values line's field is shown after a "%", on
+// its row (a 90:1 half-step table: 36000 steps a turn).
+TEST(GoToAngle, WideCountsStayOnTheValuesLine) {
+  for (const auto& [keys, row] : std::vector<std::pair<std::string, std::string>>{
+           {"1 0 0", "          100.00  100°00'00\"                                  %10000"},
+           {"- 1 5", "           15.00  -15°00'00\"                                  %-1500"}}) {
+    Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90));
+    s.run("N m <Enter> S x G " + keys + " <Enter> <snap g> <F10> x");
+    EXPECT_AT(s, "g", 2, 1, row) << keys;
   }
 }
 
@@ -85,7 +134,25 @@ TEST(GoToAngle, ThePositionAfterAGoesOnAndTheApproachSideHolds) {
   const long reference = tables.front();  // after the preload
   EXPECT_EQ(tables.back(), reference);
   EXPECT_AT(s, "back", 2, 1, "            0.00  0°00'00\"");
-  EXPECT_AT(s, "back", 28, 1, " Raggiunto 0.0000");
+  EXPECT_AT(s, "back", 28, 1, " Raggiunto 0 ");
+}
+
+// G to the last point is a jump, not the end of the sequence: the points
+// between can still be made; the space bar at the last point ends it. A
+// point is a revisit only when it was made before; --jobs counts each once.
+TEST(AutomaticRunKeys, GToTheLastPointIsAJumpNotTheEnd) {
+  Session s;
+  s.run(routes::toAutomaticRun() + "<Space> G 1 6 <Enter> <snap jumped> B <Space> <snap again> <F2> <F10> x");
+  EXPECT_EQ(s.row("jumped", 56).find("SEQUENZA DIVISIONI TERMINATA"), std::string::npos);
+  EXPECT_AT(s, "jumped", 5, 1, "   16       18.478     7.654          337.50                           45 ");
+  EXPECT_AT(s, "again", 7, 1, "   16       18.478     7.654          337.50   < ripasso               45 ");
+  EXPECT_AT(s, "again", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+  const std::string listed = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
+  EXPECT_NE(listed.find("       4  stopped (F2), lash not taken up, 1 made again"), std::string::npos) << listed;
+  Session ended;
+  ended.run(routes::toAutomaticRun() + "G 1 6 <Enter> <Space> <snap end> <F2> <F10> x");
+  EXPECT_AT(ended, "end", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");  // no move after the last point
+  EXPECT_EQ(motorPositions(ended), (std::vector<long>{6, 0}));  // 16 is a division back; F2 completes forward
 }
 
 TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
@@ -100,7 +167,8 @@ TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
   EXPECT_EQ(s.count("beep"), 1 + 4);  // the start-up's, then B at the reference, G 0, G 17, G x
   EXPECT_AT(s, "back", 7, 1, "    3       14.142   -14.142           45.00   < ripasso                6 ");
   EXPECT_AT(s, "refused", 9, 1, "    1       20.000     0.000            0.00   < ripasso                0 ");
-  EXPECT_AT(s, "next", 10, 1, "    2       18.478    -7.654           22.50                            3 ");
+  // Point 2 was made before: reached again with the space bar, it is a revisit.
+  EXPECT_AT(s, "next", 10, 1, "    2       18.478    -7.654           22.50   < ripasso                3 ");
   EXPECT_AT(s, "atReference", 59, 1, "  B = Punto precedente        G = Vai al punto N°");
   // The record marks the points reached again.
   std::vector<fs::path> jobs;
@@ -196,7 +264,7 @@ TEST(ProgramRun, RefusedProgramsAndTheNearestStep) {
   put200(s);
   s.run("N m <Enter> S x <Space> P <Enter> 3 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> <snap box> x A N "
         "<Space> <Space> <Space> <F10> x");
-  EXPECT_AT(s, "box", 17, 12, "Errore massimo con il passo più vicino: 0.6000 gradi");
+  EXPECT_AT(s, "box", 17, 12, "Errore massimo con il passo più vicino: .6 gradi");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{34, 66, 100}));
 }
 
@@ -205,12 +273,12 @@ TEST(ContinuousRotation, StepsAtTheRateAndStopsOnAKey) {
   Session s;
   put200(s);
   s.run("N m <Enter> S x <Space> R 3 6 0 <Enter> A <snap ready> <Space> <wait 3> x <snap stopped> <Esc> <Up> <F10> x");
-  EXPECT_AT(s, "ready", 13, 1, " Velocità del pezzo : 360.0000 gradi al minuto, un passo ogni 0.300000 s");
+  EXPECT_AT(s, "ready", 13, 1, " Velocità del pezzo : 360 gradi al minuto, un passo ogni .3 s");
   const std::vector<double> t = stepTimes(s);
   ASSERT_GE(t.size(), 10u);
   const std::size_t turning = 10;  // the steps before the key at 3 s (it ends the wait for the 11th), then the Up
   for (std::size_t i = 1; i < turning; ++i) EXPECT_NEAR(t[i] - t[i - 1], 0.3, 1e-4) << i;
-  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 10 passi, pari a 18.000 gradi (18°00'00\")");
+  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 10 passi, pari a 18 gradi (18°00'00\")");
   // Positioning goes on from where the rotation stopped.
   EXPECT_EQ(motorPositions(s), (std::vector<long>{20, 22}));
 }
@@ -221,7 +289,7 @@ TEST(ContinuousRotation, ASlowRateStopsAtTheKeyNotAtTheNextStep) {
   Session s;
   put200(s);
   s.run("N m <Enter> S x <Space> R 1 <Enter> O <Space> <wait 2> x <snap stopped> <F10> x");
-  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 1 passo, pari a 1.800 gradi");
+  EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo 1 passo, pari a 1.8 gradi");
   const std::vector<double> t = stepTimes(s);
   ASSERT_EQ(t.size(), 1u);
   EXPECT_LT(s.timeOf("snap stopped") - t[0], 2.5);
@@ -231,7 +299,7 @@ TEST(ContinuousRotation, RampsAndRefusesARateTooHigh) {
   Session s;
   put200(s, "ramp_start_seconds = 1\nramp_steps = 3\n");
   s.run("N m <Enter> S x <Space> R 4 0 0 0 <Enter> <snap fast> 3 6 0 <Enter> O <Space> <wait 5> x <F10> x");
-  EXPECT_AT(s, "fast", 9, 1, " Velocità non raggiungibile : il massimo è 3456.000 gradi al minuto");
+  EXPECT_AT(s, "fast", 9, 1, " Velocità non raggiungibile : il massimo è 3456 gradi al minuto");
   const std::vector<double> t = stepTimes(s);
   ASSERT_GE(t.size(), 8u);
   std::vector<double> gaps;
@@ -249,7 +317,7 @@ TEST(ContinuousRotation, RefusesARateTooLowForAStepAnHour) {
   Session s;
   put200(s);
   s.run("N m <Enter> S x <Space> R 1 e - 3 0 0 <Enter> <snap slow> 1 <Enter> <snap ok> <F10> x");
-  EXPECT_AT(s, "slow", 9, 1, " Velocità troppo bassa : il minimo è 0.030000 gradi al minuto");
+  EXPECT_AT(s, "slow", 9, 1, " Velocità troppo bassa : il minimo è .03 gradi al minuto");
   EXPECT_AT(s, "ok", 11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
 }
 

@@ -54,7 +54,7 @@ TEST(ManualSession, OneStepEachWayFromTheReference) {
   s.run(manualRun("100", "4", "20") + "<Up> <snap up> <Down> <Down> <snap down>");
   EXPECT_AT(s, "up", 2, 1, "     19.990           0.628              1.80  1°48'00\"            1   ");
   EXPECT_AT(s, "up", 58, 1, " C = Cancella         F2 = Finito          ESC = Menù Config.        F10 = EXIT");
-  EXPECT_AT(s, "down", 2, 1, "     19.990          -0.628              1.80  1°48'00\"           -1   ");
+  EXPECT_AT(s, "down", 2, 1, "     19.990          -0.628              1.80  -1°48'00\"          -1   ");
 }
 
 TEST(ManualSession, TheAngleFallsBackAtAWholeTurn) {
@@ -65,13 +65,16 @@ TEST(ManualSession, TheAngleFallsBackAtAWholeTurn) {
   EXPECT_AT(s, "next", 2, 39, "   1.80  1°48'00\"            1");
   Session fine;
   putConfig(fine, 200, 36);  // 7200 steps a turn: 0.05 degrees a step
-  // With fine steps the angle goes on past 359 degrees to the whole turn,
-  // so that the reference shown is the real one.
-  fine.run(manualRun("100", "4", "20") + repeat("<Up>", 7181) + "<snap at359> " + repeat("<Up>", 19) +
-           "<snap turn> <Up> <snap after>");
-  EXPECT_AT(fine, "at359", 2, 39, " 359.05  359°03'00\"       7181");
-  EXPECT_AT(fine, "turn", 2, 39, " 360.00  360°00'00\"       7200");
+  // With fine steps the angle is set to 0 as soon as it reaches 359
+  // degrees, before the whole turn; either way.
+  fine.run(manualRun("100", "4", "20") + repeat("<Up>", 7180) + "<snap at359> <Up> <snap after>");
+  EXPECT_AT(fine, "at359", 2, 39, " 359.00  359°00'00\"       7180");
   EXPECT_AT(fine, "after", 2, 39, "   0.05  0°03'00\"            1");
+  Session down;
+  putConfig(down, 200, 36);
+  down.run(manualRun("100", "4", "20") + repeat("<Down>", 7180) + "<snap at359> <Down> <snap after>");
+  EXPECT_AT(down, "at359", 2, 39, " 359.00  -359°00'00\"      %-7180");  // too wide for its field
+  EXPECT_AT(down, "after", 2, 39, "   0.05  -0°03'00\"          -1 ");
 }
 
 TEST(ManualSession, InterferenceIsTestedAgainstTheLastAcceptedPosition) {

@@ -199,7 +199,7 @@ TEST(ReferenceSearch, StartedOnTheMarkItBacksOffByALittle) {
   putWorm(s, "index_input = ack\n");
   s.run(routes::toPositioning("m") + "R <snap found> <F10> x");
   EXPECT_LT(risingEdges(s.portBytes()), 3600);  // less than a tenth of a turn
-  EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack 0.030°  tolleranza 2 passi (0.020°)  controllo attivo");
+  EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack .03°  tolleranza 2 passi (.02°)  controllo attivo");
 }
 
 TEST(ReferenceSearch, EscStopsIt) {

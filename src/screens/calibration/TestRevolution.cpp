@@ -16,6 +16,7 @@ void testRevolution(Session& s) {
   s.motion.idle();
   if (c.stepModeChoice == 1) c.stepMode = StepMode::Full;
   else if (c.stepModeChoice == 2) c.stepMode = StepMode::Half;
+  if (c.stepModeChoice == 1 || c.stepModeChoice == 2) c.stepModeLabelRead.clear();
   const Direction direction = c.directionChoice == 2 ? Direction::CounterClockwise : Direction::Clockwise;
   const char* modeText = c.stepMode == StepMode::Half ? console::N_("MEZZO PASSO") : console::N_("PASSO INTERO");
   if (c.menuChoice == "1") c.motorLabel = console::N_(" UNIPOLARE ");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/Translate.hpp"
 #include "config/ConfigFile.hpp"
@@ -83,6 +84,44 @@ Screen loadSequence(Session& s) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kRefusalWidth = 76;  // after three blanks, within 79 columns
+
+// A refusal as the screen's rows hold it (CP437), folded at the row's end.
+std::vector<std::string> foldedRefusal(const std::string& refusal) {
+  const std::string text = console::cp437(refusal);
+  std::vector<std::string> rows;
+  for (std::size_t from = 0; from < text.size(); from += kRefusalWidth) rows.push_back(text.substr(from, kRefusalWidth));
+  return rows;
+}
+
+// Every refused setting, as many as the page holds; all of them on
+// standard error when it cannot hold them all.
+void refusalsPage(Session& s, const std::vector<std::string>& refusals) {
+  s.text().clear();
+  s.at(2, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
+  int row = 4;
+  std::size_t shown = 0;
+  for (const std::string& refusal : refusals) {
+    const std::vector<std::string> rows = foldedRefusal(refusal);
+    if (row + static_cast<int>(rows.size()) > 21) break;
+    for (const std::string& text : rows) {
+      s.text().moveTo(row++, 4);
+      s.text().write(text);
+    }
+    ++shown;
+  }
+  if (shown < refusals.size()) {
+    s.at(22, 1, console::trf("   ... e altre %zu : vedere lo standard error all'uscita", refusals.size() - shown));
+    for (const std::string& refusal : refusals) s.standardErrorNotes.push_back("talverno: setting refused, its default used: " + refusal);
+  }
+  s.at(24, 24, "<  Premi un tasto per continuare  >");
+  s.keys.waitAnyKey();
+}
+
+}  // namespace
+
 Screen configurationSummary(Session& s) {
   using console::screenNumber;
   MachineConfig& c = s.config;
@@ -99,7 +138,10 @@ Screen configurationSummary(Session& s) {
   s.text().write(screenNumber(c.stepsPerRev));
   s.write(" ----- passi per giro");
   s.at(11, 20, "e movimento del motore a -----   ");
-  s.text().write(console::trStored(stepModeLabel(c.stepMode)));
+  // The label as the file has it; a known one in the language chosen.
+  const bool known = c.stepModeLabelRead.empty() || c.stepModeLabelRead == stepModeLabel(StepMode::Half) ||
+                     c.stepModeLabelRead == stepModeLabel(StepMode::Full);
+  s.text().write(known ? console::trStored(stepModeLabel(c.stepMode)) : c.stepModeLabelRead);
   s.at(12, 20, "Timing in secondi pari a -----   ");
   s.text().write(screenNumber(c.timingSeconds));
   s.at(14, 22, "Il rapporto di ");
@@ -113,14 +155,23 @@ Screen configurationSummary(Session& s) {
     s.write("è di 1 a");
     s.text().write(screenNumber(1.0 / c.ratio));
   }
-  // A setting refused in NAME.ini: its default is used, and said here.
-  int row = 17;
-  if (!s.settingsRefusals.empty()) s.at(16, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
-  for (const std::string& refusal : s.settingsRefusals)
-    if (row <= 19) s.at(row++, 1, ("   " + refusal).substr(0, 80));
+  // A setting refused in NAME.ini: its default is used, and said here,
+  // folded on rows 17 to 19; what they cannot hold goes on a page of its own.
+  const std::vector<std::string> refusals = std::move(s.settingsRefusals);
   s.settingsRefusals.clear();
+  std::vector<std::string> rows;
+  for (const std::string& refusal : refusals)
+    for (const std::string& row : foldedRefusal(refusal)) rows.push_back(row);
+  const bool fit = rows.size() <= 3;
+  if (!refusals.empty()) s.at(16, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
+  for (std::size_t i = 0; i < rows.size() && i < (fit ? 3u : 2u); ++i) {
+    s.text().moveTo(17 + static_cast<int>(i), 4);
+    s.text().write(rows[i]);
+  }
+  if (!fit) s.at(19, 1, console::trf("   (tutte le %zu alla pagina seguente)", refusals.size()));
   s.at(21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
+  if (!fit) refusalsPage(s, refusals);
   return Screen(positioning);
 }
 

@@ -44,6 +44,7 @@ Screen nameAndWrite(Session& s) {
     }
     s.config.fileName += ".tav";
     ConfigFile::write(configPath(s.workDir, s.config.fileName), s.config);
+    s.config.stepModeLabelRead.clear();  // the file now has the label of the mode
     writeSettings(configPath(s.workDir, s.config.fileName), s.settings);
     s.text().clear();
     s.at(12, 12, "Dati salvati nel file di configurazione di nome ");

@@ -3,9 +3,11 @@
 // table and the drawing to scale; its help.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 
 #include "console/Cp437.hpp"
+#include "console/NumberText.hpp"
 #include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
@@ -19,7 +21,9 @@ using console::TrapKey;
 
 namespace {
 
-const char* kPointRow = "  ###     ####.###  ####.###         ####.##                         #### ";
+// The steps field reaches left into the blanks before it, so that a count
+// of up to seven digits stands in its column (no "%" where the column has room).
+const char* kPointRow = "  ###     ####.###  ####.###         ####.##                      ####### ";
 
 Screen automaticHelp(Session& s);
 
@@ -38,7 +42,8 @@ void showStopped(Session& s, int towards) {
   if (s.jobs) s.jobs->moveStopped(towards, steps);
   s.showRecordFailure();
   s.at(57, 1, std::string(79, ' '));
-  s.at(57, 4, console::trf("Movimento fermato : il pezzo è a %.4f gradi (%ld passi)", angle, steps));
+  s.at(57, 4, console::trf("Movimento fermato : il pezzo è a %s gradi (%ld passi)", console::roundedNumber(angle, 4).c_str(),
+                           steps));
 }
 
 // One index of the run to `target` steps from its reference: the clamp let
@@ -73,10 +78,10 @@ void leaveRun(Session& s, const char* how) {
   s.endJobRecord(how);
 }
 
-void drawPoint(Session& s, const PointRecord& r, bool revisit) {
+void drawPoint(Session& s, const PointRecord& r, bool outOfOrder) {
   const console::Point at = drawingPosition(s.job, r.x, r.y);
-  // A point reached again is ringed again; the chords join the points in order.
-  if (revisit)
+  // A point reached again or by a jump is ringed; the chords join the points in order.
+  if (outOfOrder)
     s.drawing().line(at, at, 13);
   else
     s.drawing().lineTo(at, 10, 0xF000);
@@ -141,6 +146,22 @@ Screen millAheadOfTheRun(Session& s) {
   return Screen(configurationMenu);
 }
 
+// The last point reached: only the traps F2 and F10 act now, and the
+// mill's last command, back to the reference as F2 goes, with its done.
+Screen sequenceEnded(Session& s) {
+  s.console.beep();
+  s.applyTraps(kTraps.off(TrapKey::F1));
+  for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
+  s.at(59, 1, std::string(79, ' '));
+  s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+  s.at(58, 1, std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
+  while (true) {
+    const RunKey last = runKey(s);
+    if (last.overrun) return millAheadOfTheRun(s);
+    if (last.trigger) return Screen(completion);
+  }
+}
+
 // The run has left its reference: F1 (whose help starts the run again at
 // its first point) is off, and the key line says so.
 void runUnderWay(Session& s) {
@@ -175,22 +196,26 @@ Screen automaticRun(Session& s) {
   divisionStep.roundsAfterClockLow = 5;
   int at = -1;       // the point the workpiece stands on, none before the first
   int target = 0;    // the point to reach next
-  bool revisit = false;  // reached with B or G
+  bool jump = false;  // the move is B's or G's: the shorter way, not the next point forward
+  std::vector<bool> made(static_cast<std::size_t>(points), false);  // the points reached so far
   while (true) {
     bool reached = true;  // false after a move the stop key cut short: the keys act from the point before
     if (at >= 0) {
       // To the point's own step count from where the workpiece stands: no
       // error adds up, whatever the order of the points. The next point
       // forward; B and G the shorter way round.
-      const long steps = plan.stepsToReach(target, runSteps(s), revisit);
+      const long steps = plan.stepsToReach(target, runSteps(s), jump);
       s.at(57, 1, std::string(79, ' '));
-      reached = !indexBy(s, target + 1, steps, revisit ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold,
+      reached = !indexBy(s, target + 1, steps, jump ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold,
                          divisionStep)
                      .stopped;
     }
     if (reached) {
     at = target;
     s.automaticPoint = at;
+    // A point made before is made again, however it was reached.
+    const bool revisit = made[static_cast<std::size_t>(at)];
+    made[static_cast<std::size_t>(at)] = true;
     const PointRecord r = plan.pointRecord(job, s.scale, at);
     // On the disk as soon as the point is reached: after a crash the last row
     // is the last division made.
@@ -200,7 +225,7 @@ Screen automaticRun(Session& s) {
                    error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
     point.revisit = revisit;
     s.recordPoint(point);
-    drawPoint(s, r, revisit);
+    drawPoint(s, r, revisit || jump);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
                                         static_cast<double>(r.y), r.centreAngle, r.stepsDone});
@@ -208,21 +233,9 @@ Screen automaticRun(Session& s) {
     if (revisit) s.at(tableRow, 48, "< ripasso");
     if (++tableRow == 54) tableRow = 3;
 
-    if (at == points - 1) {
-      s.console.beep();
-      s.applyTraps(kTraps.off(TrapKey::F1));
-      for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
-      s.at(59, 1, std::string(79, ' '));
-      s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
-      s.at(58, 1, std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
-      // Only the traps F2 and F10 act now, and the mill's last command:
-      // back to the reference as F2 goes, with its done.
-      while (true) {
-        const RunKey last = runKey(s);
-        if (last.overrun) return millAheadOfTheRun(s);
-        if (last.trigger) return Screen(completion);
-      }
-    }
+    // The sequence ends at its last point reached in order; a jump there
+    // with G is not its end (the space bar then is).
+    if (at == points - 1 && !jump) return sequenceEnded(s);
     }
     if (s.motion.lines().triggerOverrun()) return millAheadOfTheRun(s);
     while (true) {
@@ -230,9 +243,10 @@ Screen automaticRun(Session& s) {
       if (next.overrun) return millAheadOfTheRun(s);
       const std::string& key = next.key;
       if (key == " ") {
+        if (at == points - 1 && !jump) return sequenceEnded(s);  // reached with G: nothing after it
         runUnderWay(s);
         target = at + 1;
-        revisit = false;
+        jump = false;
         break;
       }
       if (console::isLetter(key, 'B')) {
@@ -242,7 +256,7 @@ Screen automaticRun(Session& s) {
         }
         runUnderWay(s);
         target = at - 1;
-        revisit = true;
+        jump = true;
         break;
       }
       if (console::isLetter(key, 'G')) {
@@ -253,7 +267,7 @@ Screen automaticRun(Session& s) {
         }
         if (k != 1 || at != 0) runUnderWay(s);
         target = k - 1;
-        revisit = true;
+        jump = true;
         break;
       }
       if (key == console::keys::kEsc) {

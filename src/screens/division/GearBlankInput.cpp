@@ -6,6 +6,7 @@
 
 #include "console/Translate.hpp"
 #include "console/Cp437.hpp"
+#include "console/NumberText.hpp"
 #include "console/Key.hpp"
 #include "division/DivisionPlan.hpp"
 #include "division/GearBlank.hpp"
@@ -90,8 +91,11 @@ Screen gearBlankInput(Session& s) {
     s.console.beep();
     std::snprintf(text, sizeof text, console::tr(" ATTENZIONE : %d denti non sono un numero intero di passi del motore"), teeth);
     s.at(16, 1, text);
-    std::snprintf(text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %.4f gradi"),
-                  static_cast<int>(s.scale.stepsPerTurn), RunPlan::equal(DivisionMode::Nearest, s.scale.stepsPerTurn, j.divisionCount).largestError(s.scale));
+    std::snprintf(text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %s gradi"),
+                  static_cast<int>(s.scale.stepsPerTurn),
+                  console::roundedNumber(
+                      RunPlan::equal(DivisionMode::Nearest, s.scale.stepsPerTurn, j.divisionCount).largestError(s.scale), 4)
+                      .c_str());
     s.at(17, 1, text);
     s.at(18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");
     if (s.keys.waitChoice({"S", "N"}) == "N") return Screen(gearBlankInput);

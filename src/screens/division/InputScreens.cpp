@@ -88,6 +88,16 @@ void fullListPage(Session& s, const std::vector<int>& counts) {
   s.keys.waitAnyKey();
 }
 
+// Row 24 where a turn of the workpiece is not a whole number of steps: its
+// steps and the whole count the board makes, in the shorter form where the
+// longer would run past the row.
+void turnNote(Session& s, const char* longer, const char* shorter) {
+  const std::string exact = console::screenNumber(s.scale.exactStepsPerTurn);
+  const std::string whole = console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
+  const std::string text = console::trf(longer, exact.c_str(), whole.c_str());
+  s.at(24, 1, console::cp437(text).size() <= 79 ? text : console::trf(shorter, exact.c_str(), whole.c_str()));
+}
+
 }  // namespace
 
 Screen automaticInput(Session& s) {
@@ -102,9 +112,8 @@ Screen automaticInput(Session& s) {
   // A turn of the workpiece that is not a whole number of steps: the
   // divisions are judged, made and shown on the steps the board makes.
   if (!wholeStepsPerTurn(d))
-    s.at(24, 1, console::trf(" NOTA : un giro del pezzo è di%spassi, le divisioni si fanno su%spassi",
-                             console::screenNumber(d.exactStepsPerTurn).c_str(),
-                             console::screenNumber(static_cast<double>(d.stepsPerTurn)).c_str()));
+    turnNote(s, console::N_(" NOTA : un giro del pezzo è di%spassi, le divisioni si fanno su%spassi"),
+             console::N_(" NOTA : un giro è di%spassi, le divisioni si fanno su%spassi"));
 
   j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   while (true) {  // from the tool diameter on, after an interference
@@ -140,9 +149,9 @@ Screen automaticInput(Session& s) {
       // Divisions by the nearest step: the error each point may have, and
       // the choice to go on with it.
       if (nearest) {
-        char degrees[32];
-        std::snprintf(degrees, sizeof degrees, "%.4f", RunPlan::equal(DivisionMode::Nearest, d.stepsPerTurn, j.divisionCount).largestError(d));
-        box.push_back({17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees)});
+        const std::string degrees = console::roundedNumber(
+            RunPlan::equal(DivisionMode::Nearest, d.stepsPerTurn, j.divisionCount).largestError(d), 4);
+        box.push_back({17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees.c_str())});
         box[3] = {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il numero")};
       }
       drawWarningBox(s, 13, 21, box);
@@ -164,6 +173,10 @@ Screen manualInput(Session& s) {
   s.at(5, 1, " ATTENZIONE : il massimo numero di divisioni permesso dall'accoppiamento ");
   s.at(6, 1, std::string(14, ' ') + console::tr("tra il motore e il riduttore è uguale a "));
   s.text().write(console::screenNumber(static_cast<int>(s.scale.stepsPerTurn)));
+  // The same note: the angles shown are those of the steps made.
+  if (!wholeStepsPerTurn(s.scale))
+    turnNote(s, console::N_(" NOTA : un giro del pezzo è di%spassi, non%s: gli angoli sono dei passi fatti"),
+             console::N_(" NOTA : un giro è di%spassi, non%s: angoli dei passi fatti"));
 
   j.objectDiameter = nonZeroLength(s, 9, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   while (true) {

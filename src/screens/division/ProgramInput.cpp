@@ -122,11 +122,10 @@ bool stepsAccepted(Session& s, const std::vector<std::int64_t>& increments) {
     s.keys.waitAnyKey();
     return false;
   }
-  char degrees[32];
-  std::snprintf(degrees, sizeof degrees, "%.4f", nearest.largestError(s.scale));
+  const std::string degrees = console::roundedNumber(nearest.largestError(s.scale), 4);
   drawWarningBox(s, 13, 21, {{14, 36, console::N_("ATTENZIONE !!!")},
                              {15, 9, console::N_("Gli angoli del programma non cadono tutti su passi interi del motore.")},
-                             {17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees)},
+                             {17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees.c_str())},
                              {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il programma")},
                              {20, 25, console::N_("< Premere un tasto per continuare >")}});
   const std::string key = s.keys.waitKey();

@@ -40,7 +40,10 @@ Screen measured(Session& s, long lash) {
   s.text().clear();
   const double degrees = s.scale.degreesOf(lash);
   char text[96];
-  std::snprintf(text, sizeof text, console::tr("Gioco misurato : %ld passi, pari a %.4f gradi del pezzo"), lash, degrees);
+  std::snprintf(text, sizeof text,
+                lash == 1 ? console::tr("Gioco misurato : %ld passo, pari a %s gradi del pezzo")
+                          : console::tr("Gioco misurato : %ld passi, pari a %s gradi del pezzo"),
+                lash, console::roundedNumber(degrees, 4).c_str());
   s.at(8, 12, text);
   if (s.config.fileName.empty()) {
     s.at(12, 8, "La configurazione non è salvata: il gioco vale fino all'uscita.");

@@ -34,11 +34,7 @@ Screen rotationHelp(Session& s) {
 // Degrees a minute at the workpiece for a step every `seconds`.
 double rateOf(double seconds, std::int32_t stepsPerTurn) { return 60.0 * 360.0 / (seconds * stepsPerTurn); }
 
-std::string fixed(double v, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
+std::string fixed(double v, int decimals) { return console::roundedNumber(v, decimals); }
 
 void showTurning(Session& s, long steps, double seconds) {
   const long turn = s.scale.stepsPerTurn;
@@ -108,7 +104,11 @@ Screen continuousRotation(Session& s) {
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " "});
     if (key == console::keys::kEsc) return Screen(positioning);
     s.applyTraps(kTraps.off(TrapKey::F1));  // no help in the middle of a turn
-    s.at(23, 1, std::string(20, ' ') + console::tr("Un tasto qualsiasi ferma la rotazione") + std::string(23, ' '));
+    // The whole legend row, whatever the length of its text in the language chosen.
+    std::string legend = std::string(20, ' ') + console::trCp437("Un tasto qualsiasi ferma la rotazione");
+    legend.resize(80, ' ');
+    s.text().moveTo(23, 1);
+    s.text().write(legend);
     s.at(18, 1, std::string(80, ' '));
     const long steps = turn(s, sense, seconds);
     const double degrees = s.scale.degreesOf(steps);

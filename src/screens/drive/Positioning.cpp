@@ -44,14 +44,23 @@ Point markerPoint(float positionAngle) {
   return {kCentre.x + kCircleRadius * std::cos(-rad), kCentre.y + kCircleRadius * std::sin(-rad)};
 }
 
-void writeValues(Session& s, float positionAngle) {
+// The values line: `steps` from the zero, at `positionAngle` degrees.
+void writeValues(Session& s, float positionAngle, long steps) {
   const float rad = static_cast<float>(positionAngle * kDegreesToRadians);
   const double degrees = std::fabs(rad * 180 / kDivisionPi);
-  const double steps = rad * 180 / (static_cast<double>(s.scale.stepAngle) * kDivisionPi);
-  // The same angle in degrees, minutes and seconds, in the blanks after it.
-  std::string row = console::formatRow(kValuesRow, {degrees, steps});
-  const std::string dms = console::cp437(dmsText(degrees));
+  // Where a turn is not whole steps the angle is not a count of stepAngle:
+  // the steps are shown as made.
+  const double shownSteps = s.scale.wholeTurn()
+                                ? rad * 180 / (static_cast<double>(s.scale.stepAngle) * kDivisionPi)
+                                : static_cast<double>(steps);
+  std::string row = console::formatRow(kValuesRow, {degrees, shownSteps});
+  // The same angle in degrees, minutes and seconds, in the blanks after it,
+  // signed as the steps are, rounded as G's report rounds it.
+  const std::string dms = console::cp437(dmsText(s.scale.degreesOf(steps)));
   row.replace(18, dms.size(), dms);
+  // A count too wide for its field (written after a "%") takes blanks from
+  // the end of the row, so that the line stays on its row.
+  while (row.size() > 79 && row.back() == ' ') row.pop_back();
   s.text().writeLine(row);
 }
 
@@ -80,12 +89,14 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
 void showSensor(Session& s) {
   const BoardLines& lines = s.motion.lines();
   const long tolerance = lines.toleranceSteps();
+  const std::string steps = console::stepsText(tolerance);
   const std::string text =
       lines.referenceKnown()
-          ? console::trf("R = Riferimento  %s %.3f°  tolleranza %ld passi (%.3f°)  controllo attivo", s.settings.indexInput.c_str(),
-                         s.scale.degreesOf(lines.widthSteps()), tolerance, s.scale.degreesOf(tolerance))
-          : console::trf("R = Cerca il riferimento (sensore %s), tolleranza %ld passi (%.3f°)", s.settings.indexInput.c_str(),
-                         tolerance, s.scale.degreesOf(tolerance));
+          ? console::trf("R = Riferimento  %s %s°  tolleranza %s (%s°)  controllo attivo", s.settings.indexInput.c_str(),
+                         console::roundedNumber(s.scale.degreesOf(lines.widthSteps()), 3).c_str(), steps.c_str(),
+                         console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str())
+          : console::trf("R = Cerca il riferimento (sensore %s), tolleranza %s (%s°)", s.settings.indexInput.c_str(),
+                         steps.c_str(), console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str());
   s.text().moveTo(30, 2);
   s.text().write(console::cp437(text).substr(0, 78));
 }
@@ -123,12 +134,12 @@ Screen positioning(Session& s) {
   s.motion.configure(c, s.scale, s.settings);
   s.motion.idle();
   s.modeChoiceShown = 0;
-  float positionAngle = 0;
-  // The readout's zero, moved to the workpiece at 359 degrees, and G's
-  // reference, never moved: both points of the one position.
-  long zero = s.motion.position();
-  const long reference = zero;
-  long steps = 0;  // from the zero: the angle never drifts from the motor
+  // The readout's zero, moved to the workpiece at 359 degrees, which G
+  // measures from too; G's help keeps it.
+  long zero = s.angleHelpZero.value_or(s.motion.position());
+  s.angleHelpZero.reset();
+  long steps = s.motion.position() - zero;  // from the zero: the angle never drifts from the motor
+  float positionAngle = static_cast<float>(s.scale.degreesOf(steps));
 
   s.text().setWindow();
   s.drawing().enter(30);
@@ -149,9 +160,9 @@ Screen positioning(Session& s) {
   // The backlash key, and the take-up when it is on, in the free middle of
   // row 26: the texts already there and the legend stay as they are.
   if (s.motion.lashSteps() > 0)
-    s.at(26, 20, console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %ld passi, orario")
-                                                                   : console::N_("M = Gioco %ld passi, antiorario"),
-                              s.motion.lashSteps()));
+    s.at(26, 20, console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %s, orario")
+                                                                   : console::N_("M = Gioco %s, antiorario"),
+                              console::stepsText(s.motion.lashSteps()).c_str()));
   else
     s.at(26, 20, "M = Misura del gioco");
   // The reference sensor's key, on the free last row.
@@ -161,10 +172,10 @@ Screen positioning(Session& s) {
   s.drawing().line({kCentre.x - kArm, kCentre.y}, {kCentre.x + kArm, kCentre.y}, 15, 0xFF00);
   s.drawing().line({kCentre.x, kCentre.y - kArm}, {kCentre.x, kCentre.y + kArm}, 15, 0xFF00);
   s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
-  writeValues(s, positionAngle);
+  writeValues(s, positionAngle, steps);
 
   while (true) {
-    if (reaches359(steps, s.scale.stepsPerTurn)) {
+    if (s.scale.reaches359(steps)) {
       zero = s.motion.position();
       steps = 0;
       positionAngle = 0;
@@ -181,7 +192,7 @@ Screen positioning(Session& s) {
       marker.beforeClockLow = [&s, next] { s.drawing().circle(next, kMarkerRadius, 15); };
       s.motion.moveBy(up ? 1 : -1, s.approach(), MoveKind::Short, AfterMove::Hold, marker);
       steps = s.motion.position() - zero;
-      writeValues(s, positionAngle);
+      writeValues(s, positionAngle, steps);
       s.motion.idle();
     } else if (key == " ") {
       s.console.beep();
@@ -190,10 +201,14 @@ Screen positioning(Session& s) {
     } else if (console::isLetter(key, 'G')) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
       s.text().setWindow(26, 30);
+      s.angleHelpZero = zero;
       const std::string typed = askAngle(s, positioningHelp);
-      const auto reached = angleMove(typed, s.motion.position() - reference, s.scale.stepsPerTurn);
+      s.angleHelpZero.reset();
+      const AngleAsked asked = angleMove(typed, s.motion.position() - zero, s.scale);
+      const AngleReached* reached = asked.refusal == AngleRefusal::None ? &asked.move : nullptr;
       if (!reached) {
         s.console.beep();
+        showAngleRefused(s, asked.refusal, typed);
       } else {
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
         // The values line follows the motor, ten times a second, on its rows.
@@ -205,7 +220,8 @@ Screen positioning(Session& s) {
           const int row = s.text().row(), column = s.text().column();
           s.text().setWindow(2, 3);
           s.text().moveTo(valuesRow, valuesColumn);
-          writeValues(s, static_cast<float>(s.scale.degreesOf(s.motion.position() - zero)));
+          const long now = s.motion.position() - zero;
+          writeValues(s, static_cast<float>(s.scale.degreesOf(now)), now);
           s.text().setWindow(26, 30);
           s.text().moveTo(row, column);
         };
@@ -213,12 +229,12 @@ Screen positioning(Session& s) {
         steps = s.motion.position() - zero;
         positionAngle = static_cast<float>(s.scale.degreesOf(steps));
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
-        if (moved.stopped) showMoveStopped(s, s.motion.position() - reference);
+        if (moved.stopped) showMoveStopped(s, steps);
         else showAngleReached(s, *reached);
       }
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
-      if (reached) writeValues(s, positionAngle);
+      if (reached) writeValues(s, positionAngle, steps);
     } else if (console::isLetter(key, 'R') && s.motion.lines().hasSensor()) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
       if (s.motion.findReference()) {
@@ -227,7 +243,7 @@ Screen positioning(Session& s) {
       }
       s.console.beep();
       s.text().setWindow(26, 30);
-      if (s.motion.lastMoveStopped()) showMoveStopped(s, s.motion.position() - reference);
+      if (s.motion.lastMoveStopped()) showMoveStopped(s, s.motion.position() - zero);
       else s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
       steps = s.motion.position() - zero;
       s.text().setWindow(2, 3);
@@ -235,7 +251,7 @@ Screen positioning(Session& s) {
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 0);
       positionAngle = static_cast<float>(s.scale.degreesOf(steps));
       s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
-      writeValues(s, positionAngle);
+      writeValues(s, positionAngle, steps);
       s.text().setWindow(2, 3);
     } else if (console::isLetter(key, 'M')) {
       s.applyTraps(kTraps.off(TrapKey::F1));

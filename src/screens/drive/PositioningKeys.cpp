@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "console/Cp437.hpp"
+#include "console/NumberText.hpp"
 #include "division/AngleText.hpp"
 #include "division/RunPlan.hpp"
 #include "screens/flow/HelpTexts.hpp"
@@ -32,17 +33,18 @@ std::string askAngle(Session& s, ScreenBody help) {
   s.at(28, 1, std::string(79, ' '));
   s.text().moveTo(28, 2);
   const std::string prompt = console::trCp437("Vai all'angolo (es. 90  12.5  12 30 15  +45  -1°30') ? ");
-  const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 1 - prompt.size());
+  const std::string typed = s.keys.inputLine(prompt, console::EntryForm::Plain, 79 - 1 - prompt.size());
   s.applyTraps(kTraps.on(TrapKey::F1, help));
   s.at(28, 1, std::string(79, ' '));
   return typed;
 }
 
-void showMoveStopped(Session& s, long fromReference) {
-  const long turn = s.scale.stepsPerTurn;
-  const double at = s.scale.degreesOf(withinTurn(fromReference, turn));
+void showMoveStopped(Session& s, long fromZero) {
+  // Signed as the values line's steps, within a turn.
+  const double at = std::fmod(s.scale.degreesOf(fromZero), 360.0);
   char text[96];
-  std::snprintf(text, sizeof text, console::tr(" Movimento fermato : il pezzo è a %.4f (%s)"), at, dmsText(at).c_str());
+  std::snprintf(text, sizeof text, console::tr(" Movimento fermato : il pezzo è a %s (%s)"), console::roundedNumber(at, 4).c_str(),
+                dmsText(at).c_str());
   s.at(28, 1, std::string(79, ' '));
   s.at(28, 1, text);
 }
@@ -52,9 +54,21 @@ void showAngleReached(Session& s, const AngleReached& r) {
   if (difference > 180) difference -= 360;
   if (difference < -180) difference += 360;
   char text[96];
-  std::snprintf(text, sizeof text, console::tr(" Raggiunto %.4f (%s)   Differenza %.4f gradi (%s)"), r.reached,
-                dmsText(r.reached).c_str(), difference, dmsText(difference).c_str());
+  std::snprintf(text, sizeof text, console::tr(" Raggiunto %s (%s)   Differenza %s gradi (%s)"),
+                console::roundedNumber(r.reached, 4).c_str(), dmsText(r.reached).c_str(),
+                console::roundedNumber(difference, 4).c_str(), dmsText(difference).c_str());
   s.at(28, 1, text);
+}
+
+void showAngleRefused(Session& s, AngleRefusal why, std::string_view typed) {
+  const char* text = why == AngleRefusal::Comma         ? console::N_(" Usare il punto per i decimali, non la virgola : ")
+                     : why == AngleRefusal::SixtyOrMore ? console::N_(" Minuti e secondi vanno da 0 a 59 : ")
+                     : why == AngleRefusal::BeyondATurn ? console::N_(" Angolo oltre un giro (da -360 a 360 gradi) : ")
+                                                        : console::N_(" Non è un angolo : ");
+  const std::string said = console::trCp437(text);
+  s.at(28, 1, std::string(79, ' '));
+  s.text().moveTo(28, 1);
+  s.text().write(said + std::string(typed.substr(0, 79 - std::min<std::size_t>(said.size(), 79))));
 }
 
 }  // namespace talverno

@@ -19,8 +19,10 @@ std::string askAngle(Session& s, ScreenBody help);
 // The angle reached and its difference from the one asked, on row 28.
 void showAngleReached(Session& s, const AngleReached& r);
 // Where a move cut short by the stop key left the workpiece, on row 28
-// (`fromReference`: its steps from G's reference).
-void showMoveStopped(Session& s, long fromReference);
+// (`fromZero`: its steps from the readout's zero).
+void showMoveStopped(Session& s, long fromZero);
+// Why G refused what was typed, with it, on row 28.
+void showAngleRefused(Session& s, AngleRefusal why, std::string_view typed);
 // G's help page, back to positioning.
 Screen angleHelp(Session& s);
 

@@ -51,7 +51,7 @@ void writePositionLine(Session& s) {
   // The angle in degrees, minutes and seconds too, in the blanks after it.
   std::string row = console::formatRow(kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)),
                                                       static_cast<double>(stepsFromReference(s))});
-  const std::string dms = console::cp437(dmsText(std::fabs(angle)));
+  const std::string dms = console::cp437(dmsText(s.scale.degreesOf(stepsFromReference(s))));
   row.replace(47, dms.size(), dms);
   s.text().writeLine(row);
 }
@@ -139,9 +139,8 @@ Screen manualScreen(Session& s) {
   s.showRecordFailure();  // a record that could not even start
   writePositionLine(s);
   while (true) {
-    // Back to 0 at a whole turn: with fine steps a bound of 359 degrees
-    // would call the workpiece at its reference while it is short of it.
-    if (std::labs(stepsFromReference(s)) >= s.scale.stepsPerTurn) {
+    // Back to 0 at 359 degrees either way, as positioning does.
+    if (s.scale.reaches359(stepsFromReference(s))) {
       m.origin = s.motion.position();
       m.positionAngle = 0;
     }
