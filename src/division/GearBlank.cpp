@@ -5,13 +5,15 @@
 
 namespace talverno {
 
-GearBlank gearBlank(int teeth, double moduleMm) {
+GearBlank gearBlank(int teeth, double moduleMm, CutterSet set) {
   GearBlank g;
   g.outsideDiameter = moduleMm * (teeth + 2);
   g.pitchDiameter = moduleMm * teeth;
   g.wholeDepth = 2.25 * moduleMm;
   g.spaceWidth = kDivisionPi * moduleMm / 2;
-  // The set of eight involute cutters: each for a range of tooth counts.
+  // The set of eight involute cutters: each for a range of tooth counts,
+  // numbered here as the diametral pitch set; the module set counts the
+  // other way.
   struct Range {
     int cutter, first, last;
   };
@@ -19,7 +21,7 @@ GearBlank gearBlank(int teeth, double moduleMm) {
                                        {5, 21, 25}, {6, 17, 20},  {7, 14, 16}, {8, 12, 13}};
   for (const Range& r : kCutters)
     if (teeth >= r.first && (r.last == 0 || teeth <= r.last)) {
-      g.cutter = r.cutter;
+      g.cutter = set == CutterSet::DiametralPitch ? r.cutter : 9 - r.cutter;
       g.cutterFirst = r.first;
       g.cutterLast = r.last;
     }

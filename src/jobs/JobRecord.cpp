@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <cmath>
 #include "jobs/JobRecord.hpp"
 
 #include <fcntl.h>
@@ -198,7 +199,10 @@ void JobRecord::point(const JobPoint& p) {
   current_.points.push_back(p);
   // The automatic run's values are single precision, the manual run's double.
   auto number = [&](double v) { return p.singlePrecision ? csvSingle(static_cast<float>(v)) : csvNumber(v); };
-  append(csvNumber(p.number) + "," + number(p.x) + "," + number(p.y) + "," + number(p.angle) + "," +
+  // A coordinate on an axis is 0, not the rounding left of a cosine
+  // (1.98e-11 mm): coordinates to the nanometre.
+  auto coordinate = [&](double mm) { return number(std::fabs(mm) < 5e-7 ? 0.0 : mm); };
+  append(csvNumber(p.number) + "," + coordinate(p.x) + "," + coordinate(p.y) + "," + number(p.angle) + "," +
          csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "," +
          (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) +
          (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n",

@@ -216,23 +216,24 @@ TEST(GearBlank, DiametersDepthAndCutter) {
     int teeth;
     double module;
     double outside, pitch, depth;
-    int cutter;
+    int pitchCutter, moduleCutter;  // the Brown & Sharpe number, the module set's
   };
   const Case cases[] = {
-      {20, 2, 44, 40, 4.5, 6},       {12, 1, 14, 12, 2.25, 8},   {13, 1, 15, 13, 2.25, 8},
-      {14, 1, 16, 14, 2.25, 7},      {26, 1, 28, 26, 2.25, 4},   {34, 1, 36, 34, 2.25, 4},
-      {35, 1.5, 55.5, 52.5, 3.375, 3}, {134, 1, 136, 134, 2.25, 2}, {135, 1, 137, 135, 2.25, 1},
-      {11, 1, 13, 11, 2.25, 0},
+      {20, 2, 44, 40, 4.5, 6, 3},        {12, 1, 14, 12, 2.25, 8, 1},     {13, 1, 15, 13, 2.25, 8, 1},
+      {14, 1, 16, 14, 2.25, 7, 2},       {26, 1, 28, 26, 2.25, 4, 5},     {34, 1, 36, 34, 2.25, 4, 5},
+      {35, 1.5, 55.5, 52.5, 3.375, 3, 6}, {134, 1, 136, 134, 2.25, 2, 7}, {135, 1, 137, 135, 2.25, 1, 8},
+      {11, 1, 13, 11, 2.25, 0, 0},
   };
   for (const Case& c : cases) {
-    const GearBlank g = gearBlank(c.teeth, c.module);
+    const GearBlank g = gearBlank(c.teeth, c.module, CutterSet::DiametralPitch);
     EXPECT_DOUBLE_EQ(g.outsideDiameter, c.outside) << c.teeth;
     EXPECT_DOUBLE_EQ(g.pitchDiameter, c.pitch) << c.teeth;
     EXPECT_DOUBLE_EQ(g.wholeDepth, c.depth) << c.teeth;
-    EXPECT_EQ(g.cutter, c.cutter) << c.teeth;
+    EXPECT_EQ(g.cutter, c.pitchCutter) << c.teeth;
+    EXPECT_EQ(gearBlank(c.teeth, c.module, CutterSet::Module).cutter, c.moduleCutter) << c.teeth;
   }
   // 12 teeth per inch of pitch diameter: a module of 2.1167 mm.
-  EXPECT_NEAR(gearBlank(30, moduleOfDiametralPitch(12)).pitchDiameter, 63.5, 1e-9);
+  EXPECT_NEAR(gearBlank(30, moduleOfDiametralPitch(12), CutterSet::DiametralPitch).pitchDiameter, 63.5, 1e-9);
 }
 
 }  // namespace

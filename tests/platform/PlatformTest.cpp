@@ -576,6 +576,13 @@ TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
   EXPECT_EQ(rows.back(), 24);
   rows = windowRows(f, 30, 27, top);  // enough lines: every row
   EXPECT_EQ(rows.size(), 30u);
+  // A status row under the legend (the reference sensor's, row 30): the
+  // legend, the prompt and the second key line all keep their lines.
+  f.cell(30, 5).ch = 'x';
+  top = 1;
+  rows = windowRows(f, 24, 2, top);
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(std::vector<int>(rows.end() - 4, rows.end()), (std::vector<int>{26, 27, 29, 30}));
 }
 
 }  // namespace

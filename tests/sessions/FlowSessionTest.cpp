@@ -18,6 +18,11 @@ TEST(FlowSession, IntroMenuNoticeRestartAndClosingTitle) {
   EXPECT_EQ(status, 0);
   EXPECT_AT(s, "intro", 19, 21, "Vuoi configurare il sistema (S / N) ? ");
   EXPECT_AT(s, "intro", 3, 19, "PROGRAMMA TALVERNO VER 2.0");
+  // The described text names drive C:; the row under it names the real folder.
+  EXPECT_AT(s, "intro", 8, 2, "una cartella TALVERNO nel drive C: e un file di configurazione denominato ");
+  const std::string home = s.home().string();  // 35 columns for it, its end after "..." when longer
+  EXPECT_AT(s, "intro", 21, 2,
+            "La cartella TALVERNO, su questo computer : " + (home.size() <= 35 ? home : "..." + home.substr(home.size() - 32)));
   EXPECT_EQ(s.row("menu", 4), "      MOTORE UNIPOLARE            MOTORE BIPOLARE             RIDUTTORE         ");
   EXPECT_AT(s, "menu", 15, 33, "Seleziona 1 - 3 ");
   EXPECT_AT(s, "menu", 23, 1, "   ESC = Precedente  ");

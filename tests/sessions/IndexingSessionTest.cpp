@@ -155,6 +155,24 @@ TEST(AutomaticRunKeys, GToTheLastPointIsAJumpNotTheEnd) {
   EXPECT_EQ(motorPositions(ended), (std::vector<long>{6, 0}));  // 16 is a division back; F2 completes forward
 }
 
+// Small texts that fit their rows: the row-24 note for a long count, one
+// step of lash, the rotation's legend in English.
+TEST(SmallTexts, FitTheirRows) {
+  Session note;
+  note.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 333.3333));
+  note.run("N m <Enter> S x <Space> A <snap input> <F10> x");
+  EXPECT_AT(note, "input", 24, 1, " NOTA : un giro è di 133333.32 passi, le divisioni si fanno su 133333 passi");
+  EXPECT_EQ(note.row("input", 25), std::string(80, ' '));
+  Session lash;
+  put200(lash, "backlash_degrees = 1.8\n");
+  lash.run("N m <Enter> S x <snap pos> <F10> x");
+  EXPECT_AT(lash, "pos", 26, 20, "M = Gioco 1 passo, antiorario");
+  Session english;
+  put200(english);
+  english.run("N m <Enter> Y x <Space> R 6 0 <Enter> C <Space> <snap turning> x <F10> x", "--lang=en");
+  EXPECT_EQ(english.row("turning", 23).find("EXIT"), std::string::npos) << english.row("turning", 23);
+}
+
 TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
   // 48 steps, 16 divisions clockwise: 3 steps (6 half steps) a division.
   Session s;
@@ -340,7 +358,7 @@ TEST(GearBlankRun, ValuesThenTheDivisionByTheNearestStep) {
   EXPECT_AT(s, "gear", 11, 6, "Diametro esterno del pezzo  :   44.000 mm");
   EXPECT_AT(s, "gear", 12, 6, "Diametro primitivo          :   40.000 mm");
   EXPECT_AT(s, "gear", 13, 6, "Profondità di taglio        :    4.500 mm");
-  EXPECT_AT(s, "gear", 14, 6, "Fresa                       :  N° 6 della serie di 8 (da 17 a 20 denti)");
+  EXPECT_AT(s, "gear", 14, 6, "Fresa                       :  N° 3 di 8, modulare (da 17 a 20 denti)");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-20}));  // 10 steps a tooth
   // 30 teeth of 200 steps: offered on the nearest step, 7 steps to the second.
   Session n;
@@ -348,7 +366,15 @@ TEST(GearBlankRun, ValuesThenTheDivisionByTheNearestStep) {
   n.run("N m <Enter> S x <Space> I P 3 0 <Enter> 1 2 <Enter> <snap gear> S O N <Space> <Space> <F10> x");
   EXPECT_AT(n, "gear", 16, 1, " ATTENZIONE : 30 denti non sono un numero intero di passi del motore");
   EXPECT_AT(n, "gear", 11, 6, "Diametro esterno del pezzo  :   67.733 mm  (2.6667 pollici)");
+  EXPECT_AT(n, "gear", 14, 6, "Fresa                       :  N° 4 di 8, Brown & Sharpe (da 26 a 34 denti)");
   EXPECT_EQ(motorPositions(n), (std::vector<long>{-14, -26}));
+  // A fractional tooth count is asked again, not rounded.
+  Session half;
+  put200(half);
+  half.run("N m <Enter> S x <Space> I M 2 0 . 5 <Enter> <snap again> 2 0 <Enter> 2 <Enter> <snap gear> <F10> x");
+  EXPECT_EQ(half.count("beep"), 1 + 1);  // the start-up's, then 20.5
+  EXPECT_AT(half, "again", 8, 21, "NUMERO DEI DENTI ? ");
+  EXPECT_AT(half, "gear", 12, 6, "Diametro primitivo          :   40.000 mm");
 }
 
 }  // namespace

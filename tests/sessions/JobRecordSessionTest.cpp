@@ -80,6 +80,9 @@ TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
   EXPECT_NE(csv.find("\"end\","), std::string::npos);
   const auto rows = pointRows(job / "job.csv");
   ASSERT_EQ(rows.size(), 16u);
+  // Points on an axis are written 0 there, not a cosine's rounding.
+  for (const char* row : {"\r\n5,0,-20,", "\r\n9,-20,0,", "\r\n13,0,20,"})
+    EXPECT_NE(csv.find(row), std::string::npos) << row << "\n" << csv;
   // Each row, rounded as the table rounds it, is the table's row.
   std::vector<std::string> motor;
   for (const LogEvent& e : s.log())

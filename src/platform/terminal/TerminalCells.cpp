@@ -121,14 +121,17 @@ std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& 
     return rows;
   }
   // On the graphics display the written rows under the picture keep their
-  // lines too: the one above the legend (a prompt), and on a taller
-  // terminal one more within the bottom band (a second key line).
+  // lines too: the one above the lowest (a prompt, or the legend above a
+  // status row), and on a taller terminal the others within the bottom
+  // band (a second key line; on 20 lines or more, two).
   std::vector<int> kept;
   if (f.display == console::Display::Graphics && lines >= 6) {
     const int prompt = lowestWrittenRow(f, lowest);
     if (prompt > 1) kept.push_back(prompt);
-    const int above = prompt > 1 && lines >= 10 ? lowestWrittenRow(f, prompt) : 0;
-    if (above > 1 && lowest - above <= 4) kept.insert(kept.begin(), above);
+    const std::size_t most = lines >= 20 ? 3 : lines >= 10 ? 2 : 1;
+    for (int above = prompt > 1 ? lowestWrittenRow(f, prompt) : 0; above > 1 && lowest - above <= 4 && kept.size() < most;
+         above = lowestWrittenRow(f, above))
+      kept.insert(kept.begin(), above);
   }
   const int end = kept.empty() ? lowest : kept.front();  // the window's rows stop above them
   const int body = lines - 1 - static_cast<int>(kept.size());

@@ -243,7 +243,7 @@ Screen automaticRun(Session& s) {
       if (next.overrun) return millAheadOfTheRun(s);
       const std::string& key = next.key;
       if (key == " ") {
-        if (at == points - 1 && !jump) return sequenceEnded(s);  // reached with G: nothing after it
+        if (at == points - 1) return sequenceEnded(s);  // reached with G: nothing after it
         runUnderWay(s);
         target = at + 1;
         jump = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The gear blank: teeth and module (or diametral pitch) give the blank's
 // diameters, the depth and the cutter; the automatic run then divides it.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -48,8 +49,12 @@ Screen gearBlankInput(Session& s) {
   int teeth = 0;
   while (true) {
     s.text().moveTo(8, 21);
-    teeth = s.keys.inputInteger(console::trCp437("NUMERO DEI DENTI ? "), console::EntryForm::Plain);
-    if (teeth >= 2 && teeth <= s.scale.stepsPerTurn) break;
+    // A whole count: 12.5 teeth are refused, not rounded.
+    const float typed = s.keys.inputSingle(console::trCp437("NUMERO DEI DENTI ? "), console::EntryForm::Plain);
+    if (typed >= 2 && typed <= static_cast<float>(s.scale.stepsPerTurn) && std::floor(typed) == typed) {
+      teeth = static_cast<int>(typed);
+      break;
+    }
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
   }
@@ -66,19 +71,24 @@ Screen gearBlankInput(Session& s) {
     s.at(9, 21, std::string(60, ' '));
   }
   const double moduleMm = byPitch ? moduleOfDiametralPitch(given) : given;
-  const GearBlank g = gearBlank(teeth, moduleMm);
+  const GearBlank g = gearBlank(teeth, moduleMm, byPitch ? CutterSet::DiametralPitch : CutterSet::Module);
   s.at(11, 6, console::tr("Diametro esterno del pezzo  :") + length(g.outsideDiameter, byPitch));
   s.at(12, 6, console::tr("Diametro primitivo          :") + length(g.pitchDiameter, byPitch));
   s.at(13, 6, console::tr("Profondità di taglio        :") + length(g.wholeDepth, byPitch));
   char text[96];
+  // The cutter in the numbering of the set the gear is given in.
   if (g.cutter == 0)
     std::snprintf(text, sizeof text, console::tr("Fresa                       :  nessuna della serie di 8 (sotto 12 denti)"));
   else if (g.cutterLast == 0)
-    std::snprintf(text, sizeof text, console::tr("Fresa                       :  N° %d della serie di 8 (da %d denti alla cremagliera)"),
+    std::snprintf(text, sizeof text,
+                  byPitch ? console::tr("Fresa                       :  N° %d di 8, Brown & Sharpe (%d denti e più)")
+                          : console::tr("Fresa                       :  N° %d di 8, modulare (%d denti e più)"),
                   g.cutter, g.cutterFirst);
   else
-    std::snprintf(text, sizeof text, console::tr("Fresa                       :  N° %d della serie di 8 (da %d a %d denti)"), g.cutter,
-                  g.cutterFirst, g.cutterLast);
+    std::snprintf(text, sizeof text,
+                  byPitch ? console::tr("Fresa                       :  N° %d di 8, Brown & Sharpe (da %d a %d denti)")
+                          : console::tr("Fresa                       :  N° %d di 8, modulare (da %d a %d denti)"),
+                  g.cutter, g.cutterFirst, g.cutterLast);
   s.at(14, 6, text);
 
   // The run divides the blank: the teeth at the pitch circle, the tool the

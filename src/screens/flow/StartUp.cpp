@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up sequence and the intro screen.
 #include <cstdint>
+#include <string>
 
 #include "config/WorkDirectory.hpp"
+#include "console/Cp437.hpp"
+#include "console/Translate.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -33,6 +36,14 @@ void drawIntro(Session& s) {
   s.at(15, 2, "Il motore si può collegare ad un piatto girevole sul quale posizionare l'og-");
   s.at(16, 2, "getto da dividere, oppure, come nel mio caso, è stato collegato al mandrino di ");
   s.at(17, 2, "un piccolo tornio per poter eseguire delle divisioni radiali oltre che assiali.");
+  // The text above is the program's own; the folder it names is, on this
+  // computer, the work directory: said once, on a blank row under it.
+  const std::string lead = console::trCp437("La cartella TALVERNO, su questo computer : ");
+  std::string folder = console::cp437(s.workDir.string());
+  const std::size_t room = 78 - lead.size();
+  if (folder.size() > room) folder = "..." + folder.substr(folder.size() - (room - 3));
+  s.text().moveTo(21, 2);
+  s.text().write(lead + folder);
   s.at(23, 23, "              F10 = EXIT ");
   s.at(19, 21, "Vuoi configurare il sistema (S / N) ? ");
 }
