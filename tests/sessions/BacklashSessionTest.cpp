@@ -259,8 +259,8 @@ TEST(MachineSettingsSession, EveryRefusalReachesTheUser) {
   EXPECT_AT(s, "summary", 17, 1, "   m.ini riga 1: backlash_degrees errato (0-360 gradi)");
   EXPECT_AT(s, "summary", 19, 1, "   (tutte le 5 alla pagina seguente)");
   EXPECT_AT(s, "page", 4, 1, "   m.ini riga 1: backlash_degrees errato (0-360 gradi)");
-  EXPECT_AT(s, "page", 6, 1, "   m.ini riga 3: index_input errato (ack, busy, paper-out, select, error o gpio");
-  EXPECT_AT(s, "page", 7, 1, "   :N)");
+  EXPECT_AT(s, "page", 6, 1, "   m.ini riga 3: index_input errato (ack, busy, paper-out, select, error o   ");
+  EXPECT_AT(s, "page", 7, 1, "   gpio:N)");
   EXPECT_AT(s, "page", 8, 1, "   m.ini riga 4: done_output errato (d4-d7 o gpio:N)");
   EXPECT_AT(s, "page", 9, 1, "   m.ini riga 5: clamp_output errato (d4-d7 o gpio:N)");
   EXPECT_AT(s, "pos", 1, 7, "Angolo al centro");

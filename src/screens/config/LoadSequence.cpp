@@ -88,11 +88,19 @@ namespace {
 
 constexpr std::size_t kRefusalWidth = 76;  // after three blanks, within 79 columns
 
-// A refusal as the screen's rows hold it (CP437), folded at the row's end.
+// A refusal as the screen's rows hold it (CP437), folded at a blank before the row's end.
 std::vector<std::string> foldedRefusal(const std::string& refusal) {
   const std::string text = console::cp437(refusal);
   std::vector<std::string> rows;
-  for (std::size_t from = 0; from < text.size(); from += kRefusalWidth) rows.push_back(text.substr(from, kRefusalWidth));
+  std::size_t from = 0;
+  while (text.size() - from > kRefusalWidth) {
+    // At the last blank that leaves the row full enough, else at the width.
+    std::size_t cut = text.rfind(' ', from + kRefusalWidth);
+    if (cut == std::string::npos || cut <= from + kRefusalWidth / 2) cut = from + kRefusalWidth;
+    rows.push_back(text.substr(from, cut - from));
+    from = text[cut] == ' ' ? cut + 1 : cut;
+  }
+  rows.push_back(text.substr(from));
   return rows;
 }
 
