@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "CommandLine.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <getopt.h>
 
@@ -63,8 +64,8 @@ const char* kVersion =
 
 int refuse(int& status, const std::string& why) {
   std::cerr << "talverno: " << why << "\nTry 'talverno --help'.\n";
-  status = 2;
-  return 2;
+  status = exitCode(ExitStatus::Usage);
+  return status;
 }
 
 }  // namespace
@@ -91,8 +92,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
     if (c == -1) break;
     const std::string value = optarg ? optarg : "";
     switch (c) {
-      case 'h': std::cout << kUsage; status = 0; return std::nullopt;
-      case 'V': std::printf(kVersion, TALVERNO_REVISION[0] ? " (" TALVERNO_REVISION ")" : ""); status = 0; return std::nullopt;
+      case 'h': std::cout << kUsage; status = exitCode(ExitStatus::Done); return std::nullopt;
+      case 'V': std::printf(kVersion, TALVERNO_REVISION[0] ? " (" TALVERNO_REVISION ")" : ""); status = exitCode(ExitStatus::Done); return std::nullopt;
       case kFrontend: o.frontend = value; break;
       case kPort: o.port = value; break;
       case kKeys: o.keys = value; break;

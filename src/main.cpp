@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CommandLine.hpp"
+#include "console/ExitStatus.hpp"
 #include "console/Console.hpp"
 #include "console/Translate.hpp"
 #include "screens/flow/FlowLoop.hpp"
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
     std::cerr << "talverno: this copy is installed setuid or setgid, which would let any user write files with its "
                  "owner's rights; it does not run so. Remove the bit (chmod u-s,g-s) and grant the port instead: "
                  "the group lp for ppdev (adduser USER lp), or cap_sys_rawio for io: (setcap cap_sys_rawio+ep).\n";
-    return 4;
+    return exitCode(ExitStatus::PortUnusable);
   }
-  int status = 0;
+  int status = exitCode(ExitStatus::Done);
   auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;
 
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     platform::useLanguage(language, platform::localeDirectory());
   } catch (const std::exception& e) {
     std::cerr << "talverno: " << e.what() << "\n";
-    if (!options->language.empty()) return 2;  // asked for: refused; from the environment: Italian
+    if (!options->language.empty()) return exitCode(ExitStatus::Usage);  // asked for: refused; from the environment: Italian
   }
   const std::filesystem::path workDirectory = platform::workDirectoryPath();
   if (options->listJobs) return jobs::listJobs(workDirectory, std::cout, std::cerr);
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
       lock(portLock, file, "the port " + options->port);
   } catch (const platform::InstanceBusy& e) {
     std::cerr << e.what() << "\n";
-    return 5;
+    return exitCode(ExitStatus::InstanceBusy);
   }
 
   std::unique_ptr<platform::EventLogFile> log;
@@ -133,10 +134,10 @@ int main(int argc, char** argv) {
     port = std::make_unique<platform::PortChoice>(platform::choosePort(options->port));
   } catch (const platform::PortUnavailable& e) {
     std::cerr << plainMessage(e.what()) << "\n";
-    return 4;
+    return exitCode(ExitStatus::PortUnusable);
   } catch (const std::exception& e) {
     std::cerr << plainMessage(e.what()) << "\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
 
   if (!port->notice.empty()) std::cerr << port->notice << "\n";
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   if (frontendName.empty()) {
     std::cerr << "talverno: no display and no terminal to show the program on. Run it from a terminal, "
                  "on a desktop, or with --frontend=headless --keys=FILE.\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
 
   platform::RealClock realClock;
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& e) {
     std::cerr << plainMessage(e.what()) << "\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
 
   console::Console console(clock, *frontEnd, log.get());
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
       workLock = platform::InstanceLock(workDirectory, "the work directory " + workDirectory.string());
     } catch (const platform::InstanceBusy& e) {
       session.fatalMessage = e.what();
-      throw console::ProgramEnd{5};
+      throw console::ProgramEnd{exitCode(ExitStatus::InstanceBusy)};
     } catch (const std::exception& e) {
       session.standardErrorNotes.push_back(std::string(e.what()) + " A second TALVERNO on the work directory would not be stopped.");
     }
@@ -207,10 +208,10 @@ int main(int argc, char** argv) {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {
     session.motion.allOutputsOff();
-    console.log("exit 70");
+    console.log("exit " + std::to_string(exitCode(ExitStatus::InternalError)));
     frontEnd.reset();
     std::cerr << "talverno: internal error: " << e.what() << "\nPlease report it with the steps that led to it.\n";
-    return 70;
+    return exitCode(ExitStatus::InternalError);
   }
   // Every output the settings drove is left inactive, however the program ended.
   session.motion.allOutputsOff();
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
   if (log && !log->failure().empty()) {
     std::cerr << "talverno: the event log " << options->log << " could not be written (" << log->failure()
               << "); its events are lost. Give --log a file on a disk with room.\n";
-    if (status == 0) status = 2;
+    if (status == exitCode(ExitStatus::Done)) status = exitCode(ExitStatus::Usage);
   }
   return status;
 }

@@ -20,9 +20,8 @@ struct SignalLine {
   bool operator==(const SignalLine& o) const { return kind == o.kind && number == o.number; }
 };
 
-// "ack" (pin 10, status bit 6), "busy" (pin 11, bit 7, inverted), "paper-out"
-// (pin 12, bit 5), "select" (pin 13, bit 4), "error" (pin 15, bit 3), "d4" to
-// "d7" (pins 6 to 9, data bits 4 to 7), "gpio:N"; nullopt for anything else.
+// A status input by its name ("ack", "busy", ...: config/PortBits.hpp), a
+// free data bit "d4" to "d7", or "gpio:N"; nullopt for anything else.
 std::optional<SignalLine> parseSignalLine(const std::string& name);
 // The DB-25 pin of a parallel-port line, 0 for a GPIO line.
 int db25Pin(const SignalLine& line);

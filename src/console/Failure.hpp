@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The two exceptions of the system, and the end of the program.
+// What the flow loop alone catches: a run-time failure, a trap fired, lost
+// steps, and the end of the program.
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,10 @@ class RuntimeFailure : public std::runtime_error {
 
 enum class TrapKey { F1 = 0, F2 = 1, F5 = 2, F10 = 3 };
 inline constexpr int kTrapKeyCount = 4;
+
+// The reference sensor showed that steps were lost: the motor has stopped;
+// the flow loop shows the lost-steps screen.
+struct LostSteps {};
 
 // An enabled trapped key fired at a check point: the flow loop runs its handler.
 struct TrapFired {

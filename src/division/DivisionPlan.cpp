@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "division/DivisionPlan.hpp"
 
+#include "division/NearestQuotient.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -102,9 +104,7 @@ long pointSteps(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCoun
   if (mode == DivisionMode::Whole) return i * stepsPerDivision(stepsPerTurn, divisionCount);
   if (isWhole(divisionCount)) {
     // i x T / N in whole numbers, the remainder deciding the rounding.
-    const long n = static_cast<long>(divisionCount), num = static_cast<long>(i) * stepsPerTurn;
-    const long q = num / n, twice = 2 * (num % n);
-    return twice > n || (twice == n && q % 2 != 0) ? q + 1 : q;
+    return static_cast<long>(nearestQuotient(static_cast<long>(i) * stepsPerTurn, static_cast<long>(divisionCount)));
   }
   return static_cast<long>(std::nearbyint(i * static_cast<double>(stepsPerTurn) / divisionCount));
 }

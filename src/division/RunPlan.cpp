@@ -8,6 +8,7 @@
 #include "division/GeometryChecks.hpp"
 
 #include "division/AngleText.hpp"
+#include "division/NearestQuotient.hpp"
 
 namespace talverno {
 namespace {
@@ -18,10 +19,8 @@ __extension__ typedef __int128 Wide;
 
 long stepsOfAngle(std::int64_t units, std::int32_t stepsPerTurn, DivisionMode mode) {
   const Wide num = static_cast<Wide>(units) * stepsPerTurn, den = kAngleUnitsPerTurn;
-  const Wide q = num / den, r = num % den;
-  if (mode == DivisionMode::Whole) return static_cast<long>(q);
-  const Wide twice = 2 * r;
-  return static_cast<long>(twice > den || (twice == den && q % 2 != 0) ? q + 1 : q);
+  if (mode == DivisionMode::Whole) return static_cast<long>(num / den);
+  return static_cast<long>(nearestQuotient(num, den));
 }
 
 RunPlan RunPlan::equal(DivisionMode mode, std::int32_t stepsPerTurn, float divisionCount) {

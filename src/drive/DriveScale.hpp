@@ -40,8 +40,7 @@ struct DriveScale {
 // under a half-stepped 200-step motor makes 36000.
 inline constexpr std::int32_t kMostStepsPerTurn = 2'000'000;
 
-// Whether the motor steps in half steps: the stored mode, else the port's
-// half-step bit as the positioning screen leaves it.
+// Whether the motor steps in half steps: the configured mode.
 bool halfStepMode(const MachineConfig& config);
 // Steps per motor turn in the configured mode. The record always holds the
 // motor's full-step count, as its file does; half step doubles it here.

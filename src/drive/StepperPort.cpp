@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "drive/PortBits.hpp"
+#include "config/PortBits.hpp"
 
 namespace talverno {
 
@@ -35,13 +35,13 @@ StepperPort::Move::~Move() {
 void StepperPort::setDataOutput(int bit, bool level) {
   const auto mask = static_cast<std::uint8_t>(1u << bit);
   outputBits_ = static_cast<std::uint8_t>(level ? outputBits_ | mask : outputBits_ & ~mask);
-  write(static_cast<std::uint8_t>(lastByte_ & 0x0F));
+  write(static_cast<std::uint8_t>(lastByte_ & port_bits::kBoardLines));
 }
 
 void StepperPort::setDataOutputAtOnce(int bit, bool level) {
   const auto mask = static_cast<std::uint8_t>(1u << bit);
   outputBits_ = static_cast<std::uint8_t>(level ? outputBits_ | mask : outputBits_ & ~mask);
-  const auto byte = static_cast<std::uint8_t>((lastByte_ & 0x0F) | outputBits_);
+  const auto byte = static_cast<std::uint8_t>((lastByte_ & port_bits::kBoardLines) | outputBits_);
   device_.write(byte);
   lastByte_ = byte;
   console_.log("port " + std::to_string(byte));

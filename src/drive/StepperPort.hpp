@@ -8,7 +8,7 @@
 #include "config/MachineConfig.hpp"
 #include "console/Console.hpp"
 #include "drive/Direction.hpp"
-#include "drive/PortBits.hpp"
+#include "config/PortBits.hpp"
 #include "drive/PortDevice.hpp"
 #include "drive/Ramp.hpp"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <cmath>
 #include "jobs/JobRecord.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -322,7 +323,7 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
   const auto folders = jobFolders(workDirectory / "lavori");
   if (folders.empty()) {
     err << "talverno: no job recorded in " << (workDirectory / "lavori").string() << ".\n";
-    return 0;
+    return exitCode(ExitStatus::Done);
   }
   out << "job                                configuration  divisions  points  state\n";
   for (const fs::path& folder : folders) {
@@ -348,7 +349,7 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
       out << folder.filename().string() << "  (unreadable: " << e.what() << ")\n";
     }
   }
-  return 0;
+  return exitCode(ExitStatus::Done);
 }
 
 int writeSheet(const fs::path& workDirectory, const std::string& job, std::ostream& out, std::ostream& err) {
@@ -359,16 +360,16 @@ int writeSheet(const fs::path& workDirectory, const std::string& job, std::ostre
       !realFolder(workDirectory / "lavori") || !realFolder(folder)) {
     err << "talverno: no job " << job << " in " << (workDirectory / "lavori").string()
         << ": name one of those 'talverno --jobs' lists.\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
   try {
     const JobFile f = readJobFile(folder / "job.csv");
     writeJobSheet(f, folder / "sheet.pdf");
     out << (folder / "sheet.pdf").string() << "\n";
-    return 0;
+    return exitCode(ExitStatus::Done);
   } catch (const std::exception& e) {
     err << "talverno: no sheet for the job " << job << ": " << e.what() << ". 'talverno --jobs' lists the jobs.\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
 }
 

@@ -73,7 +73,7 @@ void BoardLines::found(const ReferenceCheck::Finding& f) {
   lost_ = check_;
   check_.forget();
   console_.beep();
-  throw LostSteps();
+  throw console::LostSteps{};
 }
 
 bool BoardLines::acceptSensor() {

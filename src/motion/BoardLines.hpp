@@ -6,7 +6,6 @@
 // and while the runs wait for a key; the outputs are sequenced by the move.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "config/MachineSettings.hpp"
@@ -17,13 +16,8 @@
 
 namespace talverno {
 
-// Thrown from inside a move when the reference sensor disagrees with the
-// position: the motor stops there and the flow loop shows why.
-class LostSteps : public std::runtime_error {
- public:
-  LostSteps() : std::runtime_error("steps were lost") {}
-};
-
+// Lost steps found inside a move are thrown as console::LostSteps: the
+// motor stops there and the flow loop shows why.
 class BoardLines {
  public:
   BoardLines(console::Console& console, StepperPort& port) : console_(console), port_(port) {}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/SignalWatch.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -60,7 +61,7 @@ void SignalWatch::watch() {
     // Nothing more can be done for the terminal; the process ends anyway.
   }
   if (haveModes_) tcsetattr(terminal_, TCSANOW, &modes_);
-  _exit(128 + pending_.load());
+  _exit(signalExitCode(pending_.load()));
 }
 
 }  // namespace talverno::platform

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/LatencyTest.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,7 @@ int runLatencyTest(double seconds, std::ostream& out, bool progress) {
            "program's loop would see; a step made then is late by that much whatever the delay.\n";
   if (!realTime.advice().empty()) result << realTime.advice().substr(std::string("talverno: ").size()) << "\n";
   out << folded(result.str(), kColumns);
-  return 0;
+  return exitCode(ExitStatus::Done);
 }
 
 }  // namespace talverno::platform

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/PortCheck.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -8,7 +9,7 @@
 #include "console/Console.hpp"
 #include "config/SignalLine.hpp"
 #include "console/VirtualClock.hpp"
-#include "drive/PortBits.hpp"
+#include "config/PortBits.hpp"
 #include "drive/StepperPort.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/headless/HeadlessFrontEnd.hpp"
@@ -100,7 +101,7 @@ int checkBoard(PortDevice& device, const std::string& name, bool simulated, std:
   if (const auto halfSteps = device.motorHalfSteps())
     out << "The simulated motor is back at " << *halfSteps << " half steps from its start.\n";
   out << "Done: the board is idle (every line low).\n";
-  return 0;
+  return exitCode(ExitStatus::Done);
 }
 
 }  // namespace talverno::platform

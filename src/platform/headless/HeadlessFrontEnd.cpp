@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/headless/HeadlessFrontEnd.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -76,7 +77,7 @@ void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) 
 }
 
 void HeadlessFrontEnd::pump(console::Console& console) {
-  if (const int sig = signals_.pending()) throw console::ProgramEnd{128 + sig};
+  if (const int sig = signals_.pending()) throw console::ProgramEnd{signalExitCode(sig)};
   applyInputs(console);
   // A timed key is pressed when its time comes, whatever the program does.
   if (!script_.empty() && script_.front().kind == Kind::Key && script_.front().waitSeconds &&
@@ -98,7 +99,7 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
     if (script_.empty()) {
       if (std::isinf(deadline)) {
         snap(console, "end");
-        throw console::ProgramEnd{3};
+        throw console::ProgramEnd{exitCode(ExitStatus::ScriptRanOut)};
       }
       sleepTo(deadline);
       return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/port/GpioPort.hpp"
 
+#include "config/PortBits.hpp"
 #include "console/Failure.hpp"
 
 #include <fcntl.h>
@@ -136,8 +137,8 @@ GpioPort::~GpioPort() {
 
 void GpioPort::write(std::uint8_t byte) {
   gpio_v2_line_values values;
-  values.bits = byte & 0x0F;  // line i carries bit i of the port byte
-  values.mask = 0x0F;
+  values.bits = byte & port_bits::kBoardLines;  // line i carries bit i of the port byte
+  values.mask = port_bits::kBoardLines;
   if (ioctl(lineFd_, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) != 0)
     throw console::RuntimeFailure(std::string("cannot set the GPIO lines: ") + std::strerror(errno));
 }

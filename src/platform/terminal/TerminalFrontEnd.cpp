@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/TerminalFrontEnd.hpp"
+#include "console/ExitStatus.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "console/Failure.hpp"
+#include "console/Translate.hpp"
 #include "platform/terminal/TerminalCells.hpp"
 
 namespace talverno::platform {
@@ -135,7 +137,7 @@ short TerminalFrontEnd::pairFor(int fg, int bg) {
 }
 
 void TerminalFrontEnd::readInput(console::Console& console) {
-  if (const int sig = signals_->pending()) throw console::ProgramEnd{128 + sig};
+  if (const int sig = signals_->pending()) throw console::ProgramEnd{signalExitCode(sig)};
   if (suspendPending_ && !console.moving()) {
     // The terminal as it was while the program is stopped; all of it drawn again on fg.
     suspendPending_ = false;
@@ -170,7 +172,7 @@ void TerminalFrontEnd::readInput(console::Console& console) {
     }
     // Ctrl-C ends the program as SIGINT would; Ctrl-Z suspends it, but
     // never in the middle of a motor move.
-    if (status != KEY_CODE_YES && ch == 3) throw console::ProgramEnd{128 + SIGINT};
+    if (status != KEY_CODE_YES && ch == 3) throw console::ProgramEnd{signalExitCode(SIGINT)};
     if (status != KEY_CODE_YES && ch == 26) {
       suspendPending_ = true;
       continue;
@@ -188,9 +190,8 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
   getmaxyx(stdscr, lines, cols);
   erase();
   if (lines < kLeastLines || cols < console::kColumns) {
-    const std::string notice = "Terminale troppo piccolo: servono " + std::to_string(console::kColumns) + " x " +
-                               std::to_string(std::min(f.rows, kLeastLines)) + " caratteri (ora " + std::to_string(cols) +
-                               " x " + std::to_string(lines) + ").";
+    const std::string notice = console::trf("Terminale troppo piccolo: servono %d x %d caratteri (ora %d x %d).",
+                                            console::kColumns, std::min(f.rows, kLeastLines), cols, lines);
     mvaddnstr(0, 0, notice.c_str(), cols);
     tooSmall_ = true;
   } else {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/window/WindowFrontEnd.hpp"
+#include "console/ExitStatus.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -205,7 +206,7 @@ void WindowFrontEnd::toggleFullScreen() {
 void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      throw console::ProgramEnd{0};
+      throw console::ProgramEnd{exitCode(ExitStatus::Done)};
     case SDL_KEYDOWN: {
       // F11 and Alt+Enter switch between the window and the whole screen;
       // they are never keys of the program.
@@ -222,7 +223,7 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
       for (const std::string& key : keysOfText(e.text.text)) console.feedKey(key);
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw console::ProgramEnd{0};
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw console::ProgramEnd{exitCode(ExitStatus::Done)};
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         shownVersion_ = ~std::uint64_t{0};
         redrawAll_ = true;  // the texture may be lost with the window
@@ -319,7 +320,7 @@ void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
 }
 
 void WindowFrontEnd::pump(console::Console& console) {
-  if (const int sig = signals_->pending()) throw console::ProgramEnd{128 + sig};
+  if (const int sig = signals_->pending()) throw console::ProgramEnd{signalExitCode(sig)};
   const std::uint32_t now = SDL_GetTicks();
   // Polling the window at most once a millisecond keeps check points cheap;
   // during a move once in 10 ms: SDL's event pump costs more than the step.

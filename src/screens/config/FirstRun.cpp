@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "config/ConfigFile.hpp"
+#include "console/ExitStatus.hpp"
 #include "console/Failure.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -31,7 +32,7 @@ void firstRunSetUp(Session& s) {
                      "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
     if (removeEc)
       s.fatalMessage += "\nThe half-made folder could not be removed (" + removeEc.message() + "): remove it by hand.";
-    throw console::ProgramEnd{1};
+    throw console::ProgramEnd{exitCode(ExitStatus::FirstRunFailed)};
   }
 }
 

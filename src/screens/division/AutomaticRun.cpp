@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The automatic division run: one division per space bar press, the points
 // table and the drawing to scale; its help.
-#include <cstdlib>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -104,10 +104,10 @@ int askPointNumber(Session& s, int points) {
   const std::string prompt = console::cp437(console::trf("Vai al punto N° (1 - %d) ? ", points));
   const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 3 - prompt.size());
   s.at(57, 1, std::string(79, ' '));
-  char* end = nullptr;
-  const long k = std::strtol(typed.c_str(), &end, 10);
-  if (typed.empty() || *end != '\0' || k < 1 || k > points) return 0;
-  return static_cast<int>(k);
+  // Read as every number on screen is read; a whole number of the run's points.
+  const auto k = console::parseNumberText(typed);
+  if (!k || *k != std::floor(*k) || *k < 1 || *k > points) return 0;
+  return static_cast<int>(*k);
 }
 
 // The next key of the run; with an index input set, an edge of it (one

@@ -115,12 +115,9 @@ Screen automaticInput(Session& s) {
     turnNote(s, console::N_(" NOTA : un giro del pezzo è di%spassi, le divisioni si fanno su%spassi"),
              console::N_(" NOTA : un giro è di%spassi, le divisioni si fanno su%spassi"));
 
-  j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+  askObjectDiameter(s, 10);
   while (true) {  // from the tool diameter on, after an interference
-    j.toolDiameter = nonZeroLength(s, 11, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
-    j.centreDistance = nonZeroLength(s, 12, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
-    if (!materialAccepted(s)) return Screen(automaticInput);
-    blankRows(s, 14, 21);
+    if (!askToolAndDistance(s, 11)) return Screen(automaticInput);
     while (true) {  // the number of divisions, after an angle warning
       if (d.stepsPerTurn < 2) {
         s.at(15, 21, "N° DI DIVISIONI ? ");
@@ -178,12 +175,9 @@ Screen manualInput(Session& s) {
     turnNote(s, console::N_(" NOTA : un giro del pezzo è di%spassi, non%s: gli angoli sono dei passi fatti"),
              console::N_(" NOTA : un giro è di%spassi, non%s: angoli dei passi fatti"));
 
-  j.objectDiameter = nonZeroLength(s, 9, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+  askObjectDiameter(s, 9);
   while (true) {
-    j.toolDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
-    j.centreDistance = nonZeroLength(s, 11, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
-    if (!materialAccepted(s)) return Screen(manualInput);
-    blankRows(s, 14, 21);
+    if (!askToolAndDistance(s, 10)) return Screen(manualInput);
     if (toolClearOfCentre(j)) break;
     s.console.beep();
     drawWarningBox(s, 14, 22, {{15, 36, console::N_("ATTENZIONE !!!")},

@@ -50,6 +50,18 @@ bool materialAccepted(Session& s) {
   return s.keys.waitChoice({"S", "N"}) == "S";
 }
 
+void askObjectDiameter(Session& s, int row) {
+  s.job.objectDiameter = nonZeroLength(s, row, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+}
+
+bool askToolAndDistance(Session& s, int row) {
+  s.job.toolDiameter = nonZeroLength(s, row, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
+  s.job.centreDistance = nonZeroLength(s, row + 1, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
+  if (!materialAccepted(s)) return false;
+  blankRows(s, 14, 21);
+  return true;
+}
+
 void interferenceWarning(Session& s, const char* lastRemedy) {
   s.console.beep();
   drawWarningBox(s, 13, 22, {{14, 36, console::N_("ATTENZIONE !!!")},

@@ -13,6 +13,12 @@ void startInputScreen(Session& s, const char* title);
 float nonZeroLength(Session& s, int row, const char* prompt);
 // The material warning when the tool leaves nothing at the rim; true to go on.
 bool materialAccepted(Session& s);
+// The object's diameter on `row`.
+void askObjectDiameter(Session& s, int row);
+// The tool's diameter and the distance from the centre on `row` and the row
+// under it, then the material warning: false when it sends the inputs back
+// to their start. Rows 14 to 21 are blank after it.
+bool askToolAndDistance(Session& s, int row);
 // The interference warning, its last remedy as given; then rows 11 and 12
 // are blanked for the tool and the distance to be typed again.
 void interferenceWarning(Session& s, const char* lastRemedy);

@@ -208,12 +208,9 @@ Screen programInput(Session& s) {
   programSummary(s, line, plan, total);
   s.at(23, 1, std::string(80, ' '));
 
-  j.objectDiameter = nonZeroLength(s, 10, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
+  askObjectDiameter(s, 10);
   while (true) {  // from the tool diameter on, after an interference
-    j.toolDiameter = nonZeroLength(s, 11, "DIAMETRO DELL'UTENSILE UTILIZZATO ? ");
-    j.centreDistance = nonZeroLength(s, 12, "DISTANZA DAL CENTRO DELLE DIVISIONI ? ");
-    if (!materialAccepted(s)) return Screen(programInput);
-    blankRows(s, 14, 21);
+    if (!askToolAndDistance(s, 11)) return Screen(programInput);
     if (!stepsAccepted(s, program.increments)) return Screen(programInput);
     if (programPointsApart(j, s.runPlan())) break;
     interferenceWarning(s, "- allargare gli angoli del programma  -");

@@ -73,7 +73,8 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
   s.text().clear();
   s.at(10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
   if (fit == ScaleFit::TooManySteps) {
-    s.at(12, 8, "Il numero di passi per un giro del pezzo supera il massimo di 2000000:");
+    s.at(12, 8, console::trf("Il numero di passi per un giro del pezzo supera il massimo di %ld:",
+                             static_cast<long>(kMostStepsPerTurn)));
     s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
   } else {
     s.at(12, 8, "Un giro del pezzo richiede meno di un passo del motore:");

@@ -26,7 +26,7 @@ int runScreens(Session& session, Screen first) {
       current = spec.body(session);
     } catch (const console::TrapFired& fired) {
       current = session.trapTarget(fired.key);
-    } catch (const LostSteps&) {
+    } catch (const console::LostSteps&) {
       // The reference sensor disagreed during a move: the motor stands
       // where it stopped, holding the workpiece.
       session.console.log("lost steps");
