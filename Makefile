@@ -101,7 +101,7 @@ FUZZ_FLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined,float-cast-o
 FUZZ_TARGETS := config_file number_text key_script job_file settings angle_text program
 fuzz_config_file_SRC := fuzz/ConfigFileFuzz.cpp src/config/ConfigFile.cpp src/config/AtomicFile.cpp src/config/BoundedFile.cpp src/console/NumberText.cpp src/console/Cp437.cpp
 fuzz_number_text_SRC := fuzz/NumberTextFuzz.cpp src/console/NumberText.cpp
-fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/platform/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp src/config/SignalLine.cpp
+fuzz_key_script_SRC := fuzz/KeyScriptFuzz.cpp src/frontends/headless/KeyScript.cpp src/console/Key.cpp src/console/Cp437.cpp src/config/SignalLine.cpp
 fuzz_job_file_SRC := fuzz/JobFileFuzz.cpp src/jobs/JobFileReader.cpp src/config/BoundedFile.cpp src/console/Cp437.cpp
 fuzz_settings_SRC := fuzz/SettingsFuzz.cpp src/config/MachineSettings.cpp src/config/SignalLine.cpp src/config/AtomicFile.cpp src/config/BoundedFile.cpp src/console/Translate.cpp src/console/Cp437.cpp
 fuzz_angle_text_SRC := fuzz/AngleTextFuzz.cpp src/division/AngleText.cpp

@@ -20,11 +20,11 @@
 #include "drive/Ramp.hpp"
 #include "drive/StepperPort.hpp"
 #include "screens/calibration/TestRevolution.hpp"
-#include "platform/Clocks.hpp"
-#include "platform/RealTimeMoves.hpp"
-#include "platform/headless/HeadlessFrontEnd.hpp"
-#include "platform/terminal/TerminalFrontEnd.hpp"
-#include "platform/window/WindowFrontEnd.hpp"
+#include "host/Clocks.hpp"
+#include "host/RealTimeMoves.hpp"
+#include "frontends/headless/HeadlessFrontEnd.hpp"
+#include "frontends/terminal/TerminalFrontEnd.hpp"
+#include "frontends/window/WindowFrontEnd.hpp"
 #include "session/Session.hpp"
 
 namespace {

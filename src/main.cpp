@@ -22,19 +22,19 @@
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 #include "console/VirtualClock.hpp"
-#include "platform/Clocks.hpp"
-#include "platform/EventLogFile.hpp"
-#include "platform/FrontEndChoice.hpp"
-#include "platform/InstanceLock.hpp"
-#include "platform/Language.hpp"
+#include "host/Clocks.hpp"
+#include "host/EventLogFile.hpp"
+#include "frontends/FrontEndChoice.hpp"
+#include "host/InstanceLock.hpp"
+#include "host/Language.hpp"
 #include "tools/LatencyTest.hpp"
-#include "platform/RealTimeMoves.hpp"
+#include "host/RealTimeMoves.hpp"
 #include "tools/PortCheck.hpp"
 #include "jobs/JobRecord.hpp"
-#include "platform/PortChoice.hpp"
-#include "platform/WorkDirectoryPath.hpp"
-#include "platform/headless/HeadlessFrontEnd.hpp"
-#include "platform/port/SimPort.hpp"
+#include "devices/PortChoice.hpp"
+#include "host/WorkDirectoryPath.hpp"
+#include "frontends/headless/HeadlessFrontEnd.hpp"
+#include "devices/SimPort.hpp"
 
 namespace {
 
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   }
 
   if (!port->notice.empty()) std::cerr << port->notice << "\n";
-  if (options->portTest) return platform::checkBoard(*port->device, port->name, port->device->simulated(), std::cout);
+  if (options->portTest) return platform::checkBoard(*port->device, port->board, port->name, std::cout);
   const std::string title = "TALVERNO \u2014 " + std::string(console::tr(port->name.c_str()));  // the device in use, always in sight
 
   std::string frontendName = options->frontend.empty() ? platform::defaultFrontEnd() : options->frontend;
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
       auto headless = std::make_unique<platform::HeadlessFrontEnd>(platform::parseKeyScript(script), options->snapDir,
                                                                    useVirtual ? &virtualClock : nullptr);
       // The script's inputs drive the simulated board's lines.
-      if (auto* sim = dynamic_cast<platform::SimPort*>(port->device.get()))
-        headless->setInputSink([sim](const std::string& line, bool level) { sim->setInput(line, level); });
+      if (SimulatedBoard* board = port->board)
+        headless->setInputSink([board](const std::string& line, bool level) { board->setInput(line, level); });
       frontEnd = std::move(headless);
     } else {
       try {
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   jobs::reportCutJobs(workDirectory, std::cerr);
   std::unique_ptr<jobs::JobRecord> jobRecord;
   if (options->jobLog) jobRecord = std::make_unique<jobs::JobRecord>(workDirectory);
-  Session session(console, *port->device, workDirectory, port->discovery);
+  Session session(console, *port->device, workDirectory, port->discovery, port->board);
   session.divisionMode = options->divisions;
   session.jobs = jobRecord.get();
   // A first start locks the work directory as soon as its set-up has made

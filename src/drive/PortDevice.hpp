@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// A device that puts a byte on the data lines wired to the stepper board.
+// A device that puts a byte on the data lines wired to the stepper board,
+// and reads and drives the board's other lines where it has them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,13 +17,6 @@ class PortDevice {
   // Whether the board is the simulated one: the calibration screen and the
   // port test say so.
   virtual bool simulated() const = 0;
-  // The motor's position in half steps, positive counter-clockwise, where
-  // the device knows it (the simulated board).
-  virtual std::optional<long> motorHalfSteps() const { return std::nullopt; }
-  // The workpiece's position on the same scale, where the device models a
-  // table behind gears (the simulated board with backlash).
-  virtual std::optional<long> tableHalfSteps() const { return std::nullopt; }
-
   // The level at the pin of an input line (true: high); nullopt when the
   // device has no such line. Throws console::RuntimeFailure when it cannot
   // be read.
@@ -36,15 +30,6 @@ class PortDevice {
     (void)line;
     (void)level;
     return false;
-  }
-  // A motor move begins (the simulated board counts them, to miss steps in one).
-  virtual void moveStarted() {}
-  // The simulated board's reference sensor: active while its table is
-  // within a step of its start, on a turn of `halfStepsPerTurn`.
-  virtual void modelReferenceSensor(const SignalLine& line, long halfStepsPerTurn, bool activeHigh) {
-    (void)line;
-    (void)halfStepsPerTurn;
-    (void)activeHigh;
   }
 };
 

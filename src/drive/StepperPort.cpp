@@ -22,14 +22,15 @@ void StepperPort::write(std::uint8_t board, bool checkPoint) {
 StepperPort::Move::Move(StepperPort& port) : port_(port) {
   const bool outermost = !port_.console_.moving();
   port_.console_.beginMove();
-  if (outermost) port_.device_.moveStarted();
+  if (outermost && port_.board_) port_.board_->moveStarted();
 }
 
 StepperPort::Move::~Move() {
   port_.console_.endMove();
   if (port_.console_.moving()) return;
-  if (const auto halfSteps = port_.device_.motorHalfSteps()) port_.console_.log("motor " + std::to_string(*halfSteps));
-  if (const auto table = port_.device_.tableHalfSteps()) port_.console_.log("table " + std::to_string(*table));
+  if (!port_.board_) return;
+  port_.console_.log("motor " + std::to_string(port_.board_->motorHalfSteps()));
+  if (const auto table = port_.board_->tableHalfSteps()) port_.console_.log("table " + std::to_string(*table));
 }
 
 void StepperPort::setDataOutput(int bit, bool level) {

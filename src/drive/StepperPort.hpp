@@ -10,6 +10,7 @@
 #include "drive/Direction.hpp"
 #include "config/PortBits.hpp"
 #include "drive/PortDevice.hpp"
+#include "drive/SimulatedBoard.hpp"
 #include "drive/Ramp.hpp"
 
 namespace talverno {
@@ -44,7 +45,9 @@ class StepperPort {
     StepperPort& port_;
   };
 
-  StepperPort(console::Console& console, PortDevice& device) : console_(console), device_(device) {}
+  // `board`: the simulated board behind the device, or none.
+  StepperPort(console::Console& console, PortDevice& device, SimulatedBoard* board = nullptr)
+      : console_(console), device_(device), board_(board) {}
 
   // Every line low.
   void idle();
@@ -88,6 +91,7 @@ class StepperPort {
   // Every output low and the board idle: the way out of the program.
   void allOutputsOff();
   PortDevice& device() { return device_; }
+  SimulatedBoard* simulatedBoard() const { return board_; }
 
  private:
   // Writes the byte; then a check point, unless the caller makes it.
@@ -111,6 +115,7 @@ class StepperPort {
 
   console::Console& console_;
   PortDevice& device_;
+  SimulatedBoard* board_;
   std::uint8_t lastByte_ = 0;
   std::uint8_t outputBits_ = 0;  // the free data lines, high bits of every byte
   long position_ = 0;

@@ -36,7 +36,9 @@ void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPe
   const long width = std::lround(settings.indexWidthDegrees * stepsPerTurn / 360.0);
   check_.setKnownWidth(lashSteps > 0 ? width : 0);
   lastMotor_ = port_.position();
-  if (sensor_) port_.device().modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn, settings.indexActiveHigh);
+  if (sensor_ && port_.simulatedBoard())
+    port_.simulatedBoard()->modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn,
+                                                 settings.indexActiveHigh);
   triggerStable_.reset();
   triggerCandidate_.reset();
   forgetTrigger();

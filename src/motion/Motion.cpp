@@ -48,8 +48,8 @@ class MoveScope {
 
 }  // namespace
 
-Motion::Motion(console::Console& console, PortDevice& device)
-    : console_(console), port_(console, device), lines_(console, port_) {
+Motion::Motion(console::Console& console, PortDevice& device, SimulatedBoard* board)
+    : console_(console), port_(console, device, board), lines_(console, port_) {
   port_.setStepObserver([this] { lines_.afterStep(); });
   console_.setMoveKeys(this);
   console_.setInputWatch(this);

@@ -37,7 +37,8 @@ struct MoveOutcome {
 
 class Motion : public console::MoveKeys, public console::InputWatch {
  public:
-  Motion(console::Console& console, PortDevice& device);
+  // `board`: the simulated board behind the device, or none.
+  Motion(console::Console& console, PortDevice& device, SimulatedBoard* board = nullptr);
   ~Motion() override;
   Motion(const Motion&) = delete;
   Motion& operator=(const Motion&) = delete;

@@ -34,8 +34,10 @@ namespace talverno {
 using PortDiscovery = std::function<std::int16_t()>;
 
 struct Session {
-  Session(console::Console& c, PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery)
-      : console(c), keys(c), pager(c, keys), motion(c, device), workDir(std::move(workDirectory)),
+  // `board`: the simulated board behind the device, or none.
+  Session(console::Console& c, PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery,
+          SimulatedBoard* board = nullptr)
+      : console(c), keys(c), pager(c, keys), motion(c, device, board), workDir(std::move(workDirectory)),
         discoverPort(discovery) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/Console.hpp"
-#include "platform/Clocks.hpp"
-#include "platform/RealTimeMoves.hpp"
+#include "host/Clocks.hpp"
+#include "host/RealTimeMoves.hpp"
 
 namespace talverno::platform {
 namespace {

@@ -11,8 +11,9 @@
 #include "console/VirtualClock.hpp"
 #include "config/PortBits.hpp"
 #include "drive/StepperPort.hpp"
-#include "platform/Clocks.hpp"
-#include "platform/headless/HeadlessFrontEnd.hpp"
+#include "console/Failure.hpp"
+#include "host/Clocks.hpp"
+#include "host/SignalWatch.hpp"
 
 namespace talverno::platform {
 namespace {
@@ -28,13 +29,34 @@ constexpr int kRevolutionSteps = 200;    // a 200-step motor in full step
 constexpr float kStepSeconds = 1.0f / 16;  // slow: a stalled motor shows
 constexpr double kInputPollSeconds = 0.05;
 
-// The five status inputs by name, as the settings write them.
-const char* const kStatusInputs[] = {"ack", "busy", "paper-out", "select", "error"};
+// The port test's front end: nothing to show and no keys to read. Waits
+// sleep to their deadline (in slices on the real clock), and TERM, INT, HUP
+// or QUIT end the test at the next check point.
+class SleepingFrontEnd : public console::FrontEnd {
+ public:
+  SleepingFrontEnd(console::Clock& clock, console::VirtualClock* virtualClock) : clock_(clock), virtual_(virtualClock) {}
+  void pump(console::Console&) override {
+    if (const int sig = signals_.pending()) throw console::ProgramEnd{signalExitCode(sig)};
+  }
+  void idle(console::Console& console, double deadline, console::IdleKind) override {
+    pump(console);
+    if (virtual_) virtual_->jumpTo(deadline);
+    else clock_.sleepUntil(std::min(deadline, clock_.now() + kSignalSliceSeconds));
+  }
+  void beep() override {}
+
+ private:
+  static constexpr double kSignalSliceSeconds = 0.05;
+  console::Clock& clock_;
+  console::VirtualClock* virtual_;
+  SignalWatch signals_{"", nullptr, 2};
+};
 
 // "ack 1 busy 0 ...": the level at each status pin; "" when the device has none.
 std::string inputLevels(PortDevice& device) {
   std::string text;
-  for (const char* name : kStatusInputs) {
+  for (const port_bits::StatusInput& input : port_bits::kStatusInputs) {
+    const char* name = input.name;
     const auto level = device.inputLevel(*parseSignalLine(name));
     if (!level) return "";
     text += std::string(text.empty() ? "" : "  ") + name + " (pin " + std::to_string(db25Pin(*parseSignalLine(name))) +
@@ -43,17 +65,9 @@ std::string inputLevels(PortDevice& device) {
   return text;
 }
 
-}  // namespace
-
-int checkBoard(PortDevice& device, const std::string& name, bool simulated, std::ostream& out) {
-  // The steps are the program's own, made by StepperPort on the real clock
-  // (virtual time on the simulated board: nothing to wait for there).
-  RealClock realClock;
-  console::VirtualClock virtualClock;
-  console::Clock& clock = simulated ? static_cast<console::Clock&>(virtualClock) : realClock;
-  HeadlessFrontEnd frontEnd(std::deque<ScriptItem>{}, "/tmp", simulated ? &virtualClock : nullptr);
-  console::Console console(clock, frontEnd, nullptr);
-  StepperPort stepper(console, device);
+int walkTheLines(PortDevice& device, SimulatedBoard* board, const std::string& name, std::ostream& out,
+                 console::Console& console, StepperPort& stepper) {
+  const bool simulated = board != nullptr;
   // Every input's level, said at the start and again at each change, read
   // while the lines are walked.
   std::string shown;
@@ -85,8 +99,8 @@ int checkBoard(PortDevice& device, const std::string& name, bool simulated, std:
   }
   // The free data lines, for a done signal or a clamp.
   if (!inputLevels(device).empty())
-    for (int bit = 4; bit <= 7; ++bit) {
-      out << "Output d" << bit << " (data bit " << bit << ", pin " << 2 + bit << ") high for " << kLineSeconds
+    for (int bit = port_bits::kFirstFreeDataBit; bit <= port_bits::kLastDataBit; ++bit) {
+      out << "Output d" << bit << " (data bit " << bit << ", pin " << port_bits::dataPin(bit) << ") high for " << kLineSeconds
           << " seconds, the board's lines low." << std::endl;
       device.write(static_cast<std::uint8_t>(1u << bit));
       pause(kLineSeconds);
@@ -98,10 +112,30 @@ int checkBoard(PortDevice& device, const std::string& name, bool simulated, std:
     stepper.move(kRevolutionSteps, clockwise ? Direction::Clockwise : Direction::CounterClockwise, StepMode::Full,
                  kStepSeconds, AfterMove::Idle);
   }
-  if (const auto halfSteps = device.motorHalfSteps())
-    out << "The simulated motor is back at " << *halfSteps << " half steps from its start.\n";
+  if (board) out << "The simulated motor is back at " << board->motorHalfSteps() << " half steps from its start.\n";
   out << "Done: the board is idle (every line low).\n";
   return exitCode(ExitStatus::Done);
+}
+
+}  // namespace
+
+int checkBoard(PortDevice& device, SimulatedBoard* board, const std::string& name, std::ostream& out) {
+  // The steps are the program's own, made by StepperPort on the real clock
+  // (virtual time on the simulated board: nothing to wait for there).
+  const bool simulated = board != nullptr;
+  RealClock realClock;
+  console::VirtualClock virtualClock;
+  console::Clock& clock = simulated ? static_cast<console::Clock&>(virtualClock) : realClock;
+  SleepingFrontEnd frontEnd(clock, simulated ? &virtualClock : nullptr);
+  console::Console console(clock, frontEnd, nullptr);
+  StepperPort stepper(console, device, board);
+  try {
+    return walkTheLines(device, board, name, out, console, stepper);
+  } catch (const console::ProgramEnd& end) {
+    stepper.idle();  // a signal: the board left as a normal end leaves it
+    out << "Stopped by a signal: the board is idle.\n";
+    return end.status;
+  }
 }
 
 }  // namespace talverno::platform

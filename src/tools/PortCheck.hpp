@@ -6,10 +6,12 @@
 #include <string>
 
 #include "drive/PortDevice.hpp"
+#include "drive/SimulatedBoard.hpp"
 
 namespace talverno::platform {
 
-// `simulated` says what it would do without pausing. Returns the status.
-int checkBoard(PortDevice& device, const std::string& name, bool simulated, std::ostream& out);
+// On the simulated board (`board`, else none) it says what it would do,
+// without pausing. Returns the exit status.
+int checkBoard(PortDevice& device, SimulatedBoard* board, const std::string& name, std::ostream& out);
 
 }  // namespace talverno::platform

@@ -23,16 +23,16 @@
 #include <string>
 
 #include "console/Key.hpp"
-#include "platform/EventLogFile.hpp"
-#include "platform/InstanceLock.hpp"
-#include "platform/headless/KeyScript.hpp"
-#include "platform/PortChoice.hpp"
-#include "platform/port/PortDiscovery.hpp"
-#include "platform/port/PpdevPort.hpp"
-#include "platform/port/SimPort.hpp"
-#include "platform/terminal/ReducedPicture.hpp"
-#include "platform/SignalWatch.hpp"
-#include "platform/terminal/TerminalCells.hpp"
+#include "host/EventLogFile.hpp"
+#include "host/InstanceLock.hpp"
+#include "frontends/headless/KeyScript.hpp"
+#include "devices/PortChoice.hpp"
+#include "devices/PortDiscovery.hpp"
+#include "devices/PpdevPort.hpp"
+#include "devices/SimPort.hpp"
+#include "frontends/terminal/ReducedPicture.hpp"
+#include "host/SignalWatch.hpp"
+#include "frontends/terminal/TerminalCells.hpp"
 
 namespace talverno::platform {
 namespace {
@@ -349,7 +349,7 @@ TEST(PortDiscovery, ReadsTheBaseAddress) {
 }  // namespace
 }  // namespace talverno::platform
 
-#include "platform/port/GpioPort.hpp"
+#include "devices/GpioPort.hpp"
 
 namespace talverno::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/window/WindowEvents.hpp"
+#include "frontends/window/WindowEvents.hpp"
 #include "support/Xvfb.hpp"
 
 namespace talverno::testing {

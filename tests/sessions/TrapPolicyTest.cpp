@@ -14,7 +14,7 @@
 
 #include "console/Key.hpp"
 #include "screens/flow/ScreenTable.hpp"
-#include "platform/port/SimPort.hpp"
+#include "devices/SimPort.hpp"
 #include "session/Session.hpp"
 #include "support/FakeConsole.hpp"
 #include "support/Routes.hpp"

@@ -19,7 +19,7 @@
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 #include "console/VirtualClock.hpp"
-#include "platform/port/SimPort.hpp"
+#include "devices/SimPort.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
