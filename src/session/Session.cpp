@@ -47,17 +47,6 @@ void Session::startJobRecord(bool automatic) {
   trust = {};
   trust.checksAtLastPoint = motion.lines().checksPassed();
   jobs->start(j);
-  showRecordFailure();
-}
-
-void Session::showRecordFailure() {
-  // Said on a run screen's row 60 (the manual run starts its record before
-  // its screen is drawn, and says it once the screen stands).
-  if (!jobs || jobs->failure().empty() || recordFailureShown || text().rows() < 60) return;
-  recordFailureShown = true;
-  console.beep();
-  // Row 60 of the run screens: a row the runs leave empty.
-  at(60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
 }
 
 void Session::applyTraps(const TrapPolicy& policy) {
@@ -66,7 +55,7 @@ void Session::applyTraps(const TrapPolicy& policy) {
     if (setting.use == TrapUse::Off) console.traps.disable(key);
     if (setting.use != TrapUse::On) continue;
     if (!setting.target)
-      throw std::logic_error(std::string("screen ") + screenName + " enables " + std::string(console::trapKeyName(key)) +
+      throw std::logic_error(std::string("screen ") + screen.name + " enables " + std::string(console::trapKeyName(key)) +
                              " without a screen for it");
     trapTargets[static_cast<std::size_t>(key)] = setting.target;
     console.traps.enable(key);
@@ -76,7 +65,7 @@ void Session::applyTraps(const TrapPolicy& policy) {
 Screen Session::trapTarget(console::TrapKey key) const {
   const ScreenBody target = trapTargets[static_cast<std::size_t>(key)];
   if (!target)
-    throw std::logic_error(std::string(console::trapKeyName(key)) + " fired on screen " + screenName +
+    throw std::logic_error(std::string(console::trapKeyName(key)) + " fired on screen " + screen.name +
                            " with no screen for it");
   return target;
 }

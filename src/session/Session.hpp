@@ -51,8 +51,6 @@ struct Session {
   DivisionJob job;
   GearTrain train;
   ManualRunState manual;
-  std::int16_t modeChoiceShown = 0;
-  std::optional<long> angleHelpZero;                // positioning's readout zero, kept across G's help
   DivisionMode divisionMode = DivisionMode::Whole;  // --divisions, for the whole run
   DivisionMode jobMode = DivisionMode::Whole;       // the job's: --divisions, or the nearest step chosen for it
   std::vector<std::int64_t> programIncrements;      // a program's increments (angle units); none for equal divisions
@@ -63,7 +61,6 @@ struct Session {
   JobLog* jobs = nullptr;                           // the job record, or none (--no-job-log)
   bool jobToStart = false;                          // set by the input screens: the next run is a new job
   int manualPointsStored = 0;                       // the manual run's points recorded so far
-  bool recordFailureShown = false;                  // the record's failure was said on a run screen
   // The points of the job in hand a check of the reference sensor has
   // proved: a check found right during the move to a point proves the
   // points before it (a step lost before them would have shown).
@@ -94,7 +91,14 @@ struct Session {
   std::vector<std::string> standardErrorNotes;  // said once each on standard error at the end
   std::vector<std::string> settingsRefusals;    // the last load's refused settings, for its summary
   std::array<ScreenBody, console::kTrapKeyCount> trapTargets{};  // where each trap leads
-  const char* screenName = "";                                  // the screen entered last, for messages
+  // The screens' own state across screens: what they have shown and keep
+  // for each other, beside the machine's state above.
+  struct ScreenState {
+    const char* name = "";              // the screen entered last, for messages
+    std::int16_t modeChoiceShown = 0;   // the mode choice is up: its help returns there
+    std::optional<long> angleHelpZero;  // positioning's readout zero, kept across G's help
+    bool recordFailureShown = false;    // the record's failure was said on a run screen
+  } screen;
 
   // The points of the automatic run of the job in hand.
   RunPlan runPlan() const {
@@ -119,21 +123,17 @@ struct Session {
   Screen trapTarget(console::TrapKey key) const;
   // The job record's start, from the configuration and the job (once per run).
   void startJobRecord(bool automatic);
-  // Each record call on a run screen: a record that could not be written
-  // is said on its last row, once.
+  // The record's calls (the screens say a failure: screens/flow/RunRecord.hpp).
   void recordPoint(const JobPoint& point) {
     trust.reached(point.number, motion.lines().checksPassed(), motion.lines().atReference());
     if (jobs) jobs->point(point);
-    showRecordFailure();
   }
   void recordMoveStart(int pointNumber, long steps) {
     if (jobs) jobs->moveStarted(pointNumber, steps);
-    showRecordFailure();
   }
   void endJobRecord(const std::string& how) {
     if (jobs) jobs->end(how);
   }
-  void showRecordFailure();
   // The side positioning and the manual run finish from.
   Direction approach() const {
     return settings.approach == ApproachSide::Clockwise ? Direction::Clockwise : Direction::CounterClockwise;

@@ -223,7 +223,7 @@ TEST(TrapPolicy, AKeyOnWithoutAScreenIsAFaultNamingTheScreen) {
   FakeConsole f;
   platform::SimPort port;
   talverno::Session session(f.console, port, "/nonexistent", [] { return std::int16_t{0}; });
-  session.screenName = "mode choice";
+  session.screen.name = "mode choice";
   try {
     session.applyTraps(kTraps.on(TrapKey::F2, nullptr));
     FAIL() << "no fault";

@@ -12,6 +12,7 @@
 #include "division/DivisionPlan.hpp"
 #include "console/Key.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/RunRecord.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -40,7 +41,7 @@ void showStopped(Session& s, int towards) {
   const long turn = s.scale.stepsPerTurn;
   const double angle = s.scale.degreesOf(withinTurn(steps, turn));
   if (s.jobs) s.jobs->moveStopped(towards, steps);
-  s.showRecordFailure();
+  showRecordFailure(s);
   s.at(57, 1, std::string(79, ' '));
   s.at(57, 4, console::trf("Movimento fermato : il pezzo è a %s gradi (%ld passi)", console::roundedNumber(angle, 4).c_str(),
                            steps));
@@ -51,7 +52,7 @@ void showStopped(Session& s, int towards) {
 // `steps` signed in the run's sense.
 MoveOutcome indexBy(Session& s, int towards, long steps, MoveKind kind, AfterMove after,
                     const StepDrawing& drawing = {}) {
-  s.recordMoveStart(towards, steps);
+  recordMoveStart(s, towards, steps);
   s.runMoveCut = true;  // until the move ends: F2 may cut it
   const MoveOutcome moved = s.motion.index(runSign(s) * steps, runDirection(s), kind, after, drawing);
   s.runMoveCut = moved.stopped;
@@ -187,6 +188,7 @@ Screen automaticRun(Session& s) {
   const RunPlan plan = s.runPlan();
   const int points = plan.points();
   s.startJobRecord(true);
+  showRecordFailure(s);
   // Every point approached in the run's sense: the lash taken up before the first.
   s.motion.beginRun(runDirection(s));
   s.runOrigin = s.motion.position();
@@ -224,7 +226,7 @@ Screen automaticRun(Session& s) {
     JobPoint point{r.pointNumber, r.x, r.y, r.centreAngle, steps, true, true, error,
                    error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
     point.revisit = revisit;
-    s.recordPoint(point);
+    recordPoint(s, point);
     drawPoint(s, r, revisit || jump);
     s.text().moveTo(tableRow, 1);
     s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
@@ -282,7 +284,7 @@ Screen automaticRun(Session& s) {
       if (console::isLetter(key, 'C')) {
         // The rest of the turn, from wherever the run's moves left it.
         const long back = plan.returnSteps(at, runSteps(s));
-        s.recordMoveStart(1, back);
+        recordMoveStart(s, 1, back);
         if (s.motion.moveBy(runSign(s) * back, runDirection(s), MoveKind::LongIndex, AfterMove::Idle).stopped) {
           showStopped(s, 1);
           continue;

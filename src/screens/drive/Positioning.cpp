@@ -122,7 +122,7 @@ Screen positioningHelp(Session& s) {
   s.text().clear();
   s.applyTraps(kTraps.off(TrapKey::F1));
   s.drawing().enter(30);
-  return s.modeChoiceShown == 1 ? Screen(modeChoice) : Screen(positioning);
+  return s.screen.modeChoiceShown == 1 ? Screen(modeChoice) : Screen(positioning);
 }
 
 }  // namespace
@@ -134,11 +134,11 @@ Screen positioning(Session& s) {
   s.scale = deriveDriveScale(c);
   s.motion.configure(c, s.scale, s.settings);
   s.motion.idle();
-  s.modeChoiceShown = 0;
+  s.screen.modeChoiceShown = 0;
   // The readout's zero, moved to the workpiece at 359 degrees, which G
   // measures from too; G's help keeps it.
-  long zero = s.angleHelpZero.value_or(s.motion.position());
-  s.angleHelpZero.reset();
+  long zero = s.screen.angleHelpZero.value_or(s.motion.position());
+  s.screen.angleHelpZero.reset();
   long steps = s.motion.position() - zero;  // from the zero: the angle never drifts from the motor
   float positionAngle = static_cast<float>(s.scale.degreesOf(steps));
 
@@ -202,9 +202,9 @@ Screen positioning(Session& s) {
     } else if (console::isLetter(key, 'G')) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
       s.text().setWindow(26, 30);
-      s.angleHelpZero = zero;
+      s.screen.angleHelpZero = zero;
       const std::string typed = askAngle(s, positioningHelp);
-      s.angleHelpZero.reset();
+      s.screen.angleHelpZero.reset();
       const AngleAsked asked = angleMove(typed, s.motion.position() - zero, s.scale);
       const AngleReached* reached = asked.refusal == AngleRefusal::None ? &asked.move : nullptr;
       if (!reached) {
@@ -265,7 +265,7 @@ Screen modeChoice(Session& s) {
   s.text().setWindow();
   s.text().setRows(25);
   s.text().clear();
-  s.modeChoiceShown = 1;
+  s.screen.modeChoiceShown = 1;
   s.at(24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
   s.at(7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
   // The other ways of indexing, on the free rows under the question.

@@ -18,7 +18,7 @@ int runScreens(Session& session, Screen first) {
   while (current) {
     try {
       const ScreenSpec& spec = specOf(table, current);
-      session.screenName = spec.name;
+      session.screen.name = spec.name;
       // Whatever way a screen was left, a run that held the workpiece ends
       // (the run's screen begins it again on entry).
       session.motion.endRun();

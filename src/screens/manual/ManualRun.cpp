@@ -12,6 +12,7 @@
 #include "division/GeometryChecks.hpp"
 #include "console/Key.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/RunRecord.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -89,13 +90,13 @@ void storePosition(Session& s) {
   if (m.storedSlot == 1) {
     m.lastStoredAngle = candidate;
     m.storedSlot = 2;
-    s.recordPoint(point);
+    recordPoint(s, point);
     ++s.manualPointsStored;
     return;
   }
   if (positionsApart(s.job, candidate, m.lastStoredAngle)) {
     m.lastStoredAngle = candidate;
-    s.recordPoint(point);
+    recordPoint(s, point);
     ++s.manualPointsStored;
     return;
   }
@@ -136,7 +137,7 @@ Screen manualScreen(Session& s) {
   s.text().setWindow(2, 3);
   drawCrosshairAndRim(s);
   s.drawing().circle(present(s).at, toolRadiusPixels(s.job), 13);
-  s.showRecordFailure();  // a record that could not even start
+  showRecordFailure(s);  // a record that could not even start
   writePositionLine(s);
   while (true) {
     // Back to 0 at 359 degrees either way, as positioning does.
