@@ -9,13 +9,14 @@
 BUILD_PACKAGES := cmake g++ make pkg-config gzip libsdl2-dev libsdl2-gfx-dev \
   libncurses-dev libpng-dev zlib1g-dev libcairo2-dev console-data dpkg-dev file gettext
 # What the tests run: GoogleTest, a virtual display and real key events,
-# screenshots, tmux, the install check, the job sheet's text, lintian.
+# screenshots, tmux, the install check, the job sheet's text, lintian, the
+# fuzz targets and the format check.
 TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \
-  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian clang libclang-rt-14-dev
+  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian clang libclang-rt-14-dev clang-format
 DEBIAN_PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak fuzz fuzz-build deb deb-check clean FORCE
+.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak fuzz fuzz-build deb deb-check format-check clean FORCE
 
 all: build
 
@@ -138,6 +139,12 @@ deb: build-deps-present
 deb-check: deb
 	dpkg-deb --contents build/talverno_*.deb
 	lintian --fail-on error build/talverno_*.deb
+
+# The sources as .clang-format lays them out (not part of `make test`).
+FORMAT_SOURCES = $(shell find src tests bench fuzz soak -name '*.cpp' -o -name '*.hpp')
+format-check:
+	@command -v clang-format >/dev/null || { echo "make format-check needs clang-format: apt-get install clang-format"; exit 1; }
+	@clang-format --dry-run --Werror $(FORMAT_SOURCES) && echo "format-check: $(words $(FORMAT_SOURCES)) files as .clang-format lays them out"
 
 clean:
 	rm -rf build

@@ -2,8 +2,8 @@
 // The possible-divisions list of rotary tables with many steps a turn: how
 // long it takes to compute (it is computed each time the automatic input
 // screen opens).
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "division/DivisionPlan.hpp"
@@ -23,7 +23,8 @@ int main() {
     for (int round = 0; round < 5; ++round) {
       const auto start = std::chrono::steady_clock::now();
       found = possibleDivisionCounts(d).size();
-      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      best =
+          std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::printf("| %d | %zu | %.2f |\n", d.stepsPerTurn, found, best);
   }

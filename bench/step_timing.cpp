@@ -19,12 +19,12 @@
 #include "console/Console.hpp"
 #include "drive/Ramp.hpp"
 #include "drive/StepperPort.hpp"
-#include "screens/calibration/TestRevolution.hpp"
-#include "host/Clocks.hpp"
-#include "host/RealTimeMoves.hpp"
 #include "frontends/headless/HeadlessFrontEnd.hpp"
 #include "frontends/terminal/TerminalFrontEnd.hpp"
 #include "frontends/window/WindowFrontEnd.hpp"
+#include "host/Clocks.hpp"
+#include "host/RealTimeMoves.hpp"
+#include "screens/calibration/TestRevolution.hpp"
 #include "session/Session.hpp"
 
 namespace {
@@ -57,9 +57,12 @@ double cpuSeconds() {
 // Errors of the half periods between consecutive writes from `first` on.
 Figures figuresOf(const std::vector<double>& times, std::size_t first, std::size_t last, double timing) {
   std::vector<double> errors;
-  for (std::size_t i = first + 1; i <= last; ++i) errors.push_back(std::fabs((times[i] - times[i - 1]) - timing / 2.0) * 1e6);
+  for (std::size_t i = first + 1; i <= last; ++i)
+    errors.push_back(std::fabs((times[i] - times[i - 1]) - timing / 2.0) * 1e6);
   std::sort(errors.begin(), errors.end());
-  const auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))]; };
+  const auto at = [&](double q) {
+    return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))];
+  };
   Figures f;
   f.median = at(0.5);
   f.p99 = at(0.99);
@@ -71,8 +74,8 @@ Figures figuresOf(const std::vector<double>& times, std::size_t first, std::size
 
 // The program: the test revolution of the calibration screen, as many steps
 // as give kHalfPeriods half periods.
-Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platform::RealTimeMoves* realTime, float timing,
-                int halfPeriods) {
+Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platform::RealTimeMoves* realTime,
+                float timing, int halfPeriods) {
   TimedPort port;
   port.clock = &clock;
   console::Console console(clock, frontEnd, nullptr);
@@ -125,8 +128,8 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing, int halfPe
 // the terminal and printed after it.
 std::string row(const char* scheduling, const char* what, const char* delay, const Figures& f, const Figures* bare) {
   char text[256];
-  int n = std::snprintf(text, sizeof text, "| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% |", scheduling, what,
-                        delay, f.median, f.p99, f.p999, f.max, f.periodRatio, f.cpu * 100);
+  int n = std::snprintf(text, sizeof text, "| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% |", scheduling,
+                        what, delay, f.median, f.p99, f.p999, f.max, f.periodRatio, f.cpu * 100);
   // Beside the bare loop's of the same run: the wait's cost and its timing.
   if (bare)
     std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %.2f | %.2f |\n",
@@ -156,16 +159,18 @@ void rampedMove(console::FrontEnd& frontEnd, platform::RealClock& clock) {
     }
   }
   std::sort(errors.begin(), errors.end());
-  const auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))]; };
-  std::printf("\nRamped move, headless, normal priority: %ld steps from 1/32 s to 1/512 s over 200 steps and back; "
-              "half-period error against its schedule (us): median %.1f, p99 %.1f, p99.9 %.1f, max %.1f; "
-              "whole move %.4f s (scheduled %.4f s)\n",
-              kSteps, at(0.5), at(0.99), at(0.999), errors.back(), port.times[port.times.size() - 2] - port.times.front(),
-              [&] {
-                double total = 0;
-                for (long k = 0; k < kSteps; ++k) total += ramp.delay(k, kSteps, kTiming);
-                return total;
-              }());
+  const auto at = [&](double q) {
+    return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))];
+  };
+  std::printf(
+      "\nRamped move, headless, normal priority: %ld steps from 1/32 s to 1/512 s over 200 steps and back; "
+      "half-period error against its schedule (us): median %.1f, p99 %.1f, p99.9 %.1f, max %.1f; "
+      "whole move %.4f s (scheduled %.4f s)\n",
+      kSteps, at(0.5), at(0.99), at(0.999), errors.back(), port.times[port.times.size() - 2] - port.times.front(), [&] {
+        double total = 0;
+        for (long k = 0; k < kSteps; ++k) total += ramp.delay(k, kSteps, kTiming);
+        return total;
+      }());
 }
 
 }  // namespace
@@ -180,9 +185,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> delays;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--terminal") withTerminal = true;
-    else if (arg.rfind("--table=", 0) == 0) tableFile = arg.substr(8);
-    else delays.emplace_back(arg);
+    if (arg == "--terminal")
+      withTerminal = true;
+    else if (arg.rfind("--table=", 0) == 0)
+      tableFile = arg.substr(8);
+    else
+      delays.emplace_back(arg);
   }
   auto wanted = [&](const char* name) {
     return delays.empty() || std::find(delays.begin(), delays.end(), name) != delays.end();
@@ -204,11 +212,15 @@ int main(int argc, char** argv) {
     float timing;
     const char* name;
     int halfPeriods;
-  } cases[] = {{1.0f / 512, "1/512", 10 * kHalfPeriods}, {1.0f / 128, "1/128", kHalfPeriods}, {1.0f / 32, "1/32", kHalfPeriods},
+  } cases[] = {{1.0f / 512, "1/512", 10 * kHalfPeriods},
+               {1.0f / 128, "1/128", kHalfPeriods},
+               {1.0f / 32, "1/32", kHalfPeriods},
                {1.0f / 4, "1/4", kHalfPeriods / 10}};
   std::printf("%d half periods each (1/512 s: %d, 1/4 s: %d); errors in microseconds; CPU as a share of one core\n\n",
               kHalfPeriods, 10 * kHalfPeriods, kHalfPeriods / 10);
-  std::printf("| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | CPU / bare loop's | p99.9 / bare loop's |\n");
+  std::printf(
+      "| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | CPU / "
+      "bare loop's | p99.9 / bare loop's |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   platform::RealClock clock;
   std::unique_ptr<console::FrontEnd> window;
@@ -237,10 +249,14 @@ int main(int argc, char** argv) {
       if (!wanted(c.name) || (delays.empty() && c.halfPeriods < kHalfPeriods)) continue;
       const Figures bare = bareLoop(clock, fifo, c.timing, c.halfPeriods);
       out(row(scheduling, "bare loop", c.name, bare, nullptr));
-      out(row(scheduling, "headless", c.name, program(headless, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
-      if (window) out(row(scheduling, "window", c.name, program(*window, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
+      out(row(scheduling, "headless", c.name,
+              program(headless, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
+      if (window)
+        out(row(scheduling, "window", c.name,
+                program(*window, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
       if (terminal)
-        out(row(scheduling, "terminal", c.name, program(*terminal, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
+        out(row(scheduling, "terminal", c.name,
+                program(*terminal, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
     }
   }
   terminal.reset();  // the terminal as it was, then the rows kept

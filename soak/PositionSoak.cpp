@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
     inRuns += o.slipsInRunsOnTheReference > 0 ? 1 : 0;
     if (!o.passed) {
       ++failures;
-      std::cout << "FAILED: " << cases[index].name << " -- replay with: position_soak --replay " << seed << " "
-                << index << "\n"
+      std::cout << "FAILED: " << cases[index].name << " -- replay with: position_soak --replay " << seed << " " << index
+                << "\n"
                 << o.failure << "\n";
     }
   }
   std::cout << sessions << " sessions, " << keys << " keys, " << checks << " positions compared, " << failures
-            << " failed; " << slipped << " on tables that missed steps, " << lost << " of them stopped by the sensor (" << inRuns
-            << " in a run started on its reference)\n";
+            << " failed; " << slipped << " on tables that missed steps, " << lost << " of them stopped by the sensor ("
+            << inRuns << " in a run started on its reference)\n";
   return failures == 0 ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "CommandLine.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+#include "console/ExitStatus.hpp"
 
 namespace talverno {
 namespace {
@@ -55,12 +56,12 @@ const char* kUsage =
     "The manual page, 'man talverno', tells more: the key scripts, the port\n"
     "devices and how to set up a parallel port.\n";
 
-const char* kVersion =
-    "talverno " TALVERNO_VERSION "%s\n"
-    "Copyright (C) 2026 the TALVERNO developers.\n"
-    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+const char* kVersion = "talverno " TALVERNO_VERSION
+                       "%s\n"
+                       "Copyright (C) 2026 the TALVERNO developers.\n"
+                       "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n";
 
 int refuse(int& status, const std::string& why) {
   std::cerr << "talverno: " << why << "\nTry 'talverno --help'.\n";
@@ -71,15 +72,36 @@ int refuse(int& status, const std::string& why) {
 }  // namespace
 
 std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
-  enum { kFrontend = 256, kPort, kKeys, kSnapDir, kLog, kClock, kDivisions, kPortTest, kJobs, kJobSheet, kNoJobLog, kLatencyTest, kLang };
+  enum {
+    kFrontend = 256,
+    kPort,
+    kKeys,
+    kSnapDir,
+    kLog,
+    kClock,
+    kDivisions,
+    kPortTest,
+    kJobs,
+    kJobSheet,
+    kNoJobLog,
+    kLatencyTest,
+    kLang
+  };
   static const option longOptions[] = {
-      {"frontend", required_argument, nullptr, kFrontend}, {"port", required_argument, nullptr, kPort},
-      {"keys", required_argument, nullptr, kKeys},         {"snap-dir", required_argument, nullptr, kSnapDir},
-      {"log", required_argument, nullptr, kLog},           {"clock", required_argument, nullptr, kClock},
-      {"divisions", required_argument, nullptr, kDivisions}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},              {"port-test", optional_argument, nullptr, kPortTest},
-      {"jobs", no_argument, nullptr, kJobs},               {"job-sheet", required_argument, nullptr, kJobSheet},
-      {"no-job-log", no_argument, nullptr, kNoJobLog},     {"latency-test", optional_argument, nullptr, kLatencyTest},
+      {"frontend", required_argument, nullptr, kFrontend},
+      {"port", required_argument, nullptr, kPort},
+      {"keys", required_argument, nullptr, kKeys},
+      {"snap-dir", required_argument, nullptr, kSnapDir},
+      {"log", required_argument, nullptr, kLog},
+      {"clock", required_argument, nullptr, kClock},
+      {"divisions", required_argument, nullptr, kDivisions},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {"port-test", optional_argument, nullptr, kPortTest},
+      {"jobs", no_argument, nullptr, kJobs},
+      {"job-sheet", required_argument, nullptr, kJobSheet},
+      {"no-job-log", no_argument, nullptr, kNoJobLog},
+      {"latency-test", optional_argument, nullptr, kLatencyTest},
       {"lang", required_argument, nullptr, kLang},
       {nullptr, 0, nullptr, 0},
   };
@@ -92,20 +114,44 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
     if (c == -1) break;
     const std::string value = optarg ? optarg : "";
     switch (c) {
-      case 'h': std::cout << kUsage; status = exitCode(ExitStatus::Done); return std::nullopt;
-      case 'V': std::printf(kVersion, TALVERNO_REVISION[0] ? " (" TALVERNO_REVISION ")" : ""); status = exitCode(ExitStatus::Done); return std::nullopt;
-      case kFrontend: o.frontend = value; break;
-      case kPort: o.port = value; break;
-      case kKeys: o.keys = value; break;
-      case kSnapDir: o.snapDir = value; break;
-      case kLog: o.log = value; break;
-      case kClock: o.clock = value; o.clockGiven = true; break;
-      case kJobs: o.listJobs = true; break;
+      case 'h':
+        std::cout << kUsage;
+        status = exitCode(ExitStatus::Done);
+        return std::nullopt;
+      case 'V':
+        std::printf(kVersion, TALVERNO_REVISION[0] ? " (" TALVERNO_REVISION ")" : "");
+        status = exitCode(ExitStatus::Done);
+        return std::nullopt;
+      case kFrontend:
+        o.frontend = value;
+        break;
+      case kPort:
+        o.port = value;
+        break;
+      case kKeys:
+        o.keys = value;
+        break;
+      case kSnapDir:
+        o.snapDir = value;
+        break;
+      case kLog:
+        o.log = value;
+        break;
+      case kClock:
+        o.clock = value;
+        o.clockGiven = true;
+        break;
+      case kJobs:
+        o.listJobs = true;
+        break;
       case kJobSheet:
-        if (value.empty()) return refuse(status, "--job-sheet needs the name of a job ('talverno --jobs' lists them)."), std::nullopt;
+        if (value.empty())
+          return refuse(status, "--job-sheet needs the name of a job ('talverno --jobs' lists them)."), std::nullopt;
         o.jobSheet = value;
         break;
-      case kNoJobLog: o.jobLog = false; break;
+      case kNoJobLog:
+        o.jobLog = false;
+        break;
       case kLang:
         if (value != "it" && value != "en") return refuse(status, "--lang must be it or en."), std::nullopt;
         o.language = value;
@@ -125,17 +171,23 @@ std::optional<Options> parseCommandLine(int argc, char** argv, int& status) {
         break;
       }
       case kDivisions:
-        if (value != "whole" && value != "nearest") return refuse(status, "--divisions must be whole or nearest."), std::nullopt;
+        if (value != "whole" && value != "nearest")
+          return refuse(status, "--divisions must be whole or nearest."), std::nullopt;
         o.divisions = value == "nearest" ? DivisionMode::Nearest : DivisionMode::Whole;
         break;
-      case ':': return refuse(status, std::string("option '") + argv[optind - 1] + "' needs a value."), std::nullopt;
-      default: return refuse(status, std::string("unknown option '") + argv[optind - 1] + "', or a shortened one that fits several."), std::nullopt;
+      case ':':
+        return refuse(status, std::string("option '") + argv[optind - 1] + "' needs a value."), std::nullopt;
+      default:
+        return refuse(status,
+                      std::string("unknown option '") + argv[optind - 1] + "', or a shortened one that fits several."),
+               std::nullopt;
     }
   }
   if (optind < argc) return refuse(status, std::string("unexpected argument '") + argv[optind] + "'."), std::nullopt;
   if (!o.frontend.empty() && o.frontend != "window" && o.frontend != "terminal" && o.frontend != "headless")
     return refuse(status, "--frontend must be window, terminal or headless."), std::nullopt;
-  if (o.clock != "virtual" && o.clock != "real") return refuse(status, "--clock must be virtual or real."), std::nullopt;
+  if (o.clock != "virtual" && o.clock != "real")
+    return refuse(status, "--clock must be virtual or real."), std::nullopt;
   if (o.frontend.empty() && !o.keys.empty()) o.frontend = "headless";
   if (o.frontend != "headless" && (!o.keys.empty() || o.clockGiven))
     return refuse(status, "--keys and --clock are for the headless front end (--frontend=headless)."), std::nullopt;

@@ -14,12 +14,12 @@ struct Options {
   std::string keys, snapDir = ".", log, clock = "virtual";
   bool clockGiven = false;
   DivisionMode divisions = DivisionMode::Whole;
-  bool portTest = false;  // --port-test: check the board and end
+  bool portTest = false;          // --port-test: check the board and end
   double latencyTestSeconds = 0;  // --latency-test[=SECONDS]: measure the timing and end; 0 = not asked
-  bool listJobs = false;  // --jobs
-  std::string jobSheet;   // --job-sheet=JOB
-  bool jobLog = true;     // off with --no-job-log
-  std::string language;   // --lang=it|en; "" = from the environment
+  bool listJobs = false;          // --jobs
+  std::string jobSheet;           // --job-sheet=JOB
+  bool jobLog = true;             // off with --no-job-log
+  std::string language;           // --lang=it|en; "" = from the environment
 };
 
 // The options, or nothing when the program ends here: after --help or

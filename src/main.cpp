@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -15,26 +15,26 @@
 #include <string>
 
 #include "CommandLine.hpp"
-#include "console/ExitStatus.hpp"
 #include "console/Console.hpp"
+#include "console/ExitStatus.hpp"
 #include "console/Translate.hpp"
+#include "console/VirtualClock.hpp"
+#include "devices/PortChoice.hpp"
+#include "devices/SimPort.hpp"
+#include "frontends/FrontEndChoice.hpp"
+#include "frontends/headless/HeadlessFrontEnd.hpp"
+#include "host/Clocks.hpp"
+#include "host/EventLogFile.hpp"
+#include "host/InstanceLock.hpp"
+#include "host/Language.hpp"
+#include "host/RealTimeMoves.hpp"
+#include "host/WorkDirectoryPath.hpp"
+#include "jobs/JobRecord.hpp"
 #include "screens/flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "console/VirtualClock.hpp"
-#include "host/Clocks.hpp"
-#include "host/EventLogFile.hpp"
-#include "frontends/FrontEndChoice.hpp"
-#include "host/InstanceLock.hpp"
-#include "host/Language.hpp"
 #include "tools/LatencyTest.hpp"
-#include "host/RealTimeMoves.hpp"
 #include "tools/PortCheck.hpp"
-#include "jobs/JobRecord.hpp"
-#include "devices/PortChoice.hpp"
-#include "host/WorkDirectoryPath.hpp"
-#include "frontends/headless/HeadlessFrontEnd.hpp"
-#include "devices/SimPort.hpp"
 
 namespace {
 
@@ -88,13 +88,15 @@ int main(int argc, char** argv) {
     return platform::runLatencyTest(options->latencyTestSeconds, std::cout, isatty(STDOUT_FILENO) == 1);
   // The screens', the sheet's and the job listing's language.
   try {
-    const platform::Language language = options->language.empty()
-                                            ? platform::languageFromEnvironment([](const char* name) { return std::getenv(name); })
-                                            : *platform::parseLanguage(options->language);
+    const platform::Language language =
+        options->language.empty()
+            ? platform::languageFromEnvironment([](const char* name) { return std::getenv(name); })
+            : *platform::parseLanguage(options->language);
     platform::useLanguage(language, platform::localeDirectory());
   } catch (const std::exception& e) {
     std::cerr << "talverno: " << e.what() << "\n";
-    if (!options->language.empty()) return exitCode(ExitStatus::Usage);  // asked for: refused; from the environment: Italian
+    if (!options->language.empty())
+      return exitCode(ExitStatus::Usage);  // asked for: refused; from the environment: Italian
   }
   const std::filesystem::path workDirectory = platform::workDirectoryPath();
   if (options->listJobs) return jobs::listJobs(workDirectory, std::cout, std::cerr);
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
 
   if (!port->notice.empty()) std::cerr << port->notice << "\n";
   if (options->portTest) return platform::checkBoard(*port->device, port->board, port->name, std::cout);
-  const std::string title = "TALVERNO \u2014 " + std::string(console::tr(port->name.c_str()));  // the device in use, always in sight
+  const std::string title =
+      "TALVERNO \u2014 " + std::string(console::tr(port->name.c_str()));  // the device in use, always in sight
 
   std::string frontendName = options->frontend.empty() ? platform::defaultFrontEnd() : options->frontend;
   if (frontendName.empty()) {
@@ -201,7 +204,8 @@ int main(int argc, char** argv) {
       session.fatalMessage = e.what();
       throw console::ProgramEnd{exitCode(ExitStatus::InstanceBusy)};
     } catch (const std::exception& e) {
-      session.standardErrorNotes.push_back(std::string(e.what()) + " A second TALVERNO on the work directory would not be stopped.");
+      session.standardErrorNotes.push_back(std::string(e.what()) +
+                                           " A second TALVERNO on the work directory would not be stopped.");
     }
   };
   try {

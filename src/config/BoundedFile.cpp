@@ -19,9 +19,10 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path& path, st
   return std::move(r.bytes);
 }
 
-BoundedRead tryReadBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind, FileLinks links,
-                               bool missingIsNone) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FileLinks::Refuse ? O_NOFOLLOW : 0));
+BoundedRead tryReadBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind,
+                               FileLinks links, bool missingIsNone) {
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FileLinks::Refuse ? O_NOFOLLOW : 0));
   if (fd < 0) {
     if (errno == ENOENT && missingIsNone) return {};
     return {std::nullopt, "cannot open " + path.string() + ": " + std::strerror(errno)};

@@ -22,7 +22,7 @@ struct BoundedRead {
   std::optional<std::string> bytes;
   std::string failure;
 };
-BoundedRead tryReadBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind, FileLinks links,
-                               bool missingIsNone = false);
+BoundedRead tryReadBoundedFile(const std::filesystem::path& path, std::size_t mostBytes, const char* kind,
+                               FileLinks links, bool missingIsNone = false);
 
 }  // namespace talverno

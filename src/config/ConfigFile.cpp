@@ -5,12 +5,12 @@
 #include <cmath>
 #include <optional>
 
-#include "console/Translate.hpp"
 #include "config/AtomicFile.hpp"
 #include "config/BoundedFile.hpp"
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 
 namespace talverno {
 namespace {
@@ -74,9 +74,15 @@ class ItemReader {
   }
   void endOfItem() {
     if (atEnd()) return;
-    if (b_[pos_] == ',') { ++pos_; return; }
+    if (b_[pos_] == ',') {
+      ++pos_;
+      return;
+    }
     if (b_[pos_] == '\r') ++pos_;
-    if (pos_ < b_.size() && b_[pos_] == '\n') { ++pos_; return; }
+    if (pos_ < b_.size() && b_[pos_] == '\n') {
+      ++pos_;
+      return;
+    }
     if (pos_ < b_.size()) throw RuntimeFailure("an item not followed by a comma or a line end");
   }
 
@@ -89,7 +95,8 @@ class ItemReader {
 std::string withoutTrailer(std::string bytes) {
   if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
   std::size_t end = bytes.size();
-  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+  while (end > 0 &&
+         (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
     --end;
   bytes.resize(end);
   return bytes;
@@ -101,8 +108,10 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 }  // namespace
 
 void ConfigFile::deriveLabels(MachineConfig& r) {
-  if (r.menuChoice == "1") r.motorLabel = " UNIPOLARE ";
-  else if (r.menuChoice == "2") r.motorLabel = " BIPOLARE ";
+  if (r.menuChoice == "1")
+    r.motorLabel = " UNIPOLARE ";
+  else if (r.menuChoice == "2")
+    r.motorLabel = " BIPOLARE ";
   r.ratioKindLabel = r.ratio >= 1 ? console::N_("riduzione ") : console::N_("moltiplicazione ");
 }
 

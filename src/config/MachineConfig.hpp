@@ -21,13 +21,14 @@ inline const char* stepModeLabel(StepMode mode) {
 }
 
 struct MachineConfig {
-  std::string fileName;    // CP437, with ".tav" once saved or loaded
-  std::string menuChoice;  // "1", "2", "3" or empty: the last configuration menu key
-  std::string motorLabel;  // " UNIPOLARE ", " BIPOLARE " or empty
-  float stepsPerRev = 0;   // the motor's full steps per turn, as stored (half step doubles it for the run)
-  std::int16_t stepModeChoice = 0;   // the calibration screen's choice: 1 full step, 2 half step
+  std::string fileName;                // CP437, with ".tav" once saved or loaded
+  std::string menuChoice;              // "1", "2", "3" or empty: the last configuration menu key
+  std::string motorLabel;              // " UNIPOLARE ", " BIPOLARE " or empty
+  float stepsPerRev = 0;               // the motor's full steps per turn, as stored (half step doubles it for the run)
+  std::int16_t stepModeChoice = 0;     // the calibration screen's choice: 1 full step, 2 half step
   StepMode stepMode = StepMode::Full;  // the configured mode: set by a test revolution or a file
-  std::string stepModeLabelRead;       // the file's step-mode label as read (CP437); empty once a test revolution set the mode
+  std::string
+      stepModeLabelRead;  // the file's step-mode label as read (CP437); empty once a test revolution set the mode
   std::int16_t directionChoice = 0;  // 1 clockwise, 2 counter-clockwise
   float delaySeconds = 0;            // the delay being tuned on the calibration screen
   float timingSeconds = 0;           // seconds per step of every motor move

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "console/Translate.hpp"
 #include "config/AtomicFile.hpp"
 #include "config/BoundedFile.hpp"
-#include "console/Failure.hpp"
 #include "config/SignalLine.hpp"
+#include "console/Failure.hpp"
+#include "console/Translate.hpp"
 
 namespace talverno {
 namespace {
@@ -63,7 +63,7 @@ std::filesystem::path settingsPath(const std::filesystem::path& configFile) {
 MachineSettings parseSettings(const std::string& text, const std::string& fileName, SettingsNotes& notes) {
   MachineSettings s;
   std::vector<std::pair<SignalLine, std::string>> used;  // each line taken, and by which key
-  std::vector<std::string> given;                         // each known key once
+  std::vector<std::string> given;                        // each known key once
   // A UTF-8 byte-order mark (as Notepad writes) is no part of the first key.
   std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   int number = 0;
@@ -76,14 +76,15 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     const std::string value = equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
     // Said on the configuration summary, in the screens' language.
     auto refuse = [&](const std::string& expected) {
-      notes.refused.push_back(console::trf("%s riga %d: %s errato (%s)", fileName.c_str(), number, key.c_str(), expected.c_str()));
+      notes.refused.push_back(
+          console::trf("%s riga %d: %s errato (%s)", fileName.c_str(), number, key.c_str(), expected.c_str()));
     };
     double v = 0;
     const bool known = key == "backlash_degrees" || key == "approach" || key == "ramp_start_seconds" ||
                        key == "ramp_steps" || key == "index_input" || key == "trigger_input" || key == "done_output" ||
                        key == "clamp_output" || key == "index_active" || key == "trigger_active" ||
-                       key == "index_tolerance_degrees" || key == "index_width_degrees" || key == "done_pulse_seconds" ||
-                       key == "clamp_settle_seconds";
+                       key == "index_tolerance_degrees" || key == "index_width_degrees" ||
+                       key == "done_pulse_seconds" || key == "clamp_settle_seconds";
     // A key given again after a value was taken: the first stands.
     if (known && std::find(given.begin(), given.end(), key) != given.end()) {
       refuse(console::tr("data due volte: vale la prima"));
@@ -91,23 +92,34 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
     }
     const std::size_t refusedBefore = notes.refused.size();
     if (key == "backlash_degrees") {
-      if (readNumber(value, 360, v)) s.backlashDegrees = v;
-      else refuse(console::tr("0-360 gradi"));
+      if (readNumber(value, 360, v))
+        s.backlashDegrees = v;
+      else
+        refuse(console::tr("0-360 gradi"));
     } else if (key == "approach") {
-      if (value == "cw") s.approach = ApproachSide::Clockwise;
-      else if (value == "ccw") s.approach = ApproachSide::CounterClockwise;
-      else refuse(console::tr("cw o ccw"));
+      if (value == "cw")
+        s.approach = ApproachSide::Clockwise;
+      else if (value == "ccw")
+        s.approach = ApproachSide::CounterClockwise;
+      else
+        refuse(console::tr("cw o ccw"));
     } else if (key == "ramp_start_seconds") {
-      if (readNumber(value, 10, v)) s.rampStartSeconds = v;
-      else refuse(console::tr("0-10 s"));
+      if (readNumber(value, 10, v))
+        s.rampStartSeconds = v;
+      else
+        refuse(console::tr("0-10 s"));
     } else if (key == "ramp_steps") {
-      if (readNumber(value, 1'000'000, v) && v == std::floor(v)) s.rampSteps = static_cast<long>(v);
-      else refuse(console::tr("passi interi"));
+      if (readNumber(value, 1'000'000, v) && v == std::floor(v))
+        s.rampSteps = static_cast<long>(v);
+      else
+        refuse(console::tr("passi interi"));
     } else if (key == "index_input" || key == "trigger_input" || key == "done_output" || key == "clamp_output") {
       const bool input = key == "index_input" || key == "trigger_input";
       const auto named = parseSignalLine(value);
-      std::string* target = key == "index_input" ? &s.indexInput : key == "trigger_input" ? &s.triggerInput
-                          : key == "done_output" ? &s.doneOutput : &s.clampOutput;
+      std::string* target = key == "index_input"     ? &s.indexInput
+                            : key == "trigger_input" ? &s.triggerInput
+                            : key == "done_output"   ? &s.doneOutput
+                                                     : &s.clampOutput;
       std::string taken;
       if (named)
         for (const auto& [other, by] : used)
@@ -115,7 +127,8 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
       if (!input && (value == "d0" || value == "d1" || value == "d2" || value == "d3"))
         refuse(console::tr("d0-d3 comandano la scheda: usare d4-d7 o gpio:N"));
       else if (!named || !(input ? named->canInput() : named->canOutput()))
-        refuse(console::tr(input ? console::N_("ack, busy, paper-out, select, error o gpio:N") : console::N_("d4-d7 o gpio:N")));
+        refuse(console::tr(input ? console::N_("ack, busy, paper-out, select, error o gpio:N")
+                                 : console::N_("d4-d7 o gpio:N")));
       else if (!taken.empty())
         refuse(console::trf("linea gia' usata da %s", taken.c_str()));
       else {
@@ -124,20 +137,27 @@ MachineSettings parseSettings(const std::string& text, const std::string& fileNa
       }
     } else if (key == "index_active" || key == "trigger_active") {
       bool& high = key == "index_active" ? s.indexActiveHigh : s.triggerActiveHigh;
-      if (value == "high") high = true;
-      else if (value == "low") high = false;
-      else refuse(console::tr("high o low"));
+      if (value == "high")
+        high = true;
+      else if (value == "low")
+        high = false;
+      else
+        refuse(console::tr("high o low"));
     } else if (key == "index_tolerance_degrees" || key == "index_width_degrees") {
-      if (readNumber(value, 360, v)) (key == "index_width_degrees" ? s.indexWidthDegrees : s.indexToleranceDegrees) = v;
-      else refuse(console::tr("0-360 gradi"));
+      if (readNumber(value, 360, v))
+        (key == "index_width_degrees" ? s.indexWidthDegrees : s.indexToleranceDegrees) = v;
+      else
+        refuse(console::tr("0-360 gradi"));
     } else if (key == "done_pulse_seconds" || key == "clamp_settle_seconds") {
-      if (readNumber(value, 60, v)) (key == "done_pulse_seconds" ? s.donePulseSeconds : s.clampSettleSeconds) = v;
-      else refuse(console::tr("0-60 s"));
+      if (readNumber(value, 60, v))
+        (key == "done_pulse_seconds" ? s.donePulseSeconds : s.clampSettleSeconds) = v;
+      else
+        refuse(console::tr("0-60 s"));
     } else {
       s.unknownLines.push_back(content);
       notes.unknownKeys.push_back(key);
-      notes.refused.push_back(console::trf("%s riga %d: %s sconosciuta, non usata (conservata)", fileName.c_str(), number,
-                                           key.c_str()));
+      notes.refused.push_back(
+          console::trf("%s riga %d: %s sconosciuta, non usata (conservata)", fileName.c_str(), number, key.c_str()));
     }
     if (known && notes.refused.size() == refusedBefore) given.push_back(key);
   }
@@ -151,7 +171,8 @@ MachineSettings readSettings(const std::filesystem::path& configFile, SettingsNo
   const BoundedRead read = tryReadBoundedFile(path, kMostBytes, "a settings file", FileLinks::Refuse, true);
   if (!read.failure.empty()) {
     // Said on the summary, file and why: the configuration loads with the defaults.
-    notes.refused.push_back(console::trf("%s non letto, valgono i default: %s", path.filename().string().c_str(), read.failure.c_str()));
+    notes.refused.push_back(
+        console::trf("%s non letto, valgono i default: %s", path.filename().string().c_str(), read.failure.c_str()));
     return MachineSettings{};
   }
   if (!read.bytes) return MachineSettings{};
@@ -162,7 +183,8 @@ std::string settingsText(const MachineSettings& s) {
   const MachineSettings d;
   std::string t = "# TALVERNO machine settings for the configuration of the same name\n";
   if (s.backlashDegrees != d.backlashDegrees) t += "backlash_degrees = " + numberText(s.backlashDegrees) + "\n";
-  if (s.approach != d.approach) t += std::string("approach = ") + (s.approach == ApproachSide::Clockwise ? "cw" : "ccw") + "\n";
+  if (s.approach != d.approach)
+    t += std::string("approach = ") + (s.approach == ApproachSide::Clockwise ? "cw" : "ccw") + "\n";
   if (s.rampStartSeconds != d.rampStartSeconds) t += "ramp_start_seconds = " + numberText(s.rampStartSeconds) + "\n";
   if (s.rampSteps != d.rampSteps) t += "ramp_steps = " + std::to_string(s.rampSteps) + "\n";
   auto lineKey = [&](const char* key, const std::string& value) {

@@ -12,7 +12,7 @@ namespace talverno {
 enum class ApproachSide { CounterClockwise, Clockwise };
 
 struct MachineSettings {
-  double backlashDegrees = 0;   // workpiece degrees the table lags after a reversal; 0 = no take-up
+  double backlashDegrees = 0;  // workpiece degrees the table lags after a reversal; 0 = no take-up
   ApproachSide approach = ApproachSide::CounterClockwise;
   double rampStartSeconds = 0;  // the delay of a move's first and last step; 0 = no ramp
   long rampSteps = 0;           // steps from that delay to the configured one
@@ -34,10 +34,10 @@ struct MachineSettings {
   bool allDefault() const {
     const MachineSettings d{};
     return backlashDegrees == 0 && approach == ApproachSide::CounterClockwise && rampStartSeconds == 0 &&
-           rampSteps == 0 && unknownLines.empty() && indexInput.empty() && indexActiveHigh && indexToleranceDegrees == 0 &&
-           indexWidthDegrees == 0 &&
-           triggerInput.empty() && triggerActiveHigh && doneOutput.empty() && donePulseSeconds == d.donePulseSeconds &&
-           clampOutput.empty() && clampSettleSeconds == d.clampSettleSeconds;
+           rampSteps == 0 && unknownLines.empty() && indexInput.empty() && indexActiveHigh &&
+           indexToleranceDegrees == 0 && indexWidthDegrees == 0 && triggerInput.empty() && triggerActiveHigh &&
+           doneOutput.empty() && donePulseSeconds == d.donePulseSeconds && clampOutput.empty() &&
+           clampSettleSeconds == d.clampSettleSeconds;
   }
   bool rampOn() const { return rampStartSeconds > 0 && rampSteps > 0; }
 };

@@ -29,8 +29,8 @@ struct StatusInput {
   bool inverted;  // the register reads the inverse of the pin (BUSY)
 };
 inline constexpr StatusInput kStatusInputs[] = {
-    {"ack", 6, 10, false},      {"busy", 7, 11, true},  {"paper-out", 5, 12, false},
-    {"select", 4, 13, false},   {"error", 3, 15, false},
+    {"ack", 6, 10, false},    {"busy", 7, 11, true},   {"paper-out", 5, 12, false},
+    {"select", 4, 13, false}, {"error", 3, 15, false},
 };
 
 // The byte is the plain sum of the contributions.

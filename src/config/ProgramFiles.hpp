@@ -15,7 +15,8 @@ std::filesystem::path programFolder(const std::filesystem::path& workDir);
 std::vector<std::string> listPrograms(const std::filesystem::path& workDir);
 // The line of the program `name` (CP437), nullopt when there is none or it
 // cannot be read; then `failure` says why ("" when there is none).
-std::optional<std::string> readProgram(const std::filesystem::path& workDir, const std::string& name, std::string& failure);
+std::optional<std::string> readProgram(const std::filesystem::path& workDir, const std::string& name,
+                                       std::string& failure);
 // Writes the program atomically, making programmi/ when needed. `name` must
 // be acceptable (acceptableName). Returns why it could not ("" when saved):
 // the program typed stays in hand either way.

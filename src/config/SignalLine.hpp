@@ -11,9 +11,9 @@ namespace talverno {
 struct SignalLine {
   enum class Kind { Status, Data, Gpio };
   Kind kind = Kind::Status;
-  int number = 0;     // the status or data register's bit, or the GPIO line's offset
+  int number = 0;         // the status or data register's bit, or the GPIO line's offset
   bool inverted = false;  // BUSY: the register reads the inverse of the pin
-  std::string name;   // as written: "ack", "d5", "gpio:17"
+  std::string name;       // as written: "ack", "d5", "gpio:17"
 
   bool canInput() const { return kind != Kind::Data; }     // a status line or a GPIO line
   bool canOutput() const { return kind != Kind::Status; }  // a free data line or a GPIO line

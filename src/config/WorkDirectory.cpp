@@ -29,7 +29,8 @@ std::vector<std::string> listConfigFiles(const fs::path& dir) {
     std::error_code fileEc;
     if (!it->is_regular_file(fileEc)) continue;
     std::string name = it->path().filename().string();
-    if (name.size() > 4 && folded(name.substr(name.size() - 4)) == ".tav") names.push_back(console::cp437FromFileName(name));
+    if (name.size() > 4 && folded(name.substr(name.size() - 4)) == ".tav")
+      names.push_back(console::cp437FromFileName(name));
   }
   if (ec) throw console::RuntimeFailure("cannot list " + dir.string() + ": " + ec.message());
   std::sort(names.begin(), names.end());

@@ -31,8 +31,10 @@ bool clipSegment(double x0, double y0, double dx, double dy, double& t0, double&
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   return true;
@@ -55,8 +57,14 @@ void DrawingView::bresenham(int x0, int y0, int x1, int y1, int colour, std::opt
     bit = (bit + 1) & 15;
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
   }
 }
 
@@ -70,7 +78,8 @@ void DrawingView::segment(double x0, double y0, double x1, double y1, int colour
   // The pattern goes on as if the hidden start had been drawn: one bit per
   // pixel of the major axis.
   const int sx = px(x0 + t0 * dx), sy = px(y0 + t0 * dy);
-  const double hidden = std::fabs(dx) >= std::fabs(dy) ? std::fabs(sx - std::nearbyint(x0)) : std::fabs(sy - std::nearbyint(y0));
+  const double hidden =
+      std::fabs(dx) >= std::fabs(dy) ? std::fabs(sx - std::nearbyint(x0)) : std::fabs(sy - std::nearbyint(y0));
   int phase = (bit + static_cast<int>(std::fmod(hidden, 16.0))) & 15;
   bresenham(sx, sy, px(x0 + t1 * dx), px(y0 + t1 * dy), colour, style, phase);
   bit = phase;

@@ -37,7 +37,8 @@ class DrawingView {
 
  private:
   void plot(int x, int y, int colour);
-  void segment(double x0, double y0, double x1, double y1, int colour, std::optional<std::uint16_t> style, int& patternBit);
+  void segment(double x0, double y0, double x1, double y1, int colour, std::optional<std::uint16_t> style,
+               int& patternBit);
   void bresenham(int x0, int y0, int x1, int y1, int colour, std::optional<std::uint16_t> style, int& patternBit);
   void largeCircle(double cx, double cy, double r, int colour);
 

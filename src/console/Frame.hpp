@@ -34,7 +34,9 @@ struct Frame {
 
   int cellHeight() const { return rows == 25 || rows == 30 ? 16 : 8; }
   Cell& cell(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]; }
-  const Cell& cell(int row, int column) const { return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]; }
+  const Cell& cell(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  }
   std::uint8_t& pixel(int x, int y) { return pixels[static_cast<std::size_t>(y * kPixelWidth + x)]; }
   std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * kPixelWidth + x)]; }
   // Whether anything on screen blinks: the cursor or a blinking foreground.
@@ -50,8 +52,22 @@ struct Frame {
 
 // The standard 16-colour palette as RGB.
 inline constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
-    {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
-    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 }  // namespace talverno::console

@@ -13,9 +13,18 @@ bool isLetter(std::string_view key, char upperCase) {
 namespace {
 
 const std::array<std::pair<std::string_view, const std::string*>, 12> kNamed = {{
-    {"Esc", &keys::kEsc}, {"Enter", &keys::kEnter}, {"Space", &keys::kSpace}, {"Backspace", &keys::kBackspace},
-    {"Up", &keys::kUp}, {"Down", &keys::kDown}, {"Left", &keys::kLeft}, {"Right", &keys::kRight},
-    {"F1", &keys::kF1}, {"F2", &keys::kF2}, {"F5", &keys::kF5}, {"F10", &keys::kF10},
+    {"Esc", &keys::kEsc},
+    {"Enter", &keys::kEnter},
+    {"Space", &keys::kSpace},
+    {"Backspace", &keys::kBackspace},
+    {"Up", &keys::kUp},
+    {"Down", &keys::kDown},
+    {"Left", &keys::kLeft},
+    {"Right", &keys::kRight},
+    {"F1", &keys::kF1},
+    {"F2", &keys::kF2},
+    {"F5", &keys::kF5},
+    {"F10", &keys::kF10},
 }};
 
 }  // namespace
@@ -55,10 +64,14 @@ std::optional<TrapKey> trapKeyOf(std::string_view key) {
 
 std::string_view trapKeyName(TrapKey key) {
   switch (key) {
-    case TrapKey::F1: return "F1";
-    case TrapKey::F2: return "F2";
-    case TrapKey::F5: return "F5";
-    case TrapKey::F10: return "F10";
+    case TrapKey::F1:
+      return "F1";
+    case TrapKey::F2:
+      return "F2";
+    case TrapKey::F5:
+      return "F5";
+    case TrapKey::F10:
+      return "F10";
   }
   return "?";
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <algorithm>
 #include "console/NumberText.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -86,7 +86,8 @@ std::string screenNumber(double value, Precision precision) {
 std::string roundedNumber(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   const double rounded = std::round(value * scale) / scale;
-  if (!std::isfinite(rounded) || std::fabs(rounded) > 1e15) return numberText(value, Precision::Double);  // throws for no number
+  if (!std::isfinite(rounded) || std::fabs(rounded) > 1e15)
+    return numberText(value, Precision::Double);  // throws for no number
   // Significant digits enough for the places kept, but no more than a double holds.
   const double digits = std::floor(std::log10(std::max(std::fabs(rounded), 1.0))) + 1 + decimals;
   if (rounded == 0) return "0";
@@ -101,10 +102,16 @@ std::optional<double> parseNumberText(std::string_view text) {
   std::string norm;
   if (text[i] == '+' || text[i] == '-') norm += text[i++];
   bool digits = false;
-  while (i < n && text[i] >= '0' && text[i] <= '9') { norm += text[i++]; digits = true; }
+  while (i < n && text[i] >= '0' && text[i] <= '9') {
+    norm += text[i++];
+    digits = true;
+  }
   if (i < n && text[i] == '.') {
     norm += text[i++];
-    while (i < n && text[i] >= '0' && text[i] <= '9') { norm += text[i++]; digits = true; }
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+      norm += text[i++];
+      digits = true;
+    }
   }
   if (!digits) return std::nullopt;
   if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
@@ -112,7 +119,10 @@ std::optional<double> parseNumberText(std::string_view text) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) norm += text[i++];
     bool expDigits = false;
-    while (i < n && text[i] >= '0' && text[i] <= '9') { norm += text[i++]; expDigits = true; }
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+      norm += text[i++];
+      expDigits = true;
+    }
     if (!expDigits) return std::nullopt;
   }
   if (i != n) return std::nullopt;

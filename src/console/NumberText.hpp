@@ -39,5 +39,4 @@ float toSingle(double value);
 // Whether a value rounds to a 16-bit integer without overflow.
 bool fitsInt16(double value);
 
-
 }  // namespace talverno::console

@@ -106,7 +106,8 @@ PixelArea changedArea(const Frame& before, BlinkPhase beforePhase, const Frame& 
       }
   }
   const bool drawnBefore = cursorDrawn(before, beforePhase), drawnNow = cursorDrawn(now, phase);
-  if (drawnBefore != drawnNow || (drawnNow && (before.cursorRow != now.cursorRow || before.cursorColumn != now.cursorColumn))) {
+  if (drawnBefore != drawnNow ||
+      (drawnNow && (before.cursorRow != now.cursorRow || before.cursorColumn != now.cursorColumn))) {
     if (drawnBefore) includeCell(area, before, before.cursorRow, before.cursorColumn);
     if (drawnNow) includeCell(area, now, now.cursorRow, now.cursorColumn);
   }

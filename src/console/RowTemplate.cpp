@@ -28,9 +28,12 @@ std::string formatRow(std::string_view tmpl, const std::vector<RowValue>& values
     if (c == '#') {
       std::size_t start = i;
       int decimals = -1;
-      while (i < tmpl.size() && (tmpl[i] == '#' || (tmpl[i] == '.' && decimals < 0 && i + 1 < tmpl.size() && tmpl[i + 1] == '#'))) {
-        if (tmpl[i] == '.') decimals = 0;
-        else if (decimals >= 0) ++decimals;
+      while (i < tmpl.size() &&
+             (tmpl[i] == '#' || (tmpl[i] == '.' && decimals < 0 && i + 1 < tmpl.size() && tmpl[i + 1] == '#'))) {
+        if (tmpl[i] == '.')
+          decimals = 0;
+        else if (decimals >= 0)
+          ++decimals;
         ++i;
       }
       if (next >= values.size() || !std::holds_alternative<double>(values[next]))
@@ -38,7 +41,11 @@ std::string formatRow(std::string_view tmpl, const std::vector<RowValue>& values
       out += numberField(std::get<double>(values[next++]), static_cast<int>(i - start), decimals < 0 ? 0 : decimals);
     } else if (c == '\\') {
       std::size_t close = tmpl.find('\\', i + 1);
-      if (close == std::string_view::npos) { out += c; ++i; continue; }
+      if (close == std::string_view::npos) {
+        out += c;
+        ++i;
+        continue;
+      }
       std::size_t width = close - i + 1;
       if (next >= values.size() || !std::holds_alternative<std::string>(values[next]))
         throw RuntimeFailure("row template: a text field without a text");

@@ -23,8 +23,7 @@ void TextScreen::paintCell(int row, int column) {
   const std::uint8_t* glyph = glyphRows(c.ch, h);
   const int x0 = (column - 1) * 8, y0 = (row - 1) * h;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < 8; ++x)
-      frame_.pixel(x0 + x, y0 + y) = (glyph[y] & (0x80 >> x)) ? (c.fg & 15) : c.bg;
+    for (int x = 0; x < 8; ++x) frame_.pixel(x0 + x, y0 + y) = (glyph[y] & (0x80 >> x)) ? (c.fg & 15) : c.bg;
 }
 
 void TextScreen::blankRow(int row) {
@@ -44,7 +43,8 @@ void TextScreen::clear() {
 
 void TextScreen::moveTo(int row, int column) {
   if (row < 1 || row > frame_.rows || column < 1 || column > kColumns)
-    throw std::logic_error("cursor position outside the screen: row " + std::to_string(row) + ", column " + std::to_string(column));
+    throw std::logic_error("cursor position outside the screen: row " + std::to_string(row) + ", column " +
+                           std::to_string(column));
   row_ = row;
   column_ = column;
   touch();
@@ -63,8 +63,10 @@ void TextScreen::scrollWindow() {
 
 void TextScreen::lineEnd() {
   column_ = 1;
-  if (row_ == bottom_) scrollWindow();
-  else if (row_ < frame_.rows) ++row_;
+  if (row_ == bottom_)
+    scrollWindow();
+  else if (row_ < frame_.rows)
+    ++row_;
 }
 
 void TextScreen::put(std::uint8_t ch) {
@@ -118,8 +120,7 @@ void TextScreen::selectText() {
 }
 
 void TextScreen::setWindow(int top, int bottom) {
-  if (top < 1 || bottom > frame_.rows || top > bottom)
-    throw std::logic_error("text window outside the screen");
+  if (top < 1 || bottom > frame_.rows || top > bottom) throw std::logic_error("text window outside the screen");
   top_ = top;
   bottom_ = bottom;
   row_ = top;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/Translate.hpp"
 
-#include "console/Cp437.hpp"
-
 #include <libintl.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+#include "console/Cp437.hpp"
 
 namespace talverno::console {
 

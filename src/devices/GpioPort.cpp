@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "devices/GpioPort.hpp"
 
-#include "config/PortBits.hpp"
-#include "console/Failure.hpp"
-
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
@@ -12,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "config/PortBits.hpp"
+#include "console/Failure.hpp"
 
 namespace talverno::platform {
 

@@ -16,7 +16,8 @@
 namespace talverno::platform {
 
 IoPort::IoPort(unsigned address) : address_(address) {
-  if (address == 0 || address > 0xFFFE) throw std::runtime_error("talverno: the I/O address must be between 1 and 0xFFFE");
+  if (address == 0 || address > 0xFFFE)
+    throw std::runtime_error("talverno: the I/O address must be between 1 and 0xFFFE");
 #ifdef TALVERNO_HAVE_IOPORT
   if (ioperm(address, 2, 1) != 0)  // the data register and the status register after it
     throw PortUnavailable(std::string("talverno: no access to I/O port: ") + std::strerror(errno) +

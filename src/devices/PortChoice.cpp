@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <cstdio>
 #include "devices/PortChoice.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -31,9 +31,8 @@ std::vector<std::string> parportNames(const fs::path& dir) {
         std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       names.push_back(name);
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::stoi(a.substr(7)) < std::stoi(b.substr(7));
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return std::stoi(a.substr(7)) < std::stoi(b.substr(7)); });
   return names;
 }
 
@@ -70,11 +69,12 @@ PortChoice automatic(const PortSystem& system) {
   if (nodes.empty() && ports.empty())
     return simulated("talverno: this machine has no parallel port: the motor is simulated.");
   if (nodes.empty())
-    throw PortUnavailable("talverno: the parallel port " + ports.front() + " has no device node " +
-                          (system.devices / ports.front()).string() +
-                          ": the ppdev module is not loaded. Run 'modprobe ppdev' as root, and add a line ppdev to "
-                          "a file in /etc/modules-load.d/ to load it at every boot.\nOr start with --port=sim to use the "
-                          "simulated board.");
+    throw PortUnavailable(
+        "talverno: the parallel port " + ports.front() + " has no device node " +
+        (system.devices / ports.front()).string() +
+        ": the ppdev module is not loaded. Run 'modprobe ppdev' as root, and add a line ppdev to "
+        "a file in /etc/modules-load.d/ to load it at every boot.\nOr start with --port=sim to use the "
+        "simulated board.");
   std::string firstFailure;
   for (const std::string& node : nodes) {
     try {
@@ -153,7 +153,8 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
   PortChoice c;
   if (spec.rfind("io:", 0) == 0) {
     const auto address = ioPortAddress(spec.substr(3));
-    if (!address) throw std::runtime_error("talverno: --port=io:ADDRESS needs an address from 1 to 0xFFFE, such as 0x378");
+    if (!address)
+      throw std::runtime_error("talverno: --port=io:ADDRESS needs an address from 1 to 0xFFFE, such as 0x378");
     c.device = std::make_unique<IoPort>(*address);
     c.discovery = [a = *address] { return static_cast<std::int16_t>(static_cast<std::uint16_t>(a)); };
     c.name = spec;
@@ -165,7 +166,8 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
     c.name = spec;
     return c;
   }
-  throw std::runtime_error("talverno: unknown port '" + spec + "'. Use auto, sim, ppdev[:DEVICE], io:ADDRESS or gpio:CHIP:EN,DIR,HALF,CLK.");
+  throw std::runtime_error("talverno: unknown port '" + spec +
+                           "'. Use auto, sim, ppdev[:DEVICE], io:ADDRESS or gpio:CHIP:EN,DIR,HALF,CLK.");
 }
 
 std::filesystem::path portLockFile(const std::string& spec) {
@@ -178,8 +180,10 @@ std::filesystem::path portLockFile(const std::string& spec) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "io-0x%x", *address);
     key = hex;
-  } else if (spec.rfind("gpio:", 0) == 0) key = "gpio-" + std::filesystem::path(spec.substr(5, spec.find(':', 5) - 5)).filename().string();
-  else return {};
+  } else if (spec.rfind("gpio:", 0) == 0)
+    key = "gpio-" + std::filesystem::path(spec.substr(5, spec.find(':', 5) - 5)).filename().string();
+  else
+    return {};
   for (char& c : key)
     if (c == '/' || static_cast<unsigned char>(c) < 33) c = '_';
   return std::filesystem::path("/run/lock") / ("talverno-" + key + ".lock");

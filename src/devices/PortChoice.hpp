@@ -32,7 +32,7 @@ class PortUnavailable : public std::runtime_error {
 // Where the machine's parallel ports are looked for, and how one is opened
 // (tests give fake trees and failures).
 struct PortSystem {
-  std::filesystem::path devices = "/dev";                    // parportN nodes
+  std::filesystem::path devices = "/dev";                     // parportN nodes
   std::filesystem::path procPorts = "/proc/sys/dev/parport";  // parportN folders, with base-addr
   std::function<std::unique_ptr<PortDevice>(const std::string& device)> openPpdev;
 };
@@ -51,6 +51,5 @@ std::optional<unsigned> ioPortAddress(const std::string& text);
 // The lock file of a --port value that needs one ("io:0x378", "gpio:gpiochip0:..."),
 // or an empty path for devices that claim themselves (ppdev) or are private (sim).
 std::filesystem::path portLockFile(const std::string& portSpec);
-
 
 }  // namespace talverno::platform

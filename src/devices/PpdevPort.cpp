@@ -18,13 +18,20 @@ namespace talverno::platform {
 std::string ppdevFailureMessage(const std::string& device, int error, const char* step) {
   std::string m = "talverno: cannot " + std::string(step) + " " + device + ": " + std::strerror(error) + ". ";
   switch (error) {
-    case ENOENT: return m + "The ppdev module is not loaded: run 'modprobe ppdev' as root.";
+    case ENOENT:
+      return m + "The ppdev module is not loaded: run 'modprobe ppdev' as root.";
     case EACCES:
-    case EPERM: return m + "Permission denied: add your user to the group lp ('adduser $USER lp') and log in again.";
+    case EPERM:
+      return m + "Permission denied: add your user to the group lp ('adduser $USER lp') and log in again.";
     case ENXIO:
-    case ENODEV: return m + "No parallel port is behind this node, or another driver holds it (for example the lp printer driver: 'rmmod lp').";
-    case EBUSY: return m + "Another program is using the port.";
-    default: return m + "Check the device name given with --port=ppdev:DEVICE.";
+    case ENODEV:
+      return m +
+             "No parallel port is behind this node, or another driver holds it (for example the lp printer driver: "
+             "'rmmod lp').";
+    case EBUSY:
+      return m + "Another program is using the port.";
+    default:
+      return m + "Check the device name given with --port=ppdev:DEVICE.";
   }
 }
 

@@ -47,7 +47,9 @@ Unit unitMark(std::string_view text, std::size_t& i) {
 }
 
 std::int64_t unitsOf(Unit u) {
-  return u == Unit::Degree ? kAngleUnitsPerDegree : u == Unit::Minute ? 60 * kAngleUnitsPerSecond : kAngleUnitsPerSecond;
+  return u == Unit::Degree   ? kAngleUnitsPerDegree
+         : u == Unit::Minute ? 60 * kAngleUnitsPerSecond
+                             : kAngleUnitsPerSecond;
 }
 
 // The part's value in angle units, rounded to the unit; nullopt when too large.

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "division/DivisionPlan.hpp"
 
-#include "division/NearestQuotient.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <system_error>
+
+#include "division/NearestQuotient.hpp"
 
 namespace talverno {
 namespace {
@@ -70,9 +70,7 @@ std::vector<int> possibleDivisionCounts(const DriveScale& scale) {
   return counts;
 }
 
-bool wholeStepsPerTurn(const DriveScale& scale) {
-  return scale.wholeTurn();
-}
+bool wholeStepsPerTurn(const DriveScale& scale) { return scale.wholeTurn(); }
 
 int pointCount(const DivisionJob& job) { return static_cast<int>(std::floor(job.divisionCount)); }
 

@@ -14,11 +14,11 @@ inline constexpr double kSmallestModuleMm = 0.05;
 inline constexpr double kLargestModuleMm = 100;
 
 struct GearBlank {
-  double outsideDiameter = 0;  // mm: module x (teeth + 2)
-  double pitchDiameter = 0;    // mm: module x teeth
-  double wholeDepth = 0;       // mm: addendum 1 module + dedendum 1.25 modules
-  double spaceWidth = 0;       // mm: the tooth space on the pitch circle, pi x module / 2
-  int cutter = 0;              // 1 to 8 in the set's numbering, 0 for fewer than 12 teeth
+  double outsideDiameter = 0;           // mm: module x (teeth + 2)
+  double pitchDiameter = 0;             // mm: module x teeth
+  double wholeDepth = 0;                // mm: addendum 1 module + dedendum 1.25 modules
+  double spaceWidth = 0;                // mm: the tooth space on the pitch circle, pi x module / 2
+  int cutter = 0;                       // 1 to 8 in the set's numbering, 0 for fewer than 12 teeth
   int cutterFirst = 0, cutterLast = 0;  // the teeth the cutter is for (last 0: up to a rack)
 };
 

@@ -17,10 +17,10 @@ struct JobStart {
   double ratio = 0;
   std::int32_t stepsPerTurn = 0;
   float objectDiameter = 0, toolDiameter = 0, centreDistance = 0;  // mm
-  float divisionCount = 0;  // 0 for a manual run
-  bool clockwise = true;    // the automatic run's sense; a manual run moves both ways
+  float divisionCount = 0;                                         // 0 for a manual run
+  bool clockwise = true;  // the automatic run's sense; a manual run moves both ways
   bool automatic = true;
-  std::string program;      // a program's increments as typed (CP437); "" for equal divisions
+  std::string program;  // a program's increments as typed (CP437); "" for equal divisions
   // What the run's accuracy rests on: the lash taken up (steps, 0 for
   // none), the approach sense, and the reference sensor (its line, "" for
   // none; its tolerance; whether the reference was found, so that every
@@ -35,9 +35,9 @@ struct JobStart {
 
 struct JobPoint {
   int number = 0;
-  double x = 0, y = 0;  // mm from the object's centre
-  double angle = 0;     // degrees at the centre
-  long steps = 0;       // motor steps from the run's reference
+  double x = 0, y = 0;           // mm from the object's centre
+  double angle = 0;              // degrees at the centre
+  long steps = 0;                // motor steps from the run's reference
   bool singlePrecision = false;  // x, y and angle were computed in single precision
   // The workpiece's error against the exact angle: degrees, and mm along the
   // division circle; none for a manual run's positions chosen by eye.

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "division/GeometryChecks.hpp"
-
 #include "division/AngleText.hpp"
+#include "division/GeometryChecks.hpp"
 #include "division/NearestQuotient.hpp"
 
 namespace talverno {

@@ -48,7 +48,8 @@ void BacklashTakeUp::setBetween(Direction direction, long taken) {
 
 long BacklashTakeUp::lashBefore(Direction direction) const {
   if (lash_ == 0 || bearing_ == side(direction)) return 0;
-  if (bearing_ == Bearing::Between) return std::max(0L, towards_ == direction ? lash_ - taken_ : std::min(taken_, lash_));
+  if (bearing_ == Bearing::Between)
+    return std::max(0L, towards_ == direction ? lash_ - taken_ : std::min(taken_, lash_));
   return lash_;
 }
 

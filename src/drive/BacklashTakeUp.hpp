@@ -53,7 +53,9 @@ class BacklashTakeUp {
   std::vector<MotorMove> takeUp(Direction approach);
 
  private:
-  static Bearing side(Direction d) { return d == Direction::Clockwise ? Bearing::Clockwise : Bearing::CounterClockwise; }
+  static Bearing side(Direction d) {
+    return d == Direction::Clockwise ? Bearing::Clockwise : Bearing::CounterClockwise;
+  }
   long lash_ = 0;
   Bearing bearing_ = Bearing::Unknown;
   Direction towards_ = Direction::CounterClockwise;  // Between: the side the gears are going to ...

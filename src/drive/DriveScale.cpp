@@ -8,9 +8,7 @@
 
 namespace talverno {
 
-bool halfStepMode(const MachineConfig& config) {
-  return config.stepMode == StepMode::Half;
-}
+bool halfStepMode(const MachineConfig& config) { return config.stepMode == StepMode::Half; }
 
 float stepsPerRevInMode(const MachineConfig& config) {
   return halfStepMode(config) ? console::toSingle(static_cast<double>(config.stepsPerRev) * 2) : config.stepsPerRev;

@@ -15,12 +15,12 @@ inline double stepDegrees(long steps, std::int32_t stepsPerTurn) {
 }
 
 struct DriveScale {
-  float inverseRatio = 0;      // workpiece turns per motor turn
-  std::int32_t stepsPerTurn = 0;  // steps for one workpiece turn, 1 to kMostStepsPerTurn
-  float motorStepAngle = 0;    // degrees per step at the motor shaft
-  double workStepAngle = 0;    // degrees per step at the workpiece, from the real ratio
-  float stepAngle = 0;         // degrees per step at the workpiece, from stepsPerTurn
-  double exactStepsPerTurn = 0;  // steps in the configured mode times the real ratio
+  float inverseRatio = 0;              // workpiece turns per motor turn
+  std::int32_t stepsPerTurn = 0;       // steps for one workpiece turn, 1 to kMostStepsPerTurn
+  float motorStepAngle = 0;            // degrees per step at the motor shaft
+  double workStepAngle = 0;            // degrees per step at the workpiece, from the real ratio
+  float stepAngle = 0;                 // degrees per step at the workpiece, from stepsPerTurn
+  double exactStepsPerTurn = 0;        // steps in the configured mode times the real ratio
   StepMode stepMode = StepMode::Full;  // the port's half-step line during the run's moves
 
   // Whether a workpiece turn is a whole number of steps (the board then

@@ -98,7 +98,8 @@ void StepperPort::step(Direction direction, StepMode mode, float timingSeconds, 
   position_ += direction == Direction::CounterClockwise ? 1 : -1;
   // The observer sees every step the board made, before the write's check
   // point can leave the move by a trap.
-  write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock), false);
+  write(port_bits::portByte(port_bits::kEnable, directionValue(direction), halfStepValue(mode), port_bits::kClock),
+        false);
   if (stepObserver_) stepObserver_();
   console_.checkPoint();
   const double high = halfPeriodStart();

@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "config/MachineConfig.hpp"
+#include "config/PortBits.hpp"
 #include "console/Console.hpp"
 #include "drive/Direction.hpp"
-#include "config/PortBits.hpp"
 #include "drive/PortDevice.hpp"
-#include "drive/SimulatedBoard.hpp"
 #include "drive/Ramp.hpp"
+#include "drive/SimulatedBoard.hpp"
 
 namespace talverno {
 
@@ -106,7 +106,7 @@ class StepperPort {
   void finishLowHalf();
   double deadline_ = -1;    // of the last half period waited for
   double pendingLow_ = -1;  // the deadline of the last step's low half, not yet waited for
-  double writtenAt_ = -1;  // when the last byte reached the device
+  double writtenAt_ = -1;   // when the last byte reached the device
 
   // The line contributions, named once in port_bits; the byte is built from
   // them by port_bits::portByte alone.

@@ -11,7 +11,8 @@ namespace talverno::platform {
 RealClock::RealClock() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void RealClock::sleepUntil(double t) {
-  const auto target = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(t));
+  const auto target =
+      start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(t));
   const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(target.time_since_epoch()).count();
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(sinceEpoch / 1'000'000'000);

@@ -44,7 +44,8 @@ bool EventLogFile::grow(std::size_t more) {
   const int reserved = posix_fallocate(fd_, 0, static_cast<off_t>(size));
   void* at = MAP_FAILED;
   if (reserved == 0)
-    at = map_ ? mremap(map_, mapped_, size, MREMAP_MAYMOVE) : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    at = map_ ? mremap(map_, mapped_, size, MREMAP_MAYMOVE)
+              : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (at == MAP_FAILED) {
     // Written line by line from here on: the lines so far stay as they are.
     unmap();

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 
-
 namespace talverno::platform {
 
 namespace {
@@ -54,8 +53,8 @@ InstanceLock::InstanceLock(const std::filesystem::path& path, const std::string&
   fd_ = -1;
   if (err != EWOULDBLOCK)
     throw std::runtime_error("talverno: cannot lock " + path.string() + ": " + std::strerror(err) + ".");
-  throw InstanceBusy("talverno: another TALVERNO" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
-                     " is using " + what +
+  throw InstanceBusy("talverno: another TALVERNO" +
+                     (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) + " is using " + what +
                      ". Close it first, or give this one another work directory (TALVERNO_HOME) or port (--port).");
 }
 
@@ -71,6 +70,5 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   }
   return *this;
 }
-
 
 }  // namespace talverno::platform

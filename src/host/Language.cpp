@@ -19,9 +19,7 @@ namespace talverno::platform {
 namespace {
 
 // "en_GB.UTF-8@euro" -> "en".
-std::string_view languagePart(std::string_view locale) {
-  return locale.substr(0, locale.find_first_of("_.@"));
-}
+std::string_view languagePart(std::string_view locale) { return locale.substr(0, locale.find_first_of("_.@")); }
 
 const char* kCatalogue = "en/LC_MESSAGES/talverno.mo";
 

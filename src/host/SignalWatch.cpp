@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/SignalWatch.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +9,12 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "console/ExitStatus.hpp"
+
 namespace talverno::platform {
 
-SignalWatch::SignalWatch(std::string restore, const termios* terminalModes, int terminal, std::function<void()> onSignal)
+SignalWatch::SignalWatch(std::string restore, const termios* terminalModes, int terminal,
+                         std::function<void()> onSignal)
     : restore_(std::move(restore)), terminal_(terminal), onSignal_(std::move(onSignal)) {
   if (terminalModes) {
     modes_ = *terminalModes;

@@ -3,8 +3,8 @@
 // and for the sheet. The files are outside input: nothing in them may hang,
 // overflow or make the reader read without bound.
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -53,9 +53,12 @@ std::vector<std::string> csvFields(const std::string& line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
-      else if (c == '"') quoted = false;
-      else fields.back() += c;
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+        fields.back() += line[++i];
+      else if (c == '"')
+        quoted = false;
+      else
+        fields.back() += c;
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
@@ -83,7 +86,10 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     if (v.size() == 1 && v[0].empty()) continue;
     const std::string& key = v[0];
     const std::string value = v.size() > 1 ? v[1] : "";
-    if (key == "point") { table = true; continue; }
+    if (key == "point") {
+      table = true;
+      continue;
+    }
     if (key == "end") {
       f.endedBy = v.size() > 2 ? v[2] : "end";
       f.incomplete = v.size() > 3 && v[3] == "incomplete";
@@ -131,26 +137,43 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
       f.lastTime = v[5];
       continue;
     }
-    if (key == "configuration file") f.job.configFile = value;
-    else if (key == "motor steps") f.job.motorSteps = checkedSingle(value, "motor step count");
-    else if (key == "step mode") f.job.stepMode = value;
-    else if (key == "timing seconds") f.job.timingSeconds = checkedSingle(value, "timing");
-    else if (key == "ratio") f.job.ratio = checkedNumber(value, "ratio");
-    else if (key == "steps per turn") f.job.stepsPerTurn = checkedWhole<std::int32_t>(value, "step count");
-    else if (key == "object diameter mm") f.job.objectDiameter = checkedSingle(value, "diameter");
-    else if (key == "tool diameter mm") f.job.toolDiameter = checkedSingle(value, "diameter");
-    else if (key == "distance mm") f.job.centreDistance = checkedSingle(value, "distance");
-    else if (key == "divisions") f.job.divisionCount = checkedSingle(value, "division count");
-    else if (key == "program") f.job.program = console::cp437(value);
-    else if (key == "sense") f.job.clockwise = value == "clockwise";
-    else if (key == "mode") f.job.automatic = value == "automatic";
+    if (key == "configuration file")
+      f.job.configFile = value;
+    else if (key == "motor steps")
+      f.job.motorSteps = checkedSingle(value, "motor step count");
+    else if (key == "step mode")
+      f.job.stepMode = value;
+    else if (key == "timing seconds")
+      f.job.timingSeconds = checkedSingle(value, "timing");
+    else if (key == "ratio")
+      f.job.ratio = checkedNumber(value, "ratio");
+    else if (key == "steps per turn")
+      f.job.stepsPerTurn = checkedWhole<std::int32_t>(value, "step count");
+    else if (key == "object diameter mm")
+      f.job.objectDiameter = checkedSingle(value, "diameter");
+    else if (key == "tool diameter mm")
+      f.job.toolDiameter = checkedSingle(value, "diameter");
+    else if (key == "distance mm")
+      f.job.centreDistance = checkedSingle(value, "distance");
+    else if (key == "divisions")
+      f.job.divisionCount = checkedSingle(value, "division count");
+    else if (key == "program")
+      f.job.program = console::cp437(value);
+    else if (key == "sense")
+      f.job.clockwise = value == "clockwise";
+    else if (key == "mode")
+      f.job.automatic = value == "automatic";
     else if (key == "backlash steps") {
       f.job.lashSteps = checkedWhole<long>(value, "step count");
       backlashNamed = true;
-    } else if (key == "approach") f.job.approachClockwise = value == "cw";
-    else if (key == "reference sensor") f.job.sensor = value;
-    else if (key == "sensor tolerance steps") f.job.sensorToleranceSteps = checkedWhole<long>(value, "step count");
-    else if (key == "sensor check") f.job.sensorChecked = value == "every pass";
+    } else if (key == "approach")
+      f.job.approachClockwise = value == "cw";
+    else if (key == "reference sensor")
+      f.job.sensor = value;
+    else if (key == "sensor tolerance steps")
+      f.job.sensorToleranceSteps = checkedWhole<long>(value, "step count");
+    else if (key == "sensor check")
+      f.job.sensorChecked = value == "every pass";
   }
   if (!table) throw std::runtime_error(name + "/job.csv is not a job record");
   f.job.recorded = backlashNamed;
@@ -163,7 +186,8 @@ JobFile readJobFile(const std::filesystem::path& csv) {
 }
 
 std::size_t revisits(const JobFile& f) {
-  return static_cast<std::size_t>(std::count_if(f.points.begin(), f.points.end(), [](const JobPoint& p) { return p.revisit; }));
+  return static_cast<std::size_t>(
+      std::count_if(f.points.begin(), f.points.end(), [](const JobPoint& p) { return p.revisit; }));
 }
 
 std::size_t pointsMade(const JobFile& f) { return f.points.size() - revisits(f); }

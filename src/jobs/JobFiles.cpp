@@ -4,25 +4,24 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include "config/AtomicFile.hpp"
-#include "console/Translate.hpp"
-#include "division/DivisionPlan.hpp"
-
 #include <algorithm>
 #include <charconv>
-#include <system_error>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+#include "config/AtomicFile.hpp"
+#include "console/Translate.hpp"
+#include "division/DivisionPlan.hpp"
 
 namespace talverno::jobs {
 namespace {
 
 using console::tr;
 using console::trf;
-
 
 // The picture's extent in millimetres: the rim, or the tool circles if they
 // reach farther, and a margin.
@@ -80,7 +79,8 @@ void drawJob(cairo_t* cr, const JobFile& f, double cx, double cy, double k) {
 }
 
 void check(cairo_status_t status, const std::string& what) {
-  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + what + ": " + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("cannot write " + what + ": " + cairo_status_to_string(status));
 }
 
 // Cairo writes into memory; the bytes then go to their file whole, under a
@@ -124,8 +124,9 @@ std::string jobSvg(const JobFile& f) {
     << "  <g fill=\"none\" stroke-width=\"0.2\">\n"
     << "    <circle id=\"rim\" cx=\"" << c << "\" cy=\"" << c << "\" r=\"" << std::fabs(f.job.objectDiameter) / 2
     << "\" stroke=\"#998000\"/>\n"
-    << "    <line id=\"reference\" x1=\"" << c << "\" y1=\"" << c << "\" x2=\"" << c + std::fabs(f.job.objectDiameter) / 2
-    << "\" y2=\"" << c << "\" stroke=\"#009900\" stroke-dasharray=\"2 1\"/>\n";
+    << "    <line id=\"reference\" x1=\"" << c << "\" y1=\"" << c << "\" x2=\""
+    << c + std::fabs(f.job.objectDiameter) / 2 << "\" y2=\"" << c
+    << "\" stroke=\"#009900\" stroke-dasharray=\"2 1\"/>\n";
   s.precision(10);
   for (const JobPoint& p : f.points)
     s << "    <circle class=\"tool\" data-point=\"" << p.number << "\" cx=\"" << c + p.x << "\" cy=\"" << c - p.y
@@ -213,10 +214,9 @@ std::string largestErrorText(const JobFile& f) {
 // What the accuracy rests on: the lash and the sensor's check.
 std::string takeUpText(const JobFile& f) {
   if (!f.job.recorded || !f.job.automatic) return {};
-  const std::string lash = f.job.lashSteps == 0
-                               ? tr("Gioco: non compensato")
-                               : trf("Gioco: %ld passi compensati, avvicinamento %s", f.job.lashSteps,
-                                     f.job.approachClockwise ? tr("orario") : tr("antiorario"));
+  const std::string lash = f.job.lashSteps == 0 ? tr("Gioco: non compensato")
+                                                : trf("Gioco: %ld passi compensati, avvicinamento %s", f.job.lashSteps,
+                                                      f.job.approachClockwise ? tr("orario") : tr("antiorario"));
   return lash;
 }
 
@@ -230,10 +230,11 @@ std::string sensorText(const JobFile& f) {
 // After lost steps: where the sensor said so, and the points not to trust.
 std::string lostStepsText(const JobFile& f) {
   if (f.lostStepsAfter == 0) return {};
-  std::string text = f.lostStepsSeen
-                         ? trf("ATTENZIONE: passi persi dopo il punto %d, bordo del sensore visto a %ld passi da dove era atteso",
-                               f.lostStepsAfter, *f.lostStepsSeen)
-                         : trf("ATTENZIONE: passi persi dopo il punto %d, sensore non visto dove doveva essere", f.lostStepsAfter);
+  std::string text =
+      f.lostStepsSeen
+          ? trf("ATTENZIONE: passi persi dopo il punto %d, bordo del sensore visto a %ld passi da dove era atteso",
+                f.lostStepsAfter, *f.lostStepsSeen)
+          : trf("ATTENZIONE: passi persi dopo il punto %d, sensore non visto dove doveva essere", f.lostStepsAfter);
   return text;
 }
 
@@ -260,9 +261,9 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
     cairo_set_font_size(cr, 9.5);
   };
   heading("TALVERNO - " + f.name);
-  const char* sense = !f.job.automatic ? tr("rotazione con le frecce")
-                     : f.job.clockwise ? tr("rotazione oraria")
-                                       : tr("rotazione antioraria");
+  const char* sense = !f.job.automatic  ? tr("rotazione con le frecce")
+                      : f.job.clockwise ? tr("rotazione oraria")
+                                        : tr("rotazione antioraria");
   // The step mode as the record holds it (Italian), in the sheet's language.
   const std::string stepMode = tr(f.job.stepMode.c_str());
   const std::string lines[] = {
@@ -270,12 +271,12 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
           csvSingle(f.job.motorSteps).c_str(), stepMode.c_str(), csvSingle(f.job.timingSeconds).c_str()),
       trf("Riduttore: rapporto %s, %ld passi per giro del pezzo", csvNumber(f.job.ratio).c_str(),
           static_cast<long>(f.job.stepsPerTurn)),
-      f.job.automatic
-          ? trf("Lavoro: automatico, oggetto %s mm, utensile %s mm, distanza %s mm, %s divisioni, %s",
-                csvSingle(f.job.objectDiameter).c_str(), csvSingle(f.job.toolDiameter).c_str(),
-                csvSingle(f.job.centreDistance).c_str(), csvSingle(f.job.divisionCount).c_str(), sense)
-          : trf("Lavoro: manuale, oggetto %s mm, utensile %s mm, distanza %s mm, %s", csvSingle(f.job.objectDiameter).c_str(),
-                csvSingle(f.job.toolDiameter).c_str(), csvSingle(f.job.centreDistance).c_str(), sense),
+      f.job.automatic ? trf("Lavoro: automatico, oggetto %s mm, utensile %s mm, distanza %s mm, %s divisioni, %s",
+                            csvSingle(f.job.objectDiameter).c_str(), csvSingle(f.job.toolDiameter).c_str(),
+                            csvSingle(f.job.centreDistance).c_str(), csvSingle(f.job.divisionCount).c_str(), sense)
+                      : trf("Lavoro: manuale, oggetto %s mm, utensile %s mm, distanza %s mm, %s",
+                            csvSingle(f.job.objectDiameter).c_str(), csvSingle(f.job.toolDiameter).c_str(),
+                            csvSingle(f.job.centreDistance).c_str(), sense),
       revisits(f) == 0 ? trf("Punti: %zu, %s", pointsMade(f), endedText(f).c_str())
                        : trf("Punti: %zu (e %zu ripassati), %s", pointsMade(f), revisits(f), endedText(f).c_str()),
       largestErrorText(f),
@@ -314,8 +315,8 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       cairo_stroke(cr);
       char line[160];
       // A point reached again with B or G has a star after its number.
-      std::snprintf(line, sizeof line, p.revisit ? "%-3d* %9s %9s %8s %9ld %10s" : "%-4d %9s %9s %8s %9ld %10s", p.number,
-                    fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(), fixed(p.angle, 2).c_str(), p.steps,
+      std::snprintf(line, sizeof line, p.revisit ? "%-3d* %9s %9s %8s %9ld %10s" : "%-4d %9s %9s %8s %9ld %10s",
+                    p.number, fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(), fixed(p.angle, 2).c_str(), p.steps,
                     p.hasError && (f.lostStepsAfter == 0 || i < f.trustedRows) ? fixed(p.errorMm, 4).c_str() : "");
       cairo_move_to(cr, x + 14, ry);
       cairo_show_text(cr, line);
@@ -327,7 +328,8 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   for (int page = 2; i < f.points.size(); ++page) {
     cairo_show_page(cr);
     heading("TALVERNO - " + f.name + trf(" (segue, pagina %d)", page));
-    for (double x = 40; x + kColumnWidth - 15 <= kWidth && i < f.points.size(); x += kColumnWidth) column(x, 78, kBottom);
+    for (double x = 40; x + kColumnWidth - 15 <= kWidth && i < f.points.size(); x += kColumnWidth)
+      column(x, 78, kBottom);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);

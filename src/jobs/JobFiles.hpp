@@ -17,7 +17,7 @@ struct JobFile {
   std::string name;  // the folder's name
   JobStart job;
   std::vector<JobPoint> points;
-  std::string endedBy;  // "" while the record has no end-of-run line
+  std::string endedBy;      // "" while the record has no end-of-run line
   bool incomplete = false;  // its end says rows were lost to a full disk
   // A move begun after the last point and never ended: its target point
   // (0 for none) and its steps.

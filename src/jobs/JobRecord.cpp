@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <cmath>
 #include "jobs/JobRecord.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +17,7 @@
 
 #include "config/AtomicFile.hpp"
 #include "console/Cp437.hpp"
+#include "console/ExitStatus.hpp"
 
 namespace talverno::jobs {
 namespace {
@@ -83,7 +83,8 @@ std::vector<fs::path> jobFolders(const fs::path& lavori, bool withRecord = true)
   for (fs::directory_iterator it(lavori, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (it->symlink_status(typeError).type() != fs::file_type::directory) continue;
-    if (withRecord && fs::symlink_status(it->path() / "job.csv", typeError).type() == fs::file_type::not_found) continue;
+    if (withRecord && fs::symlink_status(it->path() / "job.csv", typeError).type() == fs::file_type::not_found)
+      continue;
     folders.push_back(it->path());
   }
   std::sort(folders.begin(), folders.end());
@@ -125,7 +126,9 @@ std::string lastRecordedTime(const JobFile& f, const fs::path& csv) {
   std::error_code ec;
   const auto written = fs::last_write_time(csv, ec);
   if (ec) return localTime(false);
-  return localTime(std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)), false);
+  return localTime(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)),
+      false);
 }
 
 }  // namespace
@@ -164,14 +167,16 @@ void JobRecord::append(const std::string& text, bool sync) {
                  ". The runs went on without their job record.";
     return;
   }
-  if (const int err = appendWhole(fd_, text, sync)) return fail("cannot write the job record in " + folder_.string(), err);
+  if (const int err = appendWhole(fd_, text, sync))
+    return fail("cannot write the job record in " + folder_.string(), err);
   size_ += text.size();
 }
 
 void JobRecord::start(const JobStart& job) {
   if (fd_ >= 0) end("a new job");
   std::string base = job.configFile;  // CP437, as typed: the folder's name is UTF-8
-  if (base.size() > 4 && (base.compare(base.size() - 4, 4, ".tav") == 0 || base.compare(base.size() - 4, 4, ".TAV") == 0))
+  if (base.size() > 4 &&
+      (base.compare(base.size() - 4, 4, ".tav") == 0 || base.compare(base.size() - 4, 4, ".TAV") == 0))
     base.resize(base.size() - 4);
   base = console::utf8FromCp437(base);
   for (char& c : base)
@@ -204,9 +209,9 @@ void JobRecord::point(const JobPoint& p) {
   // (1.98e-11 mm): coordinates to the nanometre.
   auto coordinate = [&](double mm) { return number(std::fabs(mm) < 5e-7 ? 0.0 : mm); };
   append(csvNumber(p.number) + "," + coordinate(p.x) + "," + coordinate(p.y) + "," + number(p.angle) + "," +
-         csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "," +
-         (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) +
-         (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n",
+             csvNumber(static_cast<double>(p.steps)) + "," + csvText(localTime(false)) + "," +
+             (p.hasError ? csvNumber(p.errorDegrees) + "," + csvNumber(p.errorMm) : std::string(",")) +
+             (p.revisit ? "," + csvText("revisit") : std::string()) + "\r\n",
          // The automatic run's next row, its move's, is synced before the
          // move's first step and takes this one with it: one sync an index.
          // The manual run's moves write no row: each point is synced.
@@ -299,9 +304,13 @@ void reportCutJobs(const fs::path& workDirectory, std::ostream& err) {
     const int fd = ::open(csv.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     int failure = 0;
-    if (fd < 0) failure = errno;
-    else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) failure = EINVAL;
-    else failure = appendWhole(fd, csvText("end") + "," + csvText(lastRecordedTime(f, csv)) + "," + csvText("cut") + "\r\n");
+    if (fd < 0)
+      failure = errno;
+    else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+      failure = EINVAL;
+    else
+      failure =
+          appendWhole(fd, csvText("end") + "," + csvText(lastRecordedTime(f, csv)) + "," + csvText("cut") + "\r\n");
     if (fd >= 0) close(fd);
     if (failure) {
       err << "; its record cannot be marked as cut (" << std::strerror(failure) << "), so this is said again at the "
@@ -329,16 +338,17 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
   for (const fs::path& folder : folders) {
     try {
       const JobFile f = readJobFile(folder / "job.csv");
-      const std::string state = f.endedBy.empty()     ? "open"
-                                : f.incomplete        ? "record incomplete (disk full), ended (" + f.endedBy + ")"
-                                : f.endedBy == "cut"  ? "cut short"
-                                : jobComplete(f)      ? "complete"
-                                : f.job.automatic     ? "stopped (" + f.endedBy + ")"
-                                                      : "ended (" + f.endedBy + ")";
+      const std::string state = f.endedBy.empty()    ? "open"
+                                : f.incomplete       ? "record incomplete (disk full), ended (" + f.endedBy + ")"
+                                : f.endedBy == "cut" ? "cut short"
+                                : jobComplete(f)     ? "complete"
+                                : f.job.automatic    ? "stopped (" + f.endedBy + ")"
+                                                     : "ended (" + f.endedBy + ")";
       // What the points' errors are errors of.
       const std::string lash = !f.job.recorded || !f.job.automatic ? ""
-                               : f.job.lashSteps == 0 ? ", lash not taken up"
-                                                      : ", lash of " + std::to_string(f.job.lashSteps) + " steps taken up";
+                               : f.job.lashSteps == 0
+                                   ? ", lash not taken up"
+                                   : ", lash of " + std::to_string(f.job.lashSteps) + " steps taken up";
       const std::string again = revisits(f) == 0 ? "" : ", " + std::to_string(revisits(f)) + " made again";
       char line[256];
       std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),

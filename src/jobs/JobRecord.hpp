@@ -7,8 +7,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "jobs/JobFiles.hpp"
 #include "division/JobLog.hpp"
+#include "jobs/JobFiles.hpp"
 
 namespace talverno::jobs {
 
@@ -46,7 +46,7 @@ class JobRecord : public JobLog {
   std::size_t size_ = 0;      // bytes of the record written
   std::size_t reserved_ = 0;  // bytes reserved on the disk (none where the file system cannot)
   bool canReserve_ = false;
-  bool full_ = false;         // the disk took no more rows: only the end is written
+  bool full_ = false;  // the disk took no more rows: only the end is written
   JobFile current_;
   std::string warning_;
 };
@@ -58,6 +58,7 @@ void reportCutJobs(const std::filesystem::path& workDirectory, std::ostream& err
 // --jobs: a line for each record.
 int listJobs(const std::filesystem::path& workDirectory, std::ostream& out, std::ostream& err);
 // --job-sheet=JOB: sheet.pdf in the job's folder; prints its path.
-int writeSheet(const std::filesystem::path& workDirectory, const std::string& job, std::ostream& out, std::ostream& err);
+int writeSheet(const std::filesystem::path& workDirectory, const std::string& job, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace talverno::jobs

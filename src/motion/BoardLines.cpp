@@ -47,13 +47,16 @@ void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPe
   if (trigger_ && !port_.device().inputLevel(*trigger_)) {
     const std::string name = trigger_->name;
     trigger_.reset();
-    throw console::RuntimeFailure(name + " is not an input of this port: name another line in the configuration's .ini file");
+    throw console::RuntimeFailure(name +
+                                  " is not an input of this port: name another line in the configuration's .ini file");
   }
 }
 
 std::optional<bool> BoardLines::level(const SignalLine& line) {
   const auto v = port_.device().inputLevel(line);
-  if (!v) throw console::RuntimeFailure(line.name + " is not an input of this port: name another line in the configuration's .ini file");
+  if (!v)
+    throw console::RuntimeFailure(line.name +
+                                  " is not an input of this port: name another line in the configuration's .ini file");
   std::string& last = lastLevels_[sensor_ && line == *sensor_ ? 0 : 1];
   const std::string now = *v ? "1" : "0";
   if (last != now) console_.log("input " + line.name + " " + now);
@@ -109,8 +112,10 @@ void BoardLines::settleTrigger(double now) {
   if (*triggerStable_ == *triggerCandidate_ || now - triggerSince_ < kTriggerStableSeconds) return;
   triggerStable_ = triggerCandidate_;
   if (!*triggerStable_) return;
-  if (triggerEdges_ > 0) triggerOverrun_ = true;
-  else ++triggerEdges_;
+  if (triggerEdges_ > 0)
+    triggerOverrun_ = true;
+  else
+    ++triggerEdges_;
 }
 
 void BoardLines::sampleTrigger() {
@@ -146,16 +151,20 @@ bool BoardLines::takeTrigger() {
 
 void BoardLines::setOutput(const std::optional<SignalLine>& line, bool active) {
   if (!line) return;
-  if (line->kind == SignalLine::Kind::Data) port_.setDataOutput(line->number, active);
+  if (line->kind == SignalLine::Kind::Data)
+    port_.setDataOutput(line->number, active);
   else if (!port_.device().setOutput(*line, active))
-    throw console::RuntimeFailure(line->name + " is not an output of this port: name another line in the configuration's .ini file");
+    throw console::RuntimeFailure(line->name +
+                                  " is not an output of this port: name another line in the configuration's .ini file");
 }
 
 void BoardLines::releaseClampAtOnce() {
   if (!clamp_) return;
-  if (clamp_->kind == SignalLine::Kind::Data) port_.setDataOutputAtOnce(clamp_->number, false);
+  if (clamp_->kind == SignalLine::Kind::Data)
+    port_.setDataOutputAtOnce(clamp_->number, false);
   else if (!port_.device().setOutput(*clamp_, false))
-    throw console::RuntimeFailure(clamp_->name + " is not an output of this port: name another line in the configuration's .ini file");
+    throw console::RuntimeFailure(clamp_->name +
+                                  " is not an output of this port: name another line in the configuration's .ini file");
 }
 
 }  // namespace talverno

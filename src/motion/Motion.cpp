@@ -126,8 +126,8 @@ bool Motion::takeDuringMove(const std::string& key) {
     stopAsked_ = true;
     return true;
   }
-  if (indexing(kind_) && (key == " " || console::isLetter(key, 'B') || console::isLetter(key, 'G') ||
-                          console::isLetter(key, 'C'))) {
+  if (indexing(kind_) &&
+      (key == " " || console::isLetter(key, 'B') || console::isLetter(key, 'G') || console::isLetter(key, 'C'))) {
     console_.beep();  // not an order for later: the table is moving
     return true;
   }
@@ -193,8 +193,10 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
         // Down the curve it came up by, and the take-up finished (the
         // workpiece does not move in it) so that the gears' side is known.
         const long down = std::min(r.on(timingSeconds_) ? std::min(k, r.steps) : 0L, s.steps - k);
-        for (long x = down - 1; x >= 0; --x) port_.step(s.direction, mode_, r.delay(x, kEndless, timingSeconds_), drawing);
-        while (std::labs(port_.position() - under_.portStart) < s.lashFirst) port_.step(s.direction, mode_, timingSeconds_);
+        for (long x = down - 1; x >= 0; --x)
+          port_.step(s.direction, mode_, r.delay(x, kEndless, timingSeconds_), drawing);
+        while (std::labs(port_.position() - under_.portStart) < s.lashFirst)
+          port_.step(s.direction, mode_, timingSeconds_);
         outcome.stopped = true;
         break;
       }
@@ -247,8 +249,10 @@ void Motion::confirmReference(AfterMove after) {
   // The count of the reference follows the check's: taken when the check
   // takes its reference (the search, a saved width's first crossing, the
   // sensor's place after lost steps), dropped when it loses it.
-  if (!lines_.referenceKnown()) referencePosition_.reset();
-  else if (!referencePosition_) referencePosition_ = position() - lines_.stepsFromReference();
+  if (!lines_.referenceKnown())
+    referencePosition_.reset();
+  else if (!referencePosition_)
+    referencePosition_ = position() - lines_.stepsFromReference();
   // The move meant to end there (its count on the reference) and the table
   // is there (the check's model, which knows the lash).
   if (!referencePosition_ || !lines_.atReference() || withinTurn(position() - *referencePosition_, stepsPerTurn_) != 0)

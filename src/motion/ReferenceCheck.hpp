@@ -79,7 +79,7 @@ class ReferenceCheck {
   long judged() const { return judged_; }
 
  private:
-  long circ(long steps) const;      // signed, within half a turn
+  long circ(long steps) const;       // signed, within half a turn
   long within(long position) const;  // 0 .. turn-1
   long table() const { return motor_ - gap_; }
   bool inside(long table) const;

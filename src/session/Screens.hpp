@@ -10,23 +10,23 @@
 namespace talverno {
 
 // flow/
-Screen startUp(Session& s);             // the start-up sequence from its first step
-Screen introduction(Session& s);        // its second half: the first run, the intro and its question
+Screen startUp(Session& s);       // the start-up sequence from its first step
+Screen introduction(Session& s);  // its second half: the first run, the intro and its question
 Screen configurationMenu(Session& s);
 Screen unipolarNotice(Session& s);
 Screen saveQuestion(Session& s);
 Screen abortedNotice(Session& s);
 Screen endScreen(Session& s);
 Screen errorScreen(Session& s);
-Screen exitProgram(Session& s);         // the closing title, then the end
+Screen exitProgram(Session& s);  // the closing title, then the end
 Screen calibrationHelp(Session& s);
 
 // calibration/
 Screen calibrationWithDefaults(Session& s);
-Screen calibrationScreen(Session& s);   // drawn again with the present values
+Screen calibrationScreen(Session& s);  // drawn again with the present values
 
 // reducer/
-Screen ratioQuestion(Session& s);       // set up from its first step
+Screen ratioQuestion(Session& s);  // set up from its first step
 
 // config/
 Screen saveSequence(Session& s);
@@ -38,14 +38,14 @@ Screen positioning(Session& s);
 Screen modeChoice(Session& s);
 Screen backlashMeasurement(Session& s);
 Screen continuousRotation(Session& s);
-Screen lostStepsScreen(Session& s);     // the reference sensor found steps lost
+Screen lostStepsScreen(Session& s);  // the reference sensor found steps lost
 
 // division/
 Screen automaticInput(Session& s);
 Screen manualInput(Session& s);
 Screen automaticRun(Session& s);
-Screen programInput(Session& s);        // a program of unequal angles
-Screen gearBlankInput(Session& s);      // a gear's blank, then its division
+Screen programInput(Session& s);    // a program of unequal angles
+Screen gearBlankInput(Session& s);  // a gear's blank, then its division
 
 // manual/
 Screen manualRun(Session& s);

@@ -55,8 +55,8 @@ void Session::applyTraps(const TrapPolicy& policy) {
     if (setting.use == TrapUse::Off) console.traps.disable(key);
     if (setting.use != TrapUse::On) continue;
     if (!setting.target)
-      throw std::logic_error(std::string("screen ") + screen.name + " enables " + std::string(console::trapKeyName(key)) +
-                             " without a screen for it");
+      throw std::logic_error(std::string("screen ") + screen.name + " enables " +
+                             std::string(console::trapKeyName(key)) + " without a screen for it");
     trapTargets[static_cast<std::size_t>(key)] = setting.target;
     console.traps.enable(key);
   }

@@ -2,9 +2,9 @@
 #pragma once
 // Everything that lives across screens. There are no globals: the screens
 // receive the session and nothing else.
+#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,14 +19,14 @@
 #include "console/KeyInput.hpp"
 #include "division/DivisionJob.hpp"
 #include "division/DivisionPlan.hpp"
+#include "division/JobLog.hpp"
+#include "division/ManualRunState.hpp"
 #include "division/RunPlan.hpp"
 #include "drive/DriveScale.hpp"
-#include "division/JobLog.hpp"
 #include "motion/Motion.hpp"
+#include "reducer/GearTrain.hpp"
 #include "session/Screen.hpp"
 #include "session/TrapPolicy.hpp"
-#include "division/ManualRunState.hpp"
-#include "reducer/GearTrain.hpp"
 
 namespace talverno {
 
@@ -37,7 +37,11 @@ struct Session {
   // `board`: the simulated board behind the device, or none.
   Session(console::Console& c, PortDevice& device, std::filesystem::path workDirectory, PortDiscovery discovery,
           SimulatedBoard* board = nullptr)
-      : console(c), keys(c), pager(c, keys), motion(c, device, board), workDir(std::move(workDirectory)),
+      : console(c),
+        keys(c),
+        pager(c, keys),
+        motion(c, device, board),
+        workDir(std::move(workDirectory)),
         discoverPort(discovery) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -86,10 +90,10 @@ struct Session {
   // program (another instance made it first).
   std::function<void()> workDirectoryMade;
   std::int16_t portAddress = 0;  // the port's data register address, shown on the calibration screen; 0 for none
-  std::string fatalMessage;  // printed on standard error once the front end is gone
-  MachineSettings settings;  // NAME.ini beside the configuration: backlash, approach, ramp
-  std::vector<std::string> standardErrorNotes;  // said once each on standard error at the end
-  std::vector<std::string> settingsRefusals;    // the last load's refused settings, for its summary
+  std::string fatalMessage;      // printed on standard error once the front end is gone
+  MachineSettings settings;      // NAME.ini beside the configuration: backlash, approach, ramp
+  std::vector<std::string> standardErrorNotes;                   // said once each on standard error at the end
+  std::vector<std::string> settingsRefusals;                     // the last load's refused settings, for its summary
   std::array<ScreenBody, console::kTrapKeyCount> trapTargets{};  // where each trap leads
   // The screens' own state across screens: what they have shown and keep
   // for each other, beside the machine's state above.

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/LatencyTest.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "console/Console.hpp"
+#include "console/ExitStatus.hpp"
 #include "host/Clocks.hpp"
 #include "host/RealTimeMoves.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 // The calibration screen's delays, from the shortest: 1/512 ... 1 s.
 constexpr int kDelayDenominators[] = {512, 256, 128, 64, 32, 16, 8, 4, 2, 1};
 constexpr double kProbeTiming = 1.0 / 512;  // half periods of the shortest delay
-constexpr std::size_t kColumns = 79;         // the report's lines, for an 80-column terminal
+constexpr std::size_t kColumns = 79;        // the report's lines, for an 80-column terminal
 
 // A front end with nothing to show and no input: the wait alone.
 class NoFrontEnd : public console::FrontEnd {
@@ -115,8 +115,10 @@ int runLatencyTest(double seconds, std::ostream& out, bool progress) {
   double since = start, nextReport = start + 1;
   for (bool plain = true; since - start < seconds; plain = !plain) {
     const double deadline = since + kProbeTiming / 2;
-    if (plain) clock.sleepUntil(deadline);
-    else console.waitUntil(deadline);
+    if (plain)
+      clock.sleepUntil(deadline);
+    else
+      console.waitUntil(deadline);
     since = clock.now();
     (plain ? raw : lateness).push_back(since - deadline);
     if (progress && since >= nextReport) {
@@ -133,7 +135,8 @@ int runLatencyTest(double seconds, std::ostream& out, bool progress) {
   const LatencyVerdict v = judgeLateness(lateness, perSecond);
   if (progress) out << "\r";
   std::ostringstream result;
-  result << raw.size() + lateness.size() << " half periods measured"
+  result
+      << raw.size() + lateness.size() << " half periods measured"
       << (realTime.granted() ? " under real-time scheduling (SCHED_FIFO)" : " at normal priority") << ".\n"
       << "Raw wake-up: median " << micro(wake.median) << ", 99.9th percentile " << micro(wake.p999) << ", maximum "
       << micro(wake.max) << "; typical second (median of " << wake.windows << " one-second windows): 99th percentile "
@@ -147,15 +150,16 @@ int runLatencyTest(double seconds, std::ostream& out, bool progress) {
       << ", 99.9th percentile " << micro(v.typicalP999) << "; on the same scale: " << v.verdict << ".\n";
   if (v.shortestDelayDenominator)
     result << "Shortest delay of the calibration whose half periods, 99 in 100 in the typical second, end within 5% of "
-           "their length: 1/"
-        << v.shortestDelayDenominator << " s.\n";
+              "their length: 1/"
+           << v.shortestDelayDenominator << " s.\n";
   else
-    result << "Even at the longest delay of the calibration (1 s), more than 1 half period in 100 ends later than 5% of "
+    result
+        << "Even at the longest delay of the calibration (1 s), more than 1 half period in 100 ends later than 5% of "
            "its length.\n";
   if (v.stalls > 0)
     result << "The worst case, " << micro(v.max) << ", came from " << v.stalls << " stall" << (v.stalls == 1 ? "" : "s")
-        << " of more than 1 ms: the whole machine paused (a virtual machine's host, power saving, firmware), as any "
-           "program's loop would see; a step made then is late by that much whatever the delay.\n";
+           << " of more than 1 ms: the whole machine paused (a virtual machine's host, power saving, firmware), as any "
+              "program's loop would see; a step made then is late by that much whatever the delay.\n";
   if (!realTime.advice().empty()) result << realTime.advice().substr(std::string("talverno: ").size()) << "\n";
   out << folded(result.str(), kColumns);
   return exitCode(ExitStatus::Done);

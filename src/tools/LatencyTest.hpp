@@ -16,8 +16,8 @@ struct LatencyVerdict {
   // delay of identical runs; the 99th did not.
   double typicalP99 = 0, typicalP999 = 0;
   int windows = 0;
-  long stalls = 0;          // samples over 1 ms late: the machine's own stalls
-  const char* verdict = "";  // on LinuxCNC's scale: under 20 us very good, under 50 usable
+  long stalls = 0;                   // samples over 1 ms late: the machine's own stalls
+  const char* verdict = "";          // on LinuxCNC's scale: under 20 us very good, under 50 usable
   int shortestDelayDenominator = 0;  // 1/N s, the shortest delay that keeps to 5%; 0 when none
   double shortestDelaySeconds = 0;
 };

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/PortCheck.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <algorithm>
 #include <deque>
 #include <ostream>
 
-#include "console/Console.hpp"
-#include "config/SignalLine.hpp"
-#include "console/VirtualClock.hpp"
 #include "config/PortBits.hpp"
-#include "drive/StepperPort.hpp"
+#include "config/SignalLine.hpp"
+#include "console/Console.hpp"
+#include "console/ExitStatus.hpp"
 #include "console/Failure.hpp"
+#include "console/VirtualClock.hpp"
+#include "drive/StepperPort.hpp"
 #include "host/Clocks.hpp"
 #include "host/SignalWatch.hpp"
 
@@ -24,8 +24,8 @@ struct Line {
   int bit, pin;
 };
 
-constexpr double kLineSeconds = 3;       // long enough to read a meter or see a LED
-constexpr int kRevolutionSteps = 200;    // a 200-step motor in full step
+constexpr double kLineSeconds = 3;         // long enough to read a meter or see a LED
+constexpr int kRevolutionSteps = 200;      // a 200-step motor in full step
 constexpr float kStepSeconds = 1.0f / 16;  // slow: a stalled motor shows
 constexpr double kInputPollSeconds = 0.05;
 
@@ -34,14 +34,17 @@ constexpr double kInputPollSeconds = 0.05;
 // or QUIT end the test at the next check point.
 class SleepingFrontEnd : public console::FrontEnd {
  public:
-  SleepingFrontEnd(console::Clock& clock, console::VirtualClock* virtualClock) : clock_(clock), virtual_(virtualClock) {}
+  SleepingFrontEnd(console::Clock& clock, console::VirtualClock* virtualClock)
+      : clock_(clock), virtual_(virtualClock) {}
   void pump(console::Console&) override {
     if (const int sig = signals_.pending()) throw console::ProgramEnd{signalExitCode(sig)};
   }
   void idle(console::Console& console, double deadline, console::IdleKind) override {
     pump(console);
-    if (virtual_) virtual_->jumpTo(deadline);
-    else clock_.sleepUntil(std::min(deadline, clock_.now() + kSignalSliceSeconds));
+    if (virtual_)
+      virtual_->jumpTo(deadline);
+    else
+      clock_.sleepUntil(std::min(deadline, clock_.now() + kSignalSliceSeconds));
   }
   void beep() override {}
 
@@ -84,8 +87,10 @@ int walkTheLines(PortDevice& device, SimulatedBoard* board, const std::string& n
       console.waitUntil(std::min(end, console.now() + kInputPollSeconds));
     }
   };
-  if (simulated) out << "Board check on the simulated board: nothing reaches a board, and nothing waits.\n";
-  else out << "Board check on " << name << ".\n";
+  if (simulated)
+    out << "Board check on the simulated board: nothing reaches a board, and nothing waits.\n";
+  else
+    out << "Board check on " << name << ".\n";
   const Line lines[] = {{port_bits::kEnable, "enable", 0, 2},
                         {port_bits::kClockwise, "direction", 1, 3},
                         {port_bits::kHalfStep, "half step", 2, 4},
@@ -100,15 +105,15 @@ int walkTheLines(PortDevice& device, SimulatedBoard* board, const std::string& n
   // The free data lines, for a done signal or a clamp.
   if (!inputLevels(device).empty())
     for (int bit = port_bits::kFirstFreeDataBit; bit <= port_bits::kLastDataBit; ++bit) {
-      out << "Output d" << bit << " (data bit " << bit << ", pin " << port_bits::dataPin(bit) << ") high for " << kLineSeconds
-          << " seconds, the board's lines low." << std::endl;
+      out << "Output d" << bit << " (data bit " << bit << ", pin " << port_bits::dataPin(bit) << ") high for "
+          << kLineSeconds << " seconds, the board's lines low." << std::endl;
       device.write(static_cast<std::uint8_t>(1u << bit));
       pause(kLineSeconds);
     }
   stepper.idle();
   for (bool clockwise : {true, false}) {
-    out << kRevolutionSteps << " full steps " << (clockwise ? "clockwise" : "counter-clockwise") << ", "
-        << kStepSeconds << " s each (one turn of a 200-step motor)." << std::endl;
+    out << kRevolutionSteps << " full steps " << (clockwise ? "clockwise" : "counter-clockwise") << ", " << kStepSeconds
+        << " s each (one turn of a 200-step motor)." << std::endl;
     stepper.move(kRevolutionSteps, clockwise ? Direction::Clockwise : Direction::CounterClockwise, StepMode::Full,
                  kStepSeconds, AfterMove::Idle);
   }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +34,9 @@ struct TempDir {
     ss << std::ifstream(path / name, std::ios::binary).rdbuf();
     return ss.str();
   }
-  void write(const std::string& name, const std::string& bytes) const { std::ofstream(path / name, std::ios::binary) << bytes; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+  }
 };
 
 std::string hex(const std::string& bytes) {
@@ -51,7 +54,8 @@ TEST(ConfigFile, TheDefaultFileHasExactlyTheseBytes) {
   // hyphens, the degree sign as CP437 byte F8.
   const std::string q = "\"";
   const std::string L1 = std::string(30, '*') + " ATTENZIONE " + std::string(35, '*');
-  const std::string L2 = std::string(6, '-') + " NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE " + std::string(5, '-');
+  const std::string L2 =
+      std::string(6, '-') + " NON MODIFICARE PER NESSUN MOTIVO I DATI CONTENUTI IN QUESTO FILE " + std::string(5, '-');
   const std::string L3 = std::string(8, '*') + "  Nome del file di configurazione " + std::string(5, '-') + " ";
   const std::string L4 = std::string(8, '-') + "  Tipo di motore " + std::string(6, '-') + " ";
   const std::string L5 = std::string(31, '-') + " Passi per giro n\xf8 ";
@@ -69,8 +73,8 @@ TEST(ConfigFile, TheDefaultFileHasExactlyTheseBytes) {
   ASSERT_EQ(L8.size(), 49u);
   ASSERT_EQ(L9.size(), 27u);
   const std::string want = q + L1 + q + "\r\n" + q + L2 + q + "\r\n" + q + L3 + q + ",\"prova.tav\"\r\n" + q + L4 + q +
-                           ",\" BIPOLARE \"\r\n" + q + L5 + q + ",48\r\n" + q + L6 + q + ",\"passo intero\"\r\n" + q + L7 + q +
-                           ",.03125\r\n" + q + L8 + q + "\r\n" + q + L9 + q + ",\"riduzione \",1\r\n";
+                           ",\" BIPOLARE \"\r\n" + q + L5 + q + ",48\r\n" + q + L6 + q + ",\"passo intero\"\r\n" + q +
+                           L7 + q + ",.03125\r\n" + q + L8 + q + "\r\n" + q + L9 + q + ",\"riduzione \",1\r\n";
   TempDir dir;
   MachineConfig r = ConfigFile::defaultRecord();
   ConfigFile::write(dir.path / "prova.tav", r);
@@ -120,7 +124,8 @@ TEST(ConfigFile, WritesTheShortestDelayInExponentForm) {
   MachineConfig w = ConfigFile::defaultRecord();
   w.timingSeconds = 1.0f / 512;
   ConfigFile::write(dir.path / "a.tav", w);
-  EXPECT_NE(dir.read("a.tav").find("\"------------------------------- Timing in sec. \",1.953125E-03\r\n"), std::string::npos);
+  EXPECT_NE(dir.read("a.tav").find("\"------------------------------- Timing in sec. \",1.953125E-03\r\n"),
+            std::string::npos);
   MachineConfig r;
   ConfigFile::read(dir.path / "a.tav", r);
   EXPECT_FLOAT_EQ(r.timingSeconds, 0.001953125f);
@@ -133,7 +138,7 @@ TEST(ConfigFile, RefusesTimingsShorterThanTheCalibrationsShortestDelay) {
     const char* text;
     bool loads;
   } cases[] = {
-      {"0", false}, {"-1", false}, {"1E-45", false}, {"1.9531E-03", false},
+      {"0", false},           {"-1", false},    {"1E-45", false}, {"1.9531E-03", false},
       {"1.953125E-03", true}, {".03125", true}, {"1", true},
   };
   TempDir dir;
@@ -145,8 +150,10 @@ TEST(ConfigFile, RefusesTimingsShorterThanTheCalibrationsShortestDelay) {
     t.replace(t.find(",.03125\r\n"), 7, std::string(",") + c.text);
     dir.write("t.tav", t);
     MachineConfig r;
-    if (c.loads) EXPECT_NO_THROW(ConfigFile::read(dir.path / "t.tav", r)) << c.text;
-    else EXPECT_THROW(ConfigFile::read(dir.path / "t.tav", r), console::RuntimeFailure) << c.text;
+    if (c.loads)
+      EXPECT_NO_THROW(ConfigFile::read(dir.path / "t.tav", r)) << c.text;
+    else
+      EXPECT_THROW(ConfigFile::read(dir.path / "t.tav", r), console::RuntimeFailure) << c.text;
   }
   for (float timing : {0.0f, 1e-45f, 0.0019f}) {
     MachineConfig w = ConfigFile::defaultRecord();
@@ -256,7 +263,8 @@ TEST(ConfigFile, AFailedSaveLeavesTheOldFileIntact) {
   int status = -1;
   waitpid(child, &status, 0);
   fs::permissions(dir.path, fs::perms::owner_all);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 4) GTEST_SKIP() << "this sandbox does not let root drop its privileges";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+    GTEST_SKIP() << "this sandbox does not let root drop its privileges";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(dir.read("prova.tav"), before);
 }
@@ -276,9 +284,9 @@ TEST(ConfigFile, ASaveThatCannotRenameLeavesTheOldFileIntact) {
 
 TEST(WorkDirectory, AcceptsOnlyNamesThatStayInside) {
   const std::pair<const char*, bool> cases[] = {
-      {"prova", true}, {"abcdefgh", true}, {"abcdefghi", false}, {"", false}, {"../x", false},
-      {"a/b", false}, {".", false}, {"..", false}, {"a\tb", false}, {"prova.tav", false}, {"UNO.2", true},
-      {"ab\"c", false},  // the file's text items cannot hold a quote
+      {"prova", true}, {"abcdefgh", true}, {"abcdefghi", false}, {"", false},     {"../x", false},
+      {"a/b", false},  {".", false},       {"..", false},        {"a\tb", false}, {"prova.tav", false},
+      {"UNO.2", true}, {"ab\"c", false},  // the file's text items cannot hold a quote
   };
   for (auto [name, ok] : cases) EXPECT_EQ(acceptableName(name), ok) << name;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // NAME.ini beside NAME.tav: what it reads, refuses, keeps and writes.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +18,8 @@ namespace fs = std::filesystem;
 TEST(MachineSettings, ReadsKeysCommentsAndBlanks) {
   SettingsNotes notes;
   const MachineSettings s = parseSettings(
-      "# a comment\n\n  backlash_degrees = 0.25\napproach=cw\r\nramp_start_seconds = 0.0625\nramp_steps = 40\n", "m.ini", notes);
+      "# a comment\n\n  backlash_degrees = 0.25\napproach=cw\r\nramp_start_seconds = 0.0625\nramp_steps = 40\n",
+      "m.ini", notes);
   EXPECT_DOUBLE_EQ(s.backlashDegrees, 0.25);
   EXPECT_EQ(s.approach, ApproachSide::Clockwise);
   EXPECT_DOUBLE_EQ(s.rampStartSeconds, 0.0625);
@@ -31,14 +33,18 @@ TEST(MachineSettings, ABadValueIsRefusedWithItsLineAndTheRestStillRead) {
     const char* line;
     const char* key;
   } cases[] = {
-      {"backlash_degrees = -1", "backlash_degrees"}, {"backlash_degrees = 0,1", "backlash_degrees"},
-      {"backlash_degrees = nan", "backlash_degrees"}, {"approach = left", "approach"},
-      {"ramp_start_seconds = 1e9", "ramp_start_seconds"}, {"ramp_steps = 2.5", "ramp_steps"},
+      {"backlash_degrees = -1", "backlash_degrees"},
+      {"backlash_degrees = 0,1", "backlash_degrees"},
+      {"backlash_degrees = nan", "backlash_degrees"},
+      {"approach = left", "approach"},
+      {"ramp_start_seconds = 1e9", "ramp_start_seconds"},
+      {"ramp_steps = 2.5", "ramp_steps"},
       {"ramp_steps =", "ramp_steps"},
   };
   for (const auto& c : cases) {
     SettingsNotes notes;
-    const MachineSettings s = parseSettings(std::string("approach = cw\n") + c.line + "\nramp_steps = 7\n", "m.ini", notes);
+    const MachineSettings s =
+        parseSettings(std::string("approach = cw\n") + c.line + "\nramp_steps = 7\n", "m.ini", notes);
     ASSERT_EQ(notes.refused.size(), 1u) << c.line;
     EXPECT_EQ(notes.refused[0].rfind(std::string("m.ini riga 2: ") + c.key, 0), 0u) << notes.refused[0];
     if (std::string(c.key) != "approach") {
@@ -79,9 +85,9 @@ TEST(MachineSettings, TheBoardsOtherLines) {
     const char* text;  // the refused line is the last
     const char* why;
   } cases[] = {
-      {"index_input = d4", "ack, busy, paper-out, select, error o gpio:N"},   // an output as an input
-      {"done_output = busy", "d4-d7 o gpio:N"},                             // an input as an output
-      {"clamp_output = d1", "d0-d3 comandano la scheda"},                   // a line of the board
+      {"index_input = d4", "ack, busy, paper-out, select, error o gpio:N"},  // an output as an input
+      {"done_output = busy", "d4-d7 o gpio:N"},                              // an input as an output
+      {"clamp_output = d1", "d0-d3 comandano la scheda"},                    // a line of the board
       {"index_input = ack\ntrigger_input = ack", "linea gia' usata da index_input"},
       {"done_output = gpio:3\nclamp_output = gpio:3", "linea gia' usata da done_output"},
       {"trigger_input = gpio:x", "ack, busy"},
@@ -116,9 +122,10 @@ TEST_F(SettingsDir, RoundTripsKeepsUnknownKeysAndWritesOnlyWhatDiffers) {
   ASSERT_EQ(notes.unknownKeys, std::vector<std::string>{"future_key"});
   s.rampSteps = 20;
   writeSettings(dir / "m.tav", s);
-  EXPECT_EQ(read("m.ini"),
-            "# TALVERNO machine settings for the configuration of the same name\nbacklash_degrees = 0.1\nramp_steps = 20\n"
-            "future_key = 3\n");
+  EXPECT_EQ(
+      read("m.ini"),
+      "# TALVERNO machine settings for the configuration of the same name\nbacklash_degrees = 0.1\nramp_steps = 20\n"
+      "future_key = 3\n");
   SettingsNotes again;
   const MachineSettings back = readSettings(dir / "m.tav", again);
   EXPECT_DOUBLE_EQ(back.backlashDegrees, 0.1);
@@ -143,14 +150,18 @@ namespace {
 // a key given twice, a key this version does not know.
 TEST(MachineSettings, NothingIsSilentlyLeftUnapplied) {
   SettingsNotes bom;
-  const MachineSettings marked = parseSettings("\xEF\xBB\xBF" "backlash_degrees = 0.5\n", "m.ini", bom);
+  const MachineSettings marked = parseSettings(
+      "\xEF\xBB\xBF"
+      "backlash_degrees = 0.5\n",
+      "m.ini", bom);
   EXPECT_DOUBLE_EQ(marked.backlashDegrees, 0.5);
   EXPECT_TRUE(bom.refused.empty());
 
   SettingsNotes twice;
-  const MachineSettings first = parseSettings("approach = cw\nramp_steps = x\nramp_steps = 7\napproach = ccw\n", "m.ini", twice);
+  const MachineSettings first =
+      parseSettings("approach = cw\nramp_steps = x\nramp_steps = 7\napproach = ccw\n", "m.ini", twice);
   EXPECT_EQ(first.approach, ApproachSide::Clockwise);  // the first stands
-  EXPECT_EQ(first.rampSteps, 7);                        // a bad value is not taken: the next one is
+  EXPECT_EQ(first.rampSteps, 7);                       // a bad value is not taken: the next one is
   ASSERT_EQ(twice.refused.size(), 2u);
   EXPECT_EQ(twice.refused[1], "m.ini riga 4: approach errato (data due volte: vale la prima)");
 

@@ -129,8 +129,9 @@ TEST(Catalogue, EveryMessageIsTranslatedAndFitsWhereTheItalianStands) {
 // and compared.
 TEST(Catalogue, HoldsEveryMarkedTextAndNoOther) {
   const std::string pot = TALVERNO_BINARY_DIR "/generated/check/talverno.pot";
-  const std::string make = "cmake -DSOURCE='" TALVERNO_SOURCE_DIR "' -DOUT='" + pot + "' -DWORK='" TALVERNO_BINARY_DIR
-                           "/generated/check' -P '" TALVERNO_SOURCE_DIR "/cmake/MakePot.cmake'";
+  const std::string make = "cmake -DSOURCE='" TALVERNO_SOURCE_DIR "' -DOUT='" + pot +
+                           "' -DWORK='" TALVERNO_BINARY_DIR "/generated/check' -P '" TALVERNO_SOURCE_DIR
+                           "/cmake/MakePot.cmake'";
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
   auto key = [](const Message& m) { return m.context + "\004" + m.id; };
   std::vector<std::string> marked, translated;
@@ -142,7 +143,8 @@ TEST(Catalogue, HoldsEveryMarkedTextAndNoOther) {
   std::set_difference(marked.begin(), marked.end(), translated.begin(), translated.end(), std::back_inserter(missing));
   std::set_difference(translated.begin(), translated.end(), marked.begin(), marked.end(), std::back_inserter(stale));
   for (const std::string& m : missing) ADD_FAILURE() << "not in po/en.po: \"" << m.substr(m.find('\004') + 1) << "\"";
-  for (const std::string& m : stale) ADD_FAILURE() << "no longer in the sources: \"" << m.substr(m.find('\004') + 1) << "\"";
+  for (const std::string& m : stale)
+    ADD_FAILURE() << "no longer in the sources: \"" << m.substr(m.find('\004') + 1) << "\"";
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ TEST_F(Drawing, CirclesAreClippedToTheViewport) {
   EXPECT_EQ(at(350, 60), 13);
   EXPECT_EQ(at(290, 60), 13);
   EXPECT_EQ(at(320, 90), 13);
-  EXPECT_EQ(at(320, 30), 0);  // above the viewport: not drawn
-  EXPECT_EQ(at(320, 49), 14);  // the border stays
+  EXPECT_EQ(at(320, 30), 0);     // above the viewport: not drawn
+  EXPECT_EQ(at(320, 49), 14);    // the border stays
   d.circle({630, 240}, 20, 13);  // partly off the right of the viewport
   EXPECT_EQ(at(610, 240), 13);
   EXPECT_EQ(at(639, 240), 14);
@@ -80,7 +80,7 @@ TEST_F(Drawing, ShapesOfAnySizeAreClippedBeforeTheyAreDrawn) {
   d.line({-1e30, -1e30}, {1e30, -1e30}, 2);  // entirely above the screen
   d.line({-1e38, 100}, {1e38, 100}, 4, 0xFF00);
   EXPECT_EQ(at(0, 100) + at(8, 100), 4);  // dashes: one of two cells 8 pixels apart
-  d.circle({320, 240 + 1e9}, 1e9, 13);  // a huge circle through the centre
+  d.circle({320, 240 + 1e9}, 1e9, 13);    // a huge circle through the centre
   EXPECT_EQ(at(320, 240), 13);
   d.circle({320, 240}, 1e9, 12);  // round the whole screen: nothing
   d.circle({1e30, 1e30}, 5, 12);

@@ -99,7 +99,7 @@ TEST_F(Input, ATrapTypedDuringALineFiresAtEnter) {
   } catch (const TrapFired& t) {
     EXPECT_EQ(t.key, TrapKey::F10);
   }
-  EXPECT_TRUE(f.frontEnd.keys.empty());  // the whole line was typed first
+  EXPECT_TRUE(f.frontEnd.keys.empty());      // the whole line was typed first
   EXPECT_EQ(f.row(1).substr(0, 4), "123 ");  // F10 was taken out of the line
 }
 

@@ -29,7 +29,7 @@ TEST(NumberText, WritesTheFileForm) {
       {0, Precision::Double, "0"},
       {-2.5, Precision::Single, "-2.5"},
       {-0.03125, Precision::Single, "-.03125"},
-      {9999999.5, Precision::Single, "1E+07"},   // a carry out of the first digit
+      {9999999.5, Precision::Single, "1E+07"},  // a carry out of the first digit
       {9999999, Precision::Single, "9999999"},
       {10000000, Precision::Single, "1E+07"},
       {12345678, Precision::Single, "1.234568E+07"},
@@ -46,8 +46,7 @@ TEST(NumberText, WritesTheFileForm) {
       {360.0 / 7.0, Precision::Single, "51.42857"},
       {2.9999998, Precision::Single, "3"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(numberText(c.value, c.precision), c.text) << "value " << c.value;
+  for (const auto& c : cases) EXPECT_EQ(numberText(c.value, c.precision), c.text) << "value " << c.value;
 }
 
 TEST(NumberText, ScreenFormHasBlanksAround) {
@@ -59,8 +58,10 @@ TEST(NumberText, ScreenFormHasBlanksAround) {
 
 TEST(NumberText, ParsesNumbersInEveryForm) {
   const std::pair<const char*, double> ok[] = {
-      {"200", 200}, {".03125", 0.03125}, {"1.953125E-03", 0.001953125}, {"1D+100", 1e100},
-      {"-2", -2}, {"+3.5", 3.5}, {"  7  ", 7}, {"5.", 5}, {"2e3", 2000}, {"1.5d-1", 0.15},
+      {"200", 200},      {".03125", 0.03125}, {"1.953125E-03", 0.001953125},
+      {"1D+100", 1e100}, {"-2", -2},          {"+3.5", 3.5},
+      {"  7  ", 7},      {"5.", 5},           {"2e3", 2000},
+      {"1.5d-1", 0.15},
   };
   for (auto [text, value] : ok) {
     auto v = parseNumberText(text);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+
 #include <zlib.h>
 
 // GCC 12 at -O3 sees a memcmp of unbounded size inside std::set<std::vector>'s

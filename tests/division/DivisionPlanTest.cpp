@@ -32,7 +32,11 @@ TEST(DivisionPlan, FirstRowsOf16DivisionsOfA48StepTurn) {
   struct Row {
     float x, y;
     double angle, steps;
-  } rows[] = {{20, 0, 0, 0}, {18.478f, -7.654f, 22.5, 3}, {14.142f, -14.142f, 45, 6}, {7.654f, -18.478f, 67.5, 9}, {0, -20, 90, 12}};
+  } rows[] = {{20, 0, 0, 0},
+              {18.478f, -7.654f, 22.5, 3},
+              {14.142f, -14.142f, 45, 6},
+              {7.654f, -18.478f, 67.5, 9},
+              {0, -20, 90, 12}};
   for (bool clockwise : {true, false})
     for (int i = 0; i < 5; ++i) {
       PointRecord r = pointRecord(job(16, 20, clockwise), scale(48), i);
@@ -89,15 +93,24 @@ TEST(DivisionPlan, WholeStepsAreDecidedOnTheStepsTheBoardMakes) {
     float count;
     bool whole;
   } cases[] = {
-      {48, "passo intero", 30, 2, true},     {200, "passo intero", 50, 16, true}, {200, "passo intero", 100, 25, true},
-      {48, "passo intero", 60, 36, true},    {48, "passo intero", 1, 18, false},  {48, "passo intero", 1, 16, true},
-      {200, "passo intero", 1, 2.5f, true},  {200, "mezzo passo", 2.5, 7, false}, {200, "mezzo passo", 2.5, 8, true},
+      {48, "passo intero", 30, 2, true},
+      {200, "passo intero", 50, 16, true},
+      {200, "passo intero", 100, 25, true},
+      {48, "passo intero", 60, 36, true},
+      {48, "passo intero", 1, 18, false},
+      {48, "passo intero", 1, 16, true},
+      {200, "passo intero", 1, 2.5f, true},
+      {200, "mezzo passo", 2.5, 7, false},
+      {200, "mezzo passo", 2.5, 8, true},
       {48, "passo intero", 1.0 / 3, 16, true},
       // 129.6 real steps a turn, 130 for the board: 2 divisions of 65 steps.
       {48, "passo intero", 2.7, 2, true},
       // 62.5 real steps a turn, 62 for the board: 2.5 divisions would be 24.8.
-      {50, "passo intero", 1.25, 2.5f, false}, {50, "passo intero", 1.25, 2, true},
-      {200, "passo intero", 1, 3, false}, {200, "passo intero", 1, 0.5f, true}, {200, "passo intero", 1, 1.6f, true},
+      {50, "passo intero", 1.25, 2.5f, false},
+      {50, "passo intero", 1.25, 2, true},
+      {200, "passo intero", 1, 3, false},
+      {200, "passo intero", 1, 0.5f, true},
+      {200, "passo intero", 1, 1.6f, true},
       {200, "passo intero", 1, 1.7f, false},
   };
   for (const auto& c : cases) {
@@ -143,14 +156,16 @@ TEST(DivisionPlan, AnAngleFollowsTheStepsMadeWhereATurnIsNotWholeSteps) {
 TEST(DivisionPlan, TheWholeStepsTestAgreesWithTheMotorOnEveryCount) {
   // For whole steps per turn, a count is accepted exactly when the motor's
   // whole number of steps per turn divides into it.
-  for (auto [steps, ratio] : {std::pair{48.0f, 30.0}, {200.0f, 50.0}, {200.0f, 100.0}, {48.0f, 60.0}, {200.0f, 0.5}, {400.0f, 2.5}}) {
+  for (auto [steps, ratio] :
+       {std::pair{48.0f, 30.0}, {200.0f, 50.0}, {200.0f, 100.0}, {48.0f, 60.0}, {200.0f, 0.5}, {400.0f, 2.5}}) {
     MachineConfig m;
     m.stepsPerRev = steps;
     m.stepMode = StepMode::Full;
     m.ratio = ratio;
     const DriveScale d = deriveDriveScale(m);
     for (int n = 2; n <= d.stepsPerTurn; ++n)
-      ASSERT_EQ(wholeStepsPerDivision(d, n), d.stepsPerTurn % n == 0) << steps << " x " << ratio << ", " << n << " divisions";
+      ASSERT_EQ(wholeStepsPerDivision(d, n), d.stepsPerTurn % n == 0)
+          << steps << " x " << ratio << ", " << n << " divisions";
   }
 }
 

@@ -22,12 +22,13 @@ TEST(GeometryChecks, MaterialIsLeftOnlyWhenTheToolStaysInsideTheRim) {
     float object, tool, distance;
     bool left;
   } cases[] = {
-      {100, 6, 20, true},   // 50 - 20 = 30 > 3
+      {100, 6, 20, true},    // 50 - 20 = 30 > 3
       {100, 20, 40, false},  // 50 - 40 = 10, not more than 10
       {100, 19.9f, 40, true}, {100, 1, 50, false}, {100, 1, 60, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(materialLeft(request(c.object, c.tool, c.distance)), c.left) << c.object << " " << c.tool << " " << c.distance;
+    EXPECT_EQ(materialLeft(request(c.object, c.tool, c.distance)), c.left)
+        << c.object << " " << c.tool << " " << c.distance;
 }
 
 // 16 divisions at 20 mm: half the distance between neighbours is
@@ -38,10 +39,11 @@ TEST(GeometryChecks, NeighbouringDivisionsMustStandApart) {
     bool apart;
   } cases[] = {
       {7.8f, 20, 16, true}, {7.81f, 20, 16, false}, {7.8036f, 20, 16, true}, {7.804f, 20, 16, false},
-      {1, 40, 360, false}, {0.5f, 40, 360, true}, {1, 40, 251, true}, {1, 40, 252, false},
+      {1, 40, 360, false},  {0.5f, 40, 360, true},  {1, 40, 251, true},      {1, 40, 252, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(divisionsApart(request(100, c.tool, c.distance, c.count)), c.apart) << c.tool << " at " << c.distance << ", " << c.count;
+    EXPECT_EQ(divisionsApart(request(100, c.tool, c.distance, c.count)), c.apart)
+        << c.tool << " at " << c.distance << ", " << c.count;
 }
 
 TEST(GeometryChecks, TheManualToolAndItsPositions) {

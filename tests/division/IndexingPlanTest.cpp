@@ -30,8 +30,10 @@ TEST(AngleText, DecimalAndDegreesMinutesSeconds) {
       {"  7  ", 7 * kDegree},
       {"12 30 15", 12 * kDegree + 30 * kMinute + 15 * kSecond},
       {"12 30", 12 * kDegree + 30 * kMinute},
-      {"12\xF8" "30'15\"", 12 * kDegree + 30 * kMinute + 15 * kSecond},  // CP437 degree sign, as typed
-      {"12°30'15\"", 12 * kDegree + 30 * kMinute + 15 * kSecond},       // UTF-8 degree sign
+      {"12\xF8"
+       "30'15\"",
+       12 * kDegree + 30 * kMinute + 15 * kSecond},                // CP437 degree sign, as typed
+      {"12°30'15\"", 12 * kDegree + 30 * kMinute + 15 * kSecond},  // UTF-8 degree sign
       {"12d30m15s", 12 * kDegree + 30 * kMinute + 15 * kSecond},
       {"12D30M15S", 12 * kDegree + 30 * kMinute + 15 * kSecond},
       {"30'", 30 * kMinute},
@@ -94,17 +96,17 @@ TEST(AngleProgram, IncrementsAndRepeats) {
       {"12.5 12d30m", {12.5, 12.5}, ""},
       {"10°30' x2", {10.5, 10.5}, ""},
       {"  45  ", {45}, ""},
-      {"x4", {}, "x4"},          // nothing to repeat
+      {"x4", {}, "x4"},  // nothing to repeat
       {"30 x0", {}, "x0"},
       {"30 x", {}, "x"},
       {"30 x2x", {}, "x2x"},
-      {"30 0", {}, "0"},         // an increment is more than nothing
+      {"30 0", {}, "0"},  // an increment is more than nothing
       {"30 -5", {}, "-5"},
       {"30 12 30", {30, 12, 30}, ""},  // blanks separate increments
       {"30 abc", {}, "abc"},
       {"", {}, ""},
       {"1 1 x100000", {}, "x100000"},  // one more than the most a program holds
-      {"360 x2", {360, 360}, ""},        // a turn each at most (the total is the screen's to refuse)
+      {"360 x2", {360, 360}, ""},      // a turn each at most (the total is the screen's to refuse)
       {"30 360.0001", {}, "360.0001"},
       {"9999999x26", {}, "9999999x26"},  // its sum overflowed before
   };
@@ -219,8 +221,8 @@ TEST(GearBlank, DiametersDepthAndCutter) {
     int pitchCutter, moduleCutter;  // the Brown & Sharpe number, the module set's
   };
   const Case cases[] = {
-      {20, 2, 44, 40, 4.5, 6, 3},        {12, 1, 14, 12, 2.25, 8, 1},     {13, 1, 15, 13, 2.25, 8, 1},
-      {14, 1, 16, 14, 2.25, 7, 2},       {26, 1, 28, 26, 2.25, 4, 5},     {34, 1, 36, 34, 2.25, 4, 5},
+      {20, 2, 44, 40, 4.5, 6, 3},         {12, 1, 14, 12, 2.25, 8, 1},    {13, 1, 15, 13, 2.25, 8, 1},
+      {14, 1, 16, 14, 2.25, 7, 2},        {26, 1, 28, 26, 2.25, 4, 5},    {34, 1, 36, 34, 2.25, 4, 5},
       {35, 1.5, 55.5, 52.5, 3.375, 3, 6}, {134, 1, 136, 134, 2.25, 2, 7}, {135, 1, 137, 135, 2.25, 1, 8},
       {11, 1, 13, 11, 2.25, 0, 0},
   };

@@ -39,7 +39,7 @@ class CostlyFrontEnd : public FrontEnd {
   double presentSeconds = 0.005;
   int presentsInMotion = 0;
   std::vector<double> idleReturnLateness;  // how far past the time given each Busy idle returned
-  RecentWorst cost{0.005, 0, 0.05};  // its cost is known from the start
+  RecentWorst cost{0.005, 0, 0.05};        // its cost is known from the start
   // Out of motion a check point presents, as the real front ends do.
   void pump(Console& c) override {
     if (!c.inMotion() && presentOutOfMotion) clock_.advance(presentSeconds);
@@ -105,7 +105,7 @@ TEST(MotorWait, TheMarginFollowsSleepsThatEndLaterWithinAQuarterOfTheWait) {
   EXPECT_GT(r.console.spinMargin(977e-6), 200e-6);
   EXPECT_GT(r.console.spinMargin(977e-6), before);
   EXPECT_LT(r.worstHalfPeriodError(100, 1.0f / 512), 5e-6);  // on time again
-  r.clock.late = 0;  // and it comes down again when the sleeps improve
+  r.clock.late = 0;                                          // and it comes down again when the sleeps improve
   r.worstHalfPeriodError(20000, 1.0f / 512);
   EXPECT_LT(r.console.spinMargin(977e-6), 150e-6);
   // Sleeps later still never make the wait a spin of most of a half period.

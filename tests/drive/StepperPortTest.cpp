@@ -85,7 +85,9 @@ TEST_F(Port, TrapsOtherThanTheExitWaitForTheEndOfAMove) {
   for (auto key : {console::TrapKey::F1, console::TrapKey::F2}) {
     f.console.traps.enable(key);
     StepDrawing press;
-    press.afterClockHigh = [this, key] { f.console.feedKey(key == console::TrapKey::F1 ? console::keys::kF1 : console::keys::kF2); };
+    press.afterClockHigh = [this, key] {
+      f.console.feedKey(key == console::TrapKey::F1 ? console::keys::kF1 : console::keys::kF2);
+    };
     device.bytes.clear();
     port.move(3, Direction::CounterClockwise, StepMode::Full, timing, AfterMove::Idle, press);
     EXPECT_EQ(device.bytes, (std::vector<int>{9, 1, 9, 1, 9, 1, 0}));  // the whole move, uncut
@@ -115,9 +117,16 @@ TEST(DriveScale, DerivesStepsAndAngles) {
     double ratio;
     std::int32_t stepsPerTurn;
     float motorStepAngle;
-  } cases[] = {{200, 1, 200, 1.8f},     {200, 3, 600, 1.8f},       {400, 1, 400, 0.9f},         {200, 0.5, 100, 1.8f},
-               {48, 1, 48, 7.5f},       {32767, 1, 32767, 360.0f / 32767}, {32768, 1, 32768, 360.0f / 32768},
-               {400, 90, 36000, 0.9f}, {400, 720, 288000, 0.9f}, {2000000, 1, 2000000, 360.0f / 2000000}};
+  } cases[] = {{200, 1, 200, 1.8f},
+               {200, 3, 600, 1.8f},
+               {400, 1, 400, 0.9f},
+               {200, 0.5, 100, 1.8f},
+               {48, 1, 48, 7.5f},
+               {32767, 1, 32767, 360.0f / 32767},
+               {32768, 1, 32768, 360.0f / 32768},
+               {400, 90, 36000, 0.9f},
+               {400, 720, 288000, 0.9f},
+               {2000000, 1, 2000000, 360.0f / 2000000}};
   for (const auto& c : cases) {
     MachineConfig m;
     m.stepsPerRev = c.stepsPerRev;
@@ -140,10 +149,11 @@ TEST(DriveScale, TheAngleFallsBackAtTheStepThatReaches359Degrees) {
     long steps;
     std::int32_t stepsPerTurn;
     bool back;
-  } cases[] = {{199, 200, false}, {200, 200, true},      {398, 400, false},       {399, 400, true},
-               {-399, 400, true}, {35899, 36000, false}, {35900, 36000, true},    {287199, 288000, false},
+  } cases[] = {{199, 200, false},      {200, 200, true},        {398, 400, false},     {399, 400, true},
+               {-399, 400, true},      {35899, 36000, false},   {35900, 36000, true},  {287199, 288000, false},
                {287200, 288000, true}, {-287200, 288000, true}, {1999, 2000000, false}};
-  for (const auto& c : cases) EXPECT_EQ(reaches359(c.steps, c.stepsPerTurn), c.back) << c.steps << " of " << c.stepsPerTurn;
+  for (const auto& c : cases)
+    EXPECT_EQ(reaches359(c.steps, c.stepsPerTurn), c.back) << c.steps << " of " << c.stepsPerTurn;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Job records read back at every start: outside input, read as
 // configurations are, and never followed out of lavori/.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,9 @@ TEST(JobFile, RefusesValuesNoRecordHolds) {
     bool reads;
   } cases[] = {
       {"1,20,0,0,0,\"t\"\r\n", true},
-      {"1,20,0,0,1e300,\"t\"\r\n", false},   // steps beyond any integer
-      {"1e300,20,0,0,0,\"t\"\r\n", false},   // a point number beyond any integer
-      {"1,20,0,0,2.5,\"t\"\r\n", false},     // steps are whole
+      {"1,20,0,0,1e300,\"t\"\r\n", false},  // steps beyond any integer
+      {"1e300,20,0,0,0,\"t\"\r\n", false},  // a point number beyond any integer
+      {"1,20,0,0,2.5,\"t\"\r\n", false},    // steps are whole
       {"1,nan,0,0,0,\"t\"\r\n", false},
       {"1,20x,0,0,0,\"t\"\r\n", false},
       {"1,20,0,0,0,\"t\"\r\n2,18.4", true},  // a last row cut mid-write is left out
@@ -140,14 +141,17 @@ TEST(JobSheet, MarksLostStepsAndPointsReachedAgainAndCertifiesOnlyWhatIsKnown) {
     std::vector<std::string> said, notSaid;
   };
   const Case cases[] = {
-      {10, true,
+      {10,
+       true,
        {"ATTENZIONE: passi persi dopo il punto 2, bordo del sensore visto a -7 passi da dove era atteso",
-        "Punti non affidabili: da 2 a 1",
-        "Errore massimo dei punti affidabili: 0.0100 gradi", "Gioco: 10 passi compensati, avvicinamento antiorario",
+        "Punti non affidabili: da 2 a 1", "Errore massimo dei punti affidabili: 0.0100 gradi",
+        "Gioco: 10 passi compensati, avvicinamento antiorario",
         "Sensore ack: ogni passaggio controllato, tolleranza 2 passi"},
        {"0.5000"}},
       // The points made, and apart the one made again.
-      {0, false, {"Gioco: non compensato", "Errore massimo dei passi fatti: 0.5000 gradi", "Punti: 2 (e 1 ripassati)"},
+      {0,
+       false,
+       {"Gioco: non compensato", "Errore massimo dei passi fatti: 0.5000 gradi", "Punti: 2 (e 1 ripassati)"},
        {"Errore massimo del pezzo"}},
       {10, false, {"Errore massimo del pezzo: 0.5000 gradi"}, {"passi persi", "non affidabili"}},
   };

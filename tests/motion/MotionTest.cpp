@@ -159,11 +159,16 @@ TEST_F(MotionFixture, OnlyALongMoveTakesTheStopKeyAndOnlyAnIndexDropsTheRunsKeys
     bool taken;
     int beeps;
   } cases[] = {
-      {MoveKind::Short, console::keys::kEsc, false, 0}, {MoveKind::Long, console::keys::kEsc, true, 0},
-      {MoveKind::Long, " ", false, 0},                  {MoveKind::Index, " ", true, 1},
-      {MoveKind::Index, "b", true, 1},                  {MoveKind::Index, "G", true, 1},
-      {MoveKind::Index, "c", true, 1},                  {MoveKind::Index, "P", false, 0},
-      {MoveKind::Index, console::keys::kEsc, false, 0}, {MoveKind::LongIndex, console::keys::kEsc, true, 0},
+      {MoveKind::Short, console::keys::kEsc, false, 0},
+      {MoveKind::Long, console::keys::kEsc, true, 0},
+      {MoveKind::Long, " ", false, 0},
+      {MoveKind::Index, " ", true, 1},
+      {MoveKind::Index, "b", true, 1},
+      {MoveKind::Index, "G", true, 1},
+      {MoveKind::Index, "c", true, 1},
+      {MoveKind::Index, "P", false, 0},
+      {MoveKind::Index, console::keys::kEsc, false, 0},
+      {MoveKind::LongIndex, console::keys::kEsc, true, 0},
       {MoveKind::LongIndex, " ", true, 1},
   };
   for (const Case& c : cases) {

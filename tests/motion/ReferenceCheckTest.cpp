@@ -72,7 +72,8 @@ struct Walk {
   }
   void move(long steps) {
     check.moveStarted();
-    for (long k = 0; k < std::labs(steps) && !found; ++k) step(steps > 0 ? Direction::CounterClockwise : Direction::Clockwise);
+    for (long k = 0; k < std::labs(steps) && !found; ++k)
+      step(steps > 0 ? Direction::CounterClockwise : Direction::Clockwise);
     if (!found) found = check.moveEnded(table.active());
   }
 };
@@ -92,7 +93,8 @@ std::vector<Machine> machines() {
   for (long lash : {0L, 3L, 10L})
     for (long half : {1L, 20L, 200L})
       for (long tolerance : {2L, 9L})
-        for (Direction a : {Direction::CounterClockwise, Direction::Clockwise}) out.push_back({lash, half, tolerance, a});
+        for (Direction a : {Direction::CounterClockwise, Direction::Clockwise})
+          out.push_back({lash, half, tolerance, a});
   return out;
 }
 

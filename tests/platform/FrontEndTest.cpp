@@ -2,8 +2,9 @@
 // The real window under Xvfb and the real terminal under tmux, driven with
 // real key events and compared with the headless snapshots.
 #include <gtest/gtest.h>
-#include <signal.h>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +25,6 @@ namespace {
 
 // Runs a shell command for the test's set-up; its status where it matters.
 int shell(const std::string& command) { return std::system(command.c_str()); }
-
 
 namespace fs = std::filesystem;
 
@@ -66,7 +66,8 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
   Xvfb x;
   ASSERT_TRUE(x.ready()) << "Xvfb did not start (make deps installs xvfb)";
   Session s;
-  const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
+  const std::string env =
+      "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   const std::string log = (s.dir() / "window.log").string();
   shell(env + "'" TALVERNO_BINARY "' --frontend=window --port=sim --log='" + log + "' >/dev/null 2>&1 & echo $! > '" +
         (s.dir() / "pid").string() + "'");
@@ -89,9 +90,7 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
     }
     return best;
   };
-  auto key = [&](const std::string& keys) {
-    shell(env + "xdotool key --window " + window + " " + keys);
-  };
+  auto key = [&](const std::string& keys) { shell(env + "xdotool key --window " + window + " " + keys); };
   EXPECT_LT(shotMatches("intro"), 0.002);
   key("s");
   EXPECT_LT(shotMatches("menu"), 0.002);
@@ -117,10 +116,12 @@ TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
     for (int px0 = 0; px0 < shot.width; ++px0) {
       const bool inside = px0 >= left && px0 < left + 640 && py >= top && py < top + 480;
       const unsigned char* px = &shot.rgb[static_cast<std::size_t>((py * shot.width + px0) * 3)];
-      if (inside) inner.rgb.insert(inner.rgb.end(), px, px + 3);
-      else borderLit += px[0] || px[1] || px[2];
+      if (inside)
+        inner.rgb.insert(inner.rgb.end(), px, px + 3);
+      else
+        borderLit += px[0] || px[1] || px[2];
     }
-  EXPECT_EQ(borderLit, 0);  // black borders
+  EXPECT_EQ(borderLit, 0);                                 // black borders
   EXPECT_LT(mismatch(inner, headless.png("pos")), 0.002);  // the picture at a whole factor, unstretched
   // F11 and Alt+Enter switch the whole screen on and off; neither is a key
   // of the program (Alt+Enter is not Enter). Xvfb runs no window manager:
@@ -173,32 +174,33 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
   Xvfb x;
   ASSERT_TRUE(x.ready());
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-  Session s;
-  const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
-  const std::string log = (s.dir() / "window.log").string();
-  // On a parallel port seen through the ppdev stand-in: the port is released on the way out.
+    Session s;
+    const std::string env =
+        "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
+    const std::string log = (s.dir() / "window.log").string();
+    // On a parallel port seen through the ppdev stand-in: the port is released on the way out.
 #ifdef __SANITIZE_ADDRESS__
-  const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 ";
+    const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 ";
 #else
-  const std::string asan;
+    const std::string asan;
 #endif
-  const std::string ppdev = (s.dir() / "ppdev.txt").string();
-  shell(env + asan + "LD_PRELOAD='" TALVERNO_PPDEV_SHIM "' TALVERNO_SHIM_LOG='" + ppdev + "' '" TALVERNO_BINARY
-        "' --frontend=window --port=ppdev:/dev/parport0 --log='" + log + "' >/dev/null 2>&1 &");
-  ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
-  sleepMs(300);
-  const pid_t pid = programWith(log);
-  ASSERT_GT(pid, 0);
-  const auto sent = std::chrono::steady_clock::now();
-  kill(pid, sig);
-  const std::string text = waitForExit(log);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  EXPECT_NE(text.find("exit " + std::to_string(128 + sig)), std::string::npos) << sig << "\n" << text;
-  EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
-  EXPECT_LT(took, 1.0) << sig;
-  for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
-  const std::string calls = capture("tail -n 2 '" + ppdev + "' | cut -d' ' -f2-");
-  EXPECT_EQ(calls, "PPRELEASE\nclose\n") << sig;
+    const std::string ppdev = (s.dir() / "ppdev.txt").string();
+    shell(env + asan + "LD_PRELOAD='" TALVERNO_PPDEV_SHIM "' TALVERNO_SHIM_LOG='" + ppdev +
+          "' '" TALVERNO_BINARY "' --frontend=window --port=ppdev:/dev/parport0 --log='" + log + "' >/dev/null 2>&1 &");
+    ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
+    sleepMs(300);
+    const pid_t pid = programWith(log);
+    ASSERT_GT(pid, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    const std::string text = waitForExit(log);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_NE(text.find("exit " + std::to_string(128 + sig)), std::string::npos) << sig << "\n" << text;
+    EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
+    EXPECT_LT(took, 1.0) << sig;
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
+    const std::string calls = capture("tail -n 2 '" + ppdev + "' | cut -d' ' -f2-");
+    EXPECT_EQ(calls, "PPRELEASE\nclose\n") << sig;
   }
 }
 
@@ -231,7 +233,8 @@ TEST(WindowFrontEnd, WaitingForAKeyUsesAtMostOnePercentOfACore) {
   ASSERT_TRUE(x.ready());
   Session s;
   const std::string log = (s.dir() / "idle.log").string();
-  const std::string env = "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
+  const std::string env =
+      "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
   shell(env + "'" TALVERNO_BINARY "' --frontend=window --port=sim --log='" + log + "' >/dev/null 2>&1 &");
   ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
   const pid_t pid = programWith(log);
@@ -280,8 +283,8 @@ class Tmux {
     std::string sanitizers;
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) sanitizers += std::string(name) + "=" + value + " ";
-    shell(tmux() + "new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" +
-          (sanitizers.empty() ? "" : "env " + sanitizers) + command + "\"");
+    shell(tmux() + "new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+          " \"" + (sanitizers.empty() ? "" : "env " + sanitizers) + command + "\"");
   }
   ~Tmux() {
     shell(tmux() + "kill-server 2>/dev/null");
@@ -314,8 +317,9 @@ class Tmux {
 };
 
 std::string terminalCommand(const Session& s, const std::string& term = "xterm-256color") {
-  return "env LANG=C.UTF-8 TERM=" + term + " TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-         "' --frontend=terminal --port=sim --log='" + (s.dir() / "term.log").string() + "'; echo EXITED \\$?; sleep 30";
+  return "env LANG=C.UTF-8 TERM=" + term + " TALVERNO_HOME='" + s.home().string() +
+         "' '" TALVERNO_BINARY "' --frontend=terminal --port=sim --log='" + (s.dir() / "term.log").string() +
+         "'; echo EXITED \\$?; sleep 30";
 }
 
 TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
@@ -408,8 +412,9 @@ TEST(TerminalFrontEnd, AStaleDisplayOpensTheTerminalNotAnInvisibleWindow) {
   t.keys("x");
   ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
   // Asked for, the window is refused with the display named.
-  const std::string out = capture("DISPLAY=:97 SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' timeout 10 '" TALVERNO_BINARY
-                                  "' --frontend=window --port=sim </dev/null 2>&1; echo status $?");
+  const std::string out =
+      capture("DISPLAY=:97 SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() +
+              "' timeout 10 '" TALVERNO_BINARY "' --frontend=window --port=sim </dev/null 2>&1; echo status $?");
   EXPECT_NE(out.find("cannot open a window on the display :97"), std::string::npos) << out;
   EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << "only the program's own words:\n" << out;
   EXPECT_NE(out.find("status 2"), std::string::npos) << out;
@@ -419,8 +424,8 @@ TEST(TerminalFrontEnd, CtrlCEndsAndCtrlZSuspendsAsInEveryTerminalProgram) {
   Session s;
   // An interactive shell with job control, as the user has.
   const std::string run = (s.dir() / "run.sh").string();
-  std::ofstream(run) << "exec env LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-                        "' --frontend=terminal --port=sim\n";
+  std::ofstream(run) << "exec env LANG=C.UTF-8 TERM=xterm-256color TALVERNO_HOME='" + s.home().string() +
+                            "' '" TALVERNO_BINARY "' --frontend=terminal --port=sim\n";
   Tmux t("bash --norc --noprofile -i");
   sleepMs(300);
   t.keys("'sh " + run + "' Enter");
@@ -438,8 +443,8 @@ TEST(TerminalFrontEnd, CtrlCEndsAndCtrlZSuspendsAsInEveryTerminalProgram) {
 
 TEST(TerminalFrontEnd, WithoutAUtf8LocaleAsciiStandsInAndTheEndSaysSo) {
   Session s;
-  Tmux t("env LANG=C LC_ALL=C TERM=xterm-256color TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-         "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30");
+  Tmux t("env LANG=C LC_ALL=C TERM=xterm-256color TALVERNO_HOME='" + s.home().string() +
+         "' '" TALVERNO_BINARY "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30");
   ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
   EXPECT_NE(t.pane().find("Quest'ultimo puo essere mantenuto"), std::string::npos) << t.pane();  // può
   t.keys("F10");
@@ -451,8 +456,9 @@ TEST(TerminalFrontEnd, WithoutAUtf8LocaleAsciiStandsInAndTheEndSaysSo) {
 TEST(TerminalFrontEnd, FunctionKeysAndArrowsUnderEveryCommonTerm) {
   for (const char* term : {"vt100", "linux", "xterm", "xterm-256color", "screen", "tmux-256color"}) {
     Session s;
-    Tmux t(std::string("env LANG=C.UTF-8 TERM=") + term + " TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY
-           "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30", 30);
+    Tmux t(std::string("env LANG=C.UTF-8 TERM=") + term + " TALVERNO_HOME='" + s.home().string() +
+               "' '" TALVERNO_BINARY "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30",
+           30);
     ASSERT_TRUE(t.waitFor("Vuoi configurare")) << term << "\n" << t.pane();
     t.keys("N p r o v a Enter");
     ASSERT_TRUE(t.waitFor("Sei sicuro")) << term << "\n" << t.pane();
@@ -510,7 +516,8 @@ TEST(TerminalFrontEnd, From80x24AWindowOntoTheGridAndItsLegendBelowANotice) {
 
 bool hasBraille(const std::string& pane) {
   for (std::size_t i = 0; i + 2 < pane.size(); ++i)
-    if (static_cast<unsigned char>(pane[i]) == 0xE2 && (static_cast<unsigned char>(pane[i + 1]) & 0xFC) == 0xA0) return true;
+    if (static_cast<unsigned char>(pane[i]) == 0xE2 && (static_cast<unsigned char>(pane[i + 1]) & 0xFC) == 0xA0)
+      return true;
   return false;
 }
 
@@ -522,8 +529,8 @@ TEST(TerminalFrontEnd, ARunCanBeFollowedAtEveryCommonSize) {
     int columns, lines;
     const char* term;
   };
-  for (const Size size : {Size{80, 24, "vt100"}, Size{80, 25, "screen"}, Size{100, 30, "tmux-256color"},
-                          Size{132, 43, "linux"}}) {
+  for (const Size size :
+       {Size{80, 24, "vt100"}, Size{80, 25, "screen"}, Size{100, 30, "tmux-256color"}, Size{132, 43, "linux"}}) {
     const std::string where = std::to_string(size.columns) + "x" + std::to_string(size.lines) + " " + size.term;
     Session s;
     Tmux t(terminalCommand(s, size.term), size.lines, size.columns);

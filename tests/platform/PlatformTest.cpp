@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
-#include <curses.h>
 
+#include <curses.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -23,16 +23,16 @@
 #include <string>
 
 #include "console/Key.hpp"
-#include "host/EventLogFile.hpp"
-#include "host/InstanceLock.hpp"
-#include "frontends/headless/KeyScript.hpp"
 #include "devices/PortChoice.hpp"
 #include "devices/PortDiscovery.hpp"
 #include "devices/PpdevPort.hpp"
 #include "devices/SimPort.hpp"
+#include "frontends/headless/KeyScript.hpp"
 #include "frontends/terminal/ReducedPicture.hpp"
-#include "host/SignalWatch.hpp"
 #include "frontends/terminal/TerminalCells.hpp"
+#include "host/EventLogFile.hpp"
+#include "host/InstanceLock.hpp"
+#include "host/SignalWatch.hpp"
 
 namespace talverno::platform {
 namespace {
@@ -60,7 +60,8 @@ TEST(KeyScript, ParsesKeysWaitsAndSnapshots) {
 
 // Every time field is written whole, however many digits it takes.
 TEST(EventLogFile, WritesTimesOfAnySizeWhole) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("talverno-log-" + std::to_string(getpid()))).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("talverno-log-" + std::to_string(getpid()))).string();
   {
     EventLogFile log(path);
     log.record(1.5, "key a");
@@ -82,7 +83,8 @@ TEST(EventLogFile, WritesTimesOfAnySizeWhole) {
 // mapped shared: no system call per line), and still there after a kill;
 // closed, the file ends at its last line.
 TEST(EventLogFile, EveryLineIsInTheFileAsItHappensAndSurvivesAKill) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("talverno-hold-" + std::to_string(getpid()))).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("talverno-hold-" + std::to_string(getpid()))).string();
   const auto lines = [&] {  // the file's text up to the first NUL, the rest of a chunk after a kill
     std::ifstream in(path, std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -97,7 +99,8 @@ TEST(EventLogFile, EveryLineIsInTheFileAsItHappensAndSurvivesAKill) {
     EXPECT_EQ(lines(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");  // while the motor steps
     log.moveEnds();
   }
-  EXPECT_EQ(std::filesystem::file_size(path), std::string("1.000000 key T\n1.500000 port 11\n1.515625 port 3\n").size());
+  EXPECT_EQ(std::filesystem::file_size(path),
+            std::string("1.000000 key T\n1.500000 port 11\n1.515625 port 3\n").size());
   // A process killed in the middle of a move, past the first chunk.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -123,13 +126,24 @@ TEST(TerminalKeys, DecodesCursesKeys) {
     std::uint32_t code;
     std::string key;
   } cases[] = {
-      {true, KEY_UP, k::kUp},   {true, KEY_DOWN, k::kDown},      {true, KEY_LEFT, k::kLeft},
-      {true, KEY_RIGHT, k::kRight}, {true, static_cast<std::uint32_t>(KEY_F(1)), k::kF1},
-      {true, static_cast<std::uint32_t>(KEY_F(2)), k::kF2}, {true, static_cast<std::uint32_t>(KEY_F(5)), k::kF5},
-      {true, static_cast<std::uint32_t>(KEY_F(10)), k::kF10}, {true, KEY_BACKSPACE, k::kBackspace},
-      {true, KEY_ENTER, k::kEnter}, {false, 27, k::kEsc},    {false, '\r', k::kEnter},
-      {false, 127, k::kBackspace}, {false, 's', "s"},          {false, ' ', " "},
-      {false, U'è', "\x8a"},     {false, U'€', ""},             {false, 3, ""},
+      {true, KEY_UP, k::kUp},
+      {true, KEY_DOWN, k::kDown},
+      {true, KEY_LEFT, k::kLeft},
+      {true, KEY_RIGHT, k::kRight},
+      {true, static_cast<std::uint32_t>(KEY_F(1)), k::kF1},
+      {true, static_cast<std::uint32_t>(KEY_F(2)), k::kF2},
+      {true, static_cast<std::uint32_t>(KEY_F(5)), k::kF5},
+      {true, static_cast<std::uint32_t>(KEY_F(10)), k::kF10},
+      {true, KEY_BACKSPACE, k::kBackspace},
+      {true, KEY_ENTER, k::kEnter},
+      {false, 27, k::kEsc},
+      {false, '\r', k::kEnter},
+      {false, 127, k::kBackspace},
+      {false, 's', "s"},
+      {false, ' ', " "},
+      {false, U'è', "\x8a"},
+      {false, U'€', ""},
+      {false, 3, ""},
       {true, static_cast<std::uint32_t>(KEY_F(3)), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(keyOfCurses(c.keyCode, c.code), c.key) << c.code;
@@ -236,9 +250,9 @@ TEST(TerminalCells, TheKeptReducedPictureFollowsThePixelsTheTextAndTheFit) {
 }
 
 TEST(TerminalCells, AsciiStandsInWithoutUtf8) {
-  const std::pair<char32_t, char> cases[] = {{U'è', 'e'}, {U'ò', 'o'}, {U'°', 'o'}, {U'↑', '^'}, {U'↓', 'v'},
-                                             {U'─', '-'}, {U'│', '|'}, {U'┌', '+'}, {U'A', 'A'}, {0x2800 + 0xFF, '#'},
-                                             {0x2800 + 0x01, '.'}, {U'€', '?'}};
+  const std::pair<char32_t, char> cases[] = {{U'è', 'e'}, {U'ò', 'o'},          {U'°', 'o'},          {U'↑', '^'},
+                                             {U'↓', 'v'}, {U'─', '-'},          {U'│', '|'},          {U'┌', '+'},
+                                             {U'A', 'A'}, {0x2800 + 0xFF, '#'}, {0x2800 + 0x01, '.'}, {U'€', '?'}};
   for (auto [ch, ascii] : cases) EXPECT_EQ(asciiStandIn(ch), ascii) << static_cast<unsigned>(ch);
 }
 
@@ -319,7 +333,8 @@ TEST(Ppdev, RefusedPermissionsSayToJoinTheGroupLp) {
   int status = -1;
   waitpid(child, &status, 0);
   std::remove(node.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 4) GTEST_SKIP() << "this sandbox does not let root drop its privileges";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+    GTEST_SKIP() << "this sandbox does not let root drop its privileges";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
@@ -488,10 +503,8 @@ TEST(PortChoice, AutoUsesTheSimulatedBoardOnlyWithoutAnyPort) {
     bool node = true;    // /dev/parport0 exists
     const char* result;  // the device used, or the fix said
   } cases[] = {
-      {"a port that opens", 0, true, "/dev/parport0"},
-      {"not in group lp", EACCES, true, "group lp"},
-      {"the port busy", EBUSY, true, "Another program"},
-      {"the printer driver holds it", ENXIO, true, "rmmod lp"},
+      {"a port that opens", 0, true, "/dev/parport0"},   {"not in group lp", EACCES, true, "group lp"},
+      {"the port busy", EBUSY, true, "Another program"}, {"the printer driver holds it", ENXIO, true, "rmmod lp"},
       {"ppdev not loaded", 0, false, "modprobe ppdev"},
   };
   for (const auto& c : cases) {
@@ -545,9 +558,9 @@ TEST(TerminalCells, AGridTallerThanTheTerminalShowsAWindowAndItsLegend) {
   ASSERT_EQ(rows.size(), 24u);
   EXPECT_EQ(rows.front(), 1);
   EXPECT_EQ(rows[20], 21);
-  EXPECT_EQ(rows[21], 26);     // a second key line in the bottom band keeps its line
-  EXPECT_EQ(rows[22], 27);     // the prompt under the picture keeps its line
-  EXPECT_EQ(rows.back(), 29);  // the legend on the last line
+  EXPECT_EQ(rows[21], 26);            // a second key line in the bottom band keeps its line
+  EXPECT_EQ(rows[22], 27);            // the prompt under the picture keeps its line
+  EXPECT_EQ(rows.back(), 29);         // the legend on the last line
   rows = windowRows(f, 24, 25, top);  // a change low down moves the window just enough
   EXPECT_EQ(rows.front(), 5);
   EXPECT_EQ(rows[20], 25);

@@ -2,6 +2,7 @@
 // The conversation with a ppdev port, seen at the system-call boundary: the
 // real program runs with a stand-in for the driver preloaded.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,8 +68,10 @@ TEST(PpdevConversation, ATypicalRunAndEveryWayOut) {
     std::string name, script;
     int status;
   } ways[] = {
-      {"F10", "N prova <Enter> S x <Up> <Up> <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N " + repeat("<Space>", 15) +
-                  "<F2> <F10> x", 0},
+      {"F10",
+       "N prova <Enter> S x <Up> <Up> <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N " +
+           repeat("<Space>", 15) + "<F2> <F10> x",
+       0},
       {"an error screen, then F10", "N nofile <Enter> S x <F10> <Enter> x", 0},
   };
   for (const auto& way : ways) {
@@ -100,7 +103,7 @@ TEST(PpdevConversation, TheStatusLinesAreReadAtTheirPins) {
     int status;
     const char* seen;
   } cases[] = {
-      {"ack", 64, "input ack 1"},  {"ack", 0, "input ack 0"},       {"busy", 0, "input busy 1"},
+      {"ack", 64, "input ack 1"},    {"ack", 0, "input ack 0"},        {"busy", 0, "input busy 1"},
       {"busy", 128, "input busy 0"}, {"select", 16, "input select 1"}, {"error", 8, "input error 1"},
   };
   for (const Case& c : cases) {
@@ -119,11 +122,13 @@ TEST(PpdevConversation, TheStatusLinesAreReadAtTheirPins) {
 
 TEST(PpdevConversation, ASignalEndsTheRunWithThePortReleased) {
   Session s;
-  const long pid = s.startInBackground("N prova <Enter> S x <Up> <wait 60> x", "--port=ppdev:/dev/parport0", shimEnvironment(s));
+  const long pid =
+      s.startInBackground("N prova <Enter> S x <Up> <wait 60> x", "--port=ppdev:/dev/parport0", shimEnvironment(s));
   ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   kill(static_cast<pid_t>(pid), SIGTERM);
-  for (int i = 0; i < 40 && kill(static_cast<pid_t>(pid), 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 40 && kill(static_cast<pid_t>(pid), 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::vector<Call> c = calls((s.dir() / "ppdev.txt").string());
   ASSERT_GE(c.size(), 2u);
   EXPECT_EQ(c[c.size() - 2].what, "PPRELEASE");

@@ -3,23 +3,23 @@
 // where the process may, and say how to allow it where it may not; the
 // latency probe measures the same wait.
 #include <gtest/gtest.h>
+
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <signal.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <fstream>
-#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include "tools/LatencyTest.hpp"
 #include "support/SessionRunner.hpp"
+#include "tools/LatencyTest.hpp"
 
 namespace talverno::testing {
 namespace {
@@ -98,7 +98,8 @@ TEST(RealTimeMoves, AMoveRunsUnderFifoAndAtNormalPriorityBetweenMoves) {
     EXPECT_GT(locked, 0);  // sanitizer shadow memory cannot be locked: left unlocked there
   }
   EXPECT_EQ(lockedAfter, 0);
-  EXPECT_LT(residentAfter - residentBefore, 8 * 1024) << residentBefore << " kB before, " << residentAfter << " kB after";
+  EXPECT_LT(residentAfter - residentBefore, 8 * 1024)
+      << residentBefore << " kB before, " << residentAfter << " kB after";
 }
 
 TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
@@ -114,8 +115,8 @@ TEST(RealTimeMoves, RefusedItSaysOnceHowToAllowIt) {
                                          std::filesystem::perms::others_exec);
   s.useBinary(copy);
   // As nobody, with no RLIMIT_RTPRIO: a short test revolution, then the key script runs out.
-  const int status = s.run("S 2 R R R R T", "--clock=real",
-                           "ulimit -r 0; setpriv --reuid=65534 --regid=65534 --clear-groups env ");
+  const int status =
+      s.run("S 2 R R R R T", "--clock=real", "ulimit -r 0; setpriv --reuid=65534 --regid=65534 --clear-groups env ");
   EXPECT_EQ(status, 3);
   const std::string err = s.stderrText();
   EXPECT_NE(err.find("real-time scheduling was refused"), std::string::npos) << err;
@@ -133,8 +134,12 @@ TEST(LatencyTest, JudgesTheTypicalSecondOnLinuxCncsScaleAndReportsStallsBeside) 
     double tail;
     const char* verdict;
     int denominator;  // 1/N s; 0 for none
-  } cases[] = {{10e-6, "very good", 512}, {30e-6, "usable", 512}, {60e-6, "poor", 256}, {80e-6, "poor", 256},
-               {4e-3, "unusable for software steps", 4}, {30e-3, "unusable for software steps", 0}};
+  } cases[] = {{10e-6, "very good", 512},
+               {30e-6, "usable", 512},
+               {60e-6, "poor", 256},
+               {80e-6, "poor", 256},
+               {4e-3, "unusable for software steps", 4},
+               {30e-3, "unusable for software steps", 0}};
   for (const Case& c : cases) {
     for (const bool stall : {false, true}) {
       std::vector<double> lateness;

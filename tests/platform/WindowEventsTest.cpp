@@ -2,6 +2,7 @@
 // The window's wait inside a motor move: back when its time is up, and woken
 // at once by an event, also by one Xlib has already read off the connection.
 #include <gtest/gtest.h>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -56,7 +56,8 @@ TEST(Backlash, RandomArrowsReachEveryPositionExactlyWithTakeUp) {
       const long zero = table.front();
       EXPECT_LE(std::labs(zero), 2L * lash);
       for (std::size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ(table[i] - zero, expected[i]) << "lash " << lash << ", " << approach << ", move " << i << " in " << keys;
+        EXPECT_EQ(table[i] - zero, expected[i])
+            << "lash " << lash << ", " << approach << ", move " << i << " in " << keys;
     }
   }
 }
@@ -82,9 +83,10 @@ TEST(Backlash, TheAutomaticRunReachesEveryPointAndTheReference) {
   for (const int lash : {2, 5}) {
     Session s;
     putMachine(s, "backlash_degrees = " + std::to_string(1.8 * lash) + "\n");
-    s.run("N m <Enter> S x <Up> <Space> A 100 <Enter> 4 <Enter> 20 <Enter> 8 <Enter> O N <Space> <Space> C "
-          "<Space> <Space> <Space> <Space> <Space> <Space> <Space> <F2> <F10> x",
-          "--port=sim:backlash=" + std::to_string(lash));
+    s.run(
+        "N m <Enter> S x <Up> <Space> A 100 <Enter> 4 <Enter> 20 <Enter> 8 <Enter> O N <Space> <Space> C "
+        "<Space> <Space> <Space> <Space> <Space> <Space> <Space> <F2> <F10> x",
+        "--port=sim:backlash=" + std::to_string(lash));
     const std::vector<long> table = tablePositions(s);
     // Preload, Up, the take-up before point 1, points 2 and 3, C, the run
     // again to point 8, then F2 round to the reference.
@@ -126,8 +128,10 @@ std::vector<std::pair<double, double>> pulses(const Session& s) {
   for (const LogEvent& e : s.log()) {
     if (e.event.rfind("port ", 0) != 0) continue;
     const int b = std::stoi(e.event.substr(5));
-    if (b & 8) high = e.seconds;
-    else if (high >= 0) out.emplace_back(high, e.seconds - high), high = -1;
+    if (b & 8)
+      high = e.seconds;
+    else if (high >= 0)
+      out.emplace_back(high, e.seconds - high), high = -1;
   }
   return out;
 }
@@ -155,8 +159,7 @@ TEST(Ramp, AMoveFollowsItsScheduleAndASingleStepIsNotRamped) {
   }
   for (std::size_t k = 4; k + 4 < delay.size(); ++k) EXPECT_NEAR(delay[k], 0.03125, 2e-5) << k;
   // Each step starts when the one before it ends: the schedule never drifts.
-  for (std::size_t i = 2; i < all.size(); ++i)
-    EXPECT_NEAR(all[i].first - all[i - 1].first, delay[i - 2], 2e-5) << i;
+  for (std::size_t i = 2; i < all.size(); ++i) EXPECT_NEAR(all[i].first - all[i - 1].first, delay[i - 2], 2e-5) << i;
 }
 
 }  // namespace
@@ -189,7 +192,8 @@ TEST(BacklashMeasurement, ALashThatCannotBeSavedHoldsForTheSession) {
   Session s;
   putMachine(s, "");
   std::filesystem::create_directory(s.home() / "m.ini");
-  s.run("N m <Enter> S x M " + repeat("<Space>", 8) + " S S <snap unsaved> x <snap pos> <F10> x", "--port=sim:backlash=7");
+  s.run("N m <Enter> S x M " + repeat("<Space>", 8) + " S S <snap unsaved> x <snap pos> <F10> x",
+        "--port=sim:backlash=7");
   EXPECT_AT(s, "unsaved", 14, 12, "Gioco non salvato: vale fino all'uscita.");
   EXPECT_AT(s, "pos", 26, 20, "M = Gioco 7 passi, antiorario");
   EXPECT_NE(s.stderrText().find("the measured backlash was not saved"), std::string::npos) << s.stderrText();
@@ -198,8 +202,9 @@ TEST(BacklashMeasurement, ALashThatCannotBeSavedHoldsForTheSession) {
 TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
   Session s;
   putMachine(s, "");
-  s.run("N m <Enter> S x <snap pos> M <snap dial> " + repeat("<Space>", 8) + " <snap counted> S <snap result> S <F10> x",
-        "--port=sim:backlash=7");
+  s.run(
+      "N m <Enter> S x <snap pos> M <snap dial> " + repeat("<Space>", 8) + " <snap counted> S <snap result> S <F10> x",
+      "--port=sim:backlash=7");
   EXPECT_AT(s, "pos", 26, 20, "M = Misura del gioco");
   EXPECT_AT(s, "dial", 2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
   EXPECT_AT(s, "counted", 14, 12, "Passi fatti in senso orario : 8 ");
@@ -211,7 +216,8 @@ TEST(BacklashMeasurement, FindsTheSimulatedLashAndSavesIt) {
   const std::size_t first = table.size() - 8;
   for (std::size_t i = first; i < first + 7; ++i) EXPECT_EQ(table[i], table[first - 1]) << i;
   EXPECT_EQ(table.back(), table[first - 1] - 2);
-  EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 12.6\n"), std::string::npos) << fileText(s.home() / "m.ini");
+  EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 12.6\n"), std::string::npos)
+      << fileText(s.home() / "m.ini");
   EXPECT_EQ(lashOnReload(s, 29), "M = Gioco 7 passi, antiorario");
 }
 
@@ -223,7 +229,8 @@ TEST(BacklashMeasurement, StopsAtATurnAndSavesOnlyWhatTheNextLoadTakes) {
   s.run("N m <Enter> S x M " + repeat("<Space>", 250) + " <snap turn> S <snap result> S <F10> x");
   EXPECT_AT(s, "turn", 14, 12, "Passi fatti in senso orario : 200 ");
   EXPECT_AT(s, "turn", 16, 3, "Un giro intero senza che la lancetta si muova");
-  EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 358.2\n"), std::string::npos) << fileText(s.home() / "m.ini");
+  EXPECT_NE(fileText(s.home() / "m.ini").find("backlash_degrees = 358.2\n"), std::string::npos)
+      << fileText(s.home() / "m.ini");
   EXPECT_EQ(lashOnReload(s, 31), "M = Gioco 199 passi, antiorario");
 }
 
@@ -246,7 +253,8 @@ TEST(MachineSettingsSession, AnUnknownKeyIsShownOnTheSummaryAndNeverSentRawToThe
   EXPECT_EQ(s.stderrText().find('\x1b'), std::string::npos) << s.stderrText();
   EXPECT_NE(s.stderrText().find("the key \\x1B]0;owned\\x07 is not one"), std::string::npos) << s.stderrText();
   bool shown = false;
-  for (const std::string& row : s.rows("summary")) shown = shown || row.find("backlash_degree sconosciuta") != std::string::npos;
+  for (const std::string& row : s.rows("summary"))
+    shown = shown || row.find("backlash_degree sconosciuta") != std::string::npos;
   EXPECT_TRUE(shown);
 }
 

@@ -106,7 +106,8 @@ TEST(ReferenceSensor, WholeRunsWithoutSlipNeverStop) {
     putMachine(s, "index_input = ack\n");
     std::string run = "<Space> A 100 <Enter> 4 <Enter> 40 <Enter> 24 <Enter> " + std::string(sense) + " N ";
     // Two whole runs and their completions, a clear, arrows and B and G.
-    s.run("N m <Enter> S x R " + run + repeat("<Space>", 23) + "<F2> R <Up> <Up> " + run + "<Space> <Space> B G 2 0 "
+    s.run("N m <Enter> S x R " + run + repeat("<Space>", 23) + "<F2> R <Up> <Up> " + run +
+          "<Space> <Space> B G 2 0 "
           "<Enter> C <Space> G 2 4 <Enter> <F2> <snap end> <F10> x");
     EXPECT_EQ(s.count("lost steps"), 0) << sense;
     bool ended = false;
@@ -255,10 +256,13 @@ std::string handshake(const Session& s) {
 // A command of the mill: the line goes active for 100 ms, `after` seconds
 // after the last; kIdle first brings it to its idle level (the simulated
 // board's status lines start high).
-std::string pulse(double after) { return "<wait " + std::to_string(after) + "> <input busy 1> <wait 0.1> <input busy 0> "; }
+std::string pulse(double after) {
+  return "<wait " + std::to_string(after) + "> <input busy 1> <wait 0.1> <input busy 0> ";
+}
 const std::string kIdle = "<input busy 0> ";
 
-const std::string kMill = "trigger_input = busy\ndone_output = d4\ndone_pulse_seconds = 0.5\nclamp_output = d5\nclamp_settle_seconds = 0.5\n";
+const std::string kMill =
+    "trigger_input = busy\ndone_output = d4\ndone_pulse_seconds = 0.5\nclamp_output = d5\nclamp_settle_seconds = 0.5\n";
 
 TEST(IndexInput, EveryCommandOfTheMillIsOneIndexAndOneDoneTheLastOneToo) {
   // 8 divisions of 30 steps; a command every 3 s, the last after point 8.
@@ -266,7 +270,8 @@ TEST(IndexInput, EveryCommandOfTheMillIsOneIndexAndOneDoneTheLastOneToo) {
   putMachine(s, kMill);
   std::string commands;
   for (int i = 0; i < 8; ++i) commands += pulse(3);
-  s.run("N m <Enter> S x <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 8 <Enter> O N " + kIdle + commands + "<wait 3> <snap after> <F10> x");
+  s.run("N m <Enter> S x <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 8 <Enter> O N " + kIdle + commands +
+        "<wait 3> <snap after> <F10> x");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-60, -120, -180, -240, -300, -360, -420, -480}));
   // Each index: released, its steps, engaged, done; the run left at the end.
   std::string expected = "E";
@@ -335,10 +340,10 @@ TEST(Outputs, ClampAndDoneAroundEveryMoveInOrder) {
   EXPECT_EQ(changes[0].clamp, 1);
   for (int m = 0; m < 2; ++m) {
     const Change* c = &changes[1 + 4 * m];
-    EXPECT_EQ(c[0].clamp, 0);                         // released
-    EXPECT_EQ(c[1].clamp, 1);                         // engaged after the move
-    EXPECT_EQ(c[2].done, 1);                          // the pulse
-    EXPECT_NEAR(c[2].t - c[1].t, 0.1, 1e-3);          // after the settle
+    EXPECT_EQ(c[0].clamp, 0);                 // released
+    EXPECT_EQ(c[1].clamp, 1);                 // engaged after the move
+    EXPECT_EQ(c[2].done, 1);                  // the pulse
+    EXPECT_NEAR(c[2].t - c[1].t, 0.1, 1e-3);  // after the settle
     EXPECT_EQ(c[3].done, 0);
     EXPECT_NEAR(c[3].t - c[2].t, 0.2, 1e-3);
     if (m == 0) {

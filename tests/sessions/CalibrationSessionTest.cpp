@@ -66,7 +66,8 @@ TEST(CalibrationSession, AHalfStepCounterClockwiseTestMakes400Steps) {
 
 TEST(CalibrationSession, StepCountFloorAndDelayCycle) {
   Session s;
-  s.run("S 2 " + repeat("-", 192) + "<snap eight> - - <snap still> R R R R <snap r4> R <snap r5> R <snap r6> R R R R <snap r10>");
+  s.run("S 2 " + repeat("-", 192) +
+        "<snap eight> - - <snap still> R R R R <snap r4> R <snap r5> R <snap r6> R R R R <snap r10>");
   EXPECT_AT(s, "eight", 12, 32, " 8 ");
   EXPECT_AT(s, "still", 12, 32, " 8 ");
   EXPECT_AT(s, "r4", 7, 52, " 1.953125E-03 ");
@@ -92,7 +93,7 @@ TEST(CalibrationSession, AKeyTypedDuringTheTestIsReadByTheQuestion) {
   EXPECT_AT(s, "back", 12, 32, " 201 ");  // the tested values, not the defaults
   EXPECT_GT(s.timeOf("key N"), s.timeOf("port 11"));
   EXPECT_LT(s.timeOf("key N"), s.timeOf("port 0", 2));  // pressed during the move
-  EXPECT_EQ(s.count("port 11"), 201);  // the whole revolution was made
+  EXPECT_EQ(s.count("port 11"), 201);                   // the whole revolution was made
 }
 
 TEST(CalibrationSession, HelpPagesRestartWithF1AndKeepF5AndF10) {

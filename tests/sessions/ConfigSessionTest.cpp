@@ -20,7 +20,8 @@ std::string fileText(const std::filesystem::path& p) {
 TEST(ConfigSession, TheFirstRunCreatesProvaAndLoadsIt) {
   Session s;
   s.run("N <snap listing> prova <Enter> <snap sure> S <snap summary> x <snap pos>");
-  EXPECT_EQ(fileText(s.home() / "prova.tav"), tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  EXPECT_EQ(fileText(s.home() / "prova.tav"),
+            tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
   EXPECT_EQ(s.text("listing", 3, 1, static_cast<int>(s.home().string().size())), s.home().string());
   EXPECT_AT(s, "listing", 4, 1, "prova   .tav      ");
   EXPECT_AT(s, "listing", 5, 1, " ");
@@ -44,7 +45,8 @@ TEST(ConfigSession, ACalibrationSavedUnderANewNameLoadsBack) {
   EXPECT_AT(s, "confirm", 12, 1, "     Digita il nome del file di configurazione (max 8 caratteri) ? mio");
   EXPECT_AT(s, "saved", 12, 12, "Dati salvati nel file di configurazione di nome mio.tav");
   EXPECT_AT(s, "confirm", 23, 1, "  ESC = Riconfigura       S = ");
-  EXPECT_EQ(fileText(s.home() / "mio.tav"), tavFile("mio.tav", " BIPOLARE ", 202, "passo intero", 0.03125, "riduzione ", 1));
+  EXPECT_EQ(fileText(s.home() / "mio.tav"),
+            tavFile("mio.tav", " BIPOLARE ", 202, "passo intero", 0.03125, "riduzione ", 1));
   Session again;
   again.putFile("mio.tav", fileText(s.home() / "mio.tav"));
   again.run("N MIO <Enter> S <snap summary>");  // the old system ignored case
@@ -69,7 +71,8 @@ TEST(ConfigSession, AnUntriedMotorSavesAndMovesAtTheCalibrationsStartingDelay) {
     s.run(std::string(c.toSave) + " <snap warning> S r <Enter> S x <Up> <Up>");
     EXPECT_AT(s, "warning", 8, 16, c.firstWarning);
     EXPECT_AT(s, "warning", 12, 18, "      (Ritardo tra i passi .03125 secondi)      ");
-    EXPECT_EQ(fileText(s.home() / "r.tav"), tavFile("r.tav", c.motorLabel, 200, "passo intero", 0.03125, "riduzione ", 2.5));
+    EXPECT_EQ(fileText(s.home() / "r.tav"),
+              tavFile("r.tav", c.motorLabel, 200, "passo intero", 0.03125, "riduzione ", 2.5));
     std::string why;
     EXPECT_TRUE(pulsesLast(s.log(), 0.03125 / 2, 1e-5, why)) << why;
     EXPECT_EQ(s.count("port 9"), 2);  // two counter-clockwise steps
@@ -95,7 +98,7 @@ TEST(ConfigSession, AHalfStepFileShowsItsCountAndRunsDoubled) {
   EXPECT_AT(s, "summary", 10, 20, "con N° -----  200  ----- passi per giro");
   EXPECT_AT(s, "pos", 1, 25, " Funzionamento a mezzo passo ");
   EXPECT_AT(s, "pos", 2, 11, "  0.90");  // 400 steps a turn
-  EXPECT_EQ(s.count("port 5"), 1);  // counter-clockwise half step: 13 then 5
+  EXPECT_EQ(s.count("port 5"), 1);       // counter-clockwise half step: 13 then 5
 }
 
 // A step-mode label of neither kind is shown as the file has it, and is
@@ -104,8 +107,9 @@ TEST(ConfigSession, AnUnknownStepModeLabelIsShownAsReadAndIsFullStep) {
   Session s;
   s.putFile("half.tav", tavFile("half.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
   s.putFile("upper.tav", tavFile("upper.tav", " BIPOLARE ", 200, "MEZZO PASSO", 0.03125, "riduzione ", 1));
-  s.run("N upper <Enter> S <snap fresh> x <Up> <snap freshPos> <Esc> <Esc> N half <Enter> S x <Esc> <Esc> "
-        "N upper <Enter> S <snap after> x <Up> <snap afterPos>");
+  s.run(
+      "N upper <Enter> S <snap fresh> x <Up> <snap freshPos> <Esc> <Esc> N half <Enter> S x <Esc> <Esc> "
+      "N upper <Enter> S <snap after> x <Up> <snap afterPos>");
   for (const char* summary : {"fresh", "after"}) {
     EXPECT_AT(s, summary, 11, 20, "e movimento del motore a -----   MEZZO PASSO") << summary;
     EXPECT_AT(s, summary, 10, 20, "con N° -----  200  ----- passi per giro") << summary;
@@ -127,7 +131,8 @@ TEST(ConfigSession, TheStoredNameAndAMultiplicationRatioAreShown) {
 TEST(ConfigSession, BrokenFilesShowTheErrorScreen) {
   Session s;
   s.putFile("zero.tav", tavFile("zero.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 0));
-  s.putFile("short.tav", tavFile("short.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1).substr(0, 200));
+  s.putFile("short.tav",
+            tavFile("short.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1).substr(0, 200));
   s.run("N zero <Enter> S <snap e1> x short <Enter> S <snap e2> x <snap listing>");
   EXPECT_AT(s, "e1", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
   EXPECT_AT(s, "e2", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
@@ -158,7 +163,8 @@ TEST(ConfigSession, ASaveThatFailsShowsTheErrorScreenAndKeepsTheOldFile) {
   EXPECT_AT(s, "error", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE");
   EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE PRESENTI");
   EXPECT_TRUE(std::filesystem::is_directory(s.home() / "blocked.tav" / "keep"));
-  EXPECT_EQ(fileText(s.home() / "prova.tav"), tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
+  EXPECT_EQ(fileText(s.home() / "prova.tav"),
+            tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
   std::size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(s.home())) entries += e.path().filename() != "keep";
   EXPECT_EQ(entries, 2u);  // prova.tav and blocked.tav: no temporary file left behind
@@ -198,13 +204,18 @@ TEST(ConfigSession, FilesOfEveryEarlierSaveLoadAsBefore) {
     const char* mode;
     double ratio;
     const char* stepAngle;  // one Up on the positioning screen
-  } cases[] = {{200, "passo intero", 1, "  1.80"}, {200, "mezzo passo", 1, "  0.90"},
-               {400, "mezzo passo", 1, "  0.45"},  {48, "passo intero", 0.5, " 15.00"}};
+  } cases[] = {{200, "passo intero", 1, "  1.80"},
+               {200, "mezzo passo", 1, "  0.90"},
+               {400, "mezzo passo", 1, "  0.45"},
+               {48, "passo intero", 0.5, " 15.00"}};
   for (const auto& c : cases) {
     Session s;
-    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", c.steps, c.mode, 0.03125, c.ratio >= 1 ? "riduzione " : "moltiplicazione ", c.ratio));
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", c.steps, c.mode, 0.03125,
+                               c.ratio >= 1 ? "riduzione " : "moltiplicazione ", c.ratio));
     s.run("N m <Enter> S <snap summary> x <Up> <snap up>");
-    EXPECT_AT(s, "summary", 10, 20, "con N° -----  " + std::to_string(static_cast<int>(c.steps)) + "  ----- passi per giro") << c.steps;
+    EXPECT_AT(s, "summary", 10, 20,
+              "con N° -----  " + std::to_string(static_cast<int>(c.steps)) + "  ----- passi per giro")
+        << c.steps;
     EXPECT_AT(s, "up", 2, 1, std::string("          ") + c.stepAngle) << c.steps << " " << c.mode;
   }
 }

@@ -16,7 +16,8 @@ namespace {
 std::string loadM() { return "N m <Enter> S x "; }
 
 void putConfig(Session& s, double steps, double ratio, const char* mode = "passo intero") {
-  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", steps, mode, 0.03125, ratio >= 1 ? "riduzione " : "moltiplicazione ", ratio));
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", steps, mode, 0.03125,
+                             ratio >= 1 ? "riduzione " : "moltiplicazione ", ratio));
 }
 
 int countPulses(const std::vector<int>& bytes, int high) {
@@ -27,8 +28,10 @@ int countPulses(const std::vector<int>& bytes, int high) {
 
 TEST(DivisionSession, TheTypicalRunOfSixteenDivisions) {
   Session s;
-  s.run(routes::toPositioning() + "<Up> <Up> <Up> <Space> <snap mode> A <snap inputs> 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O "
-        "N <snap first> " + repeat("<Space>", 15) + "<snap last> <F2> <snap endscreen> <F10> <snap closing> x");
+  s.run(routes::toPositioning() +
+        "<Up> <Up> <Up> <Space> <snap mode> A <snap inputs> 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O "
+        "N <snap first> " +
+        repeat("<Space>", 15) + "<snap last> <F2> <snap endscreen> <F10> <snap closing> x");
   EXPECT_AT(s, "mode", 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
   EXPECT_AT(s, "inputs", 7, 1, "              divisioni -  2  3  4  6  8  12  16  24  48 ");
   EXPECT_AT(s, "first", 1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
@@ -74,7 +77,7 @@ TEST(DivisionSession, PositioningStepsAndFallsBackAt359) {
   EXPECT_AT(s, "u201", 2, 1, "            1.80  1°48'00\"                                       1 ");
   EXPECT_EQ(s.row("u201", 3), std::string(80, ' '));
   auto png = s.png("start");
-  EXPECT_EQ(png.colour(0, 49), 14);  // the yellow border of the viewport
+  EXPECT_EQ(png.colour(0, 49), 14);     // the yellow border of the viewport
   EXPECT_EQ(png.colour(230, 240), 15);  // the dashed cross
   EXPECT_EQ(png.colour(238, 240), 0);
   EXPECT_EQ(png.colour(423, 240), 15);  // the marker at 0 degrees
@@ -95,7 +98,8 @@ TEST(DivisionSession, HalfStepsFallBackBeforeTheFullTurn) {
 
 TEST(DivisionSession, TheHelpAndTheModeChoiceReturnWhereTheyShould) {
   Session s;
-  s.run(routes::toPositioning() + "<Up> <F1> <snap p1> x <snap p2> x <snap pos> <Space> <F1> x x <snap mode> <Esc> <snap again>");
+  s.run(routes::toPositioning() +
+        "<Up> <F1> <snap p1> x <snap p2> x <snap pos> <Space> <F1> x x <snap mode> <Esc> <snap again>");
   EXPECT_AT(s, "p1", 1, 24, "   GUIDA POSIZIONAMENTO DEL PEZZO");
   EXPECT_AT(s, "p2", 24, 16, "F1 = PER RIVEDERE");
   EXPECT_AT(s, "pos", 2, 1, "            0.00");  // drawn again with the angle back at 0
@@ -106,8 +110,10 @@ TEST(DivisionSession, TheHelpAndTheModeChoiceReturnWhereTheyShould) {
 
 TEST(DivisionSession, InputChecksRefuseWhatCannotBeMade) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> A 0 <Enter> <snap zero> 100 <Enter> 10 <Enter> 45 <Enter> <snap material> N "
-        "100 <Enter> 9.9 <Enter> 45 <Enter> <snap nomaterial> 1 <Enter> 49 <Enter> 18 <Enter> <snap angle> x 16 <Enter> <snap dir>");
+  s.run(routes::toPositioning() +
+        "<Space> A 0 <Enter> <snap zero> 100 <Enter> 10 <Enter> 45 <Enter> <snap material> N "
+        "100 <Enter> 9.9 <Enter> 45 <Enter> <snap nomaterial> 1 <Enter> 49 <Enter> 18 <Enter> <snap angle> x 16 "
+        "<Enter> <snap dir>");
   EXPECT_AT(s, "zero", 10, 21, "DIAMETRO DELL'OGGETTO DA DIVIDERE  ? ");
   EXPECT_AT(s, "material", 14, 1, std::string(80, '*'));
   EXPECT_AT(s, "material", 17, 1, "**   IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE   **");
@@ -120,7 +126,8 @@ TEST(DivisionSession, InputChecksRefuseWhatCannotBeMade) {
 
 TEST(DivisionSession, InterferenceAsksTheToolAgain) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 7.81 <Enter> 20 <Enter> 16 <Enter> <snap warn> x <snap again> "
+  s.run(routes::toPositioning() +
+        "<Space> A 100 <Enter> 7.81 <Enter> 20 <Enter> 16 <Enter> <snap warn> x <snap again> "
         "7.8 <Enter> 20 <Enter> 16 <Enter> <snap dir>");
   EXPECT_AT(s, "warn", 15, 31, "INTERFERENZA DIVISIONI !");
   EXPECT_AT(s, "warn", 22, 1, std::string(80, '*'));
@@ -144,7 +151,9 @@ TEST(DivisionSession, FractionalDivisionsMoveWholeSteps) {
 TEST(DivisionSession, ATurnOfNoWholeStepsIsJudgedOnTheStepsMade) {
   Session s;
   putConfig(s, 50, 1.25);
-  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> <snap note> 2.5 <Enter> <snap refused> x 2 <Enter> O N <Space> <snap run>");
+  s.run(loadM() +
+        "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> <snap note> 2.5 <Enter> <snap refused> x 2 <Enter> O N <Space> "
+        "<snap run>");
   EXPECT_AT(s, "note", 7, 1, "              divisioni -  2  31  62 ");
   EXPECT_AT(s, "note", 24, 1, " NOTA : un giro del pezzo è di 62.5 passi, le divisioni si fanno su 62 passi");
   EXPECT_AT(s, "refused", 15, 8, "L'angolo al centro tra due divisioni contigue non è divisibile per");
@@ -165,7 +174,8 @@ TEST(DivisionSession, SixtyPointsReuseTheTableFromTheTop) {
 TEST(DivisionSession, PointNumbersFrom1000GetThePercentMark) {
   Session s;
   putConfig(s, 200, 10);  // 2000 steps a turn, 1000 divisions of 2 steps
-  s.run(loadM() + "<Space> A 100 <Enter> 0.1 <Enter> 40 <Enter> 1000 <Enter> O N " + repeat("<Space>", 999) + "<snap run>");
+  s.run(loadM() + "<Space> A 100 <Enter> 0.1 <Enter> 40 <Enter> 1000 <Enter> O N " + repeat("<Space>", 999) +
+        "<snap run>");
   EXPECT_AT(s, "run", 32, 1, "  999");
   // the rest of the row moves right by the two extra characters
   EXPECT_AT(s, "run", 33, 1, "  %1000       39.999     0.251          359.64                         1998 ");
@@ -177,7 +187,8 @@ TEST(DivisionSession, F2DuringAMoveWaitsForItsEnd) {
   putConfig(s, 200, 1);
   // 100 steps a division at 32 steps a second: F2 one second into the move,
   // a second F2 during the completion. The division ends, one completion follows.
-  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 2 <Enter> O N <Space> <wait 1> <F2> <wait 4> <F2> "
+  s.run(loadM() +
+        "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 2 <Enter> O N <Space> <wait 1> <F2> <wait 4> <F2> "
         "<snap endscreen>");
   EXPECT_EQ(countPulses(s.portBytes(), 11), 100 + 100);
   EXPECT_EQ(s.count("trap F2"), 1);
@@ -188,7 +199,8 @@ TEST(DivisionSession, F2DuringAMoveWaitsForItsEnd) {
 
 TEST(DivisionSession, ClearReturnsToTheReferenceAndReenablesHelp) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> A N <Space> <Space> <F1> <snap nohelp> "
+  s.run(routes::toPositioning() +
+        "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> A N <Space> <Space> <F1> <snap nohelp> "
         "C <snap cleared> <F1> <snap help>");
   EXPECT_EQ(s.count("trap F1"), 1);  // refused after the first space, alive after C
   EXPECT_EQ(countPulses(s.portBytes(), 9), 6 + 42);
@@ -200,7 +212,9 @@ TEST(DivisionSession, ClearReturnsToTheReferenceAndReenablesHelp) {
 TEST(DivisionSession, TheDrawingOfFourDivisions) {
   Session s;
   putConfig(s, 200, 1);
-  s.run(loadM() + "<Space> A 100 <Enter> 2 <Enter> 40 <Enter> 4 <Enter> O N <Space> <Space> <Space> <snap run> <F2> <snap endscreen>");
+  s.run(loadM() +
+        "<Space> A 100 <Enter> 2 <Enter> 40 <Enter> 4 <Enter> O N <Space> <Space> <Space> <snap run> <F2> <snap "
+        "endscreen>");
   auto png = s.png("run");
   // The dashed reference radius from the centre to (480, 240), then chords
   // to (320, 400), (160, 240) and (320, 80); each chord starts on the pixel
@@ -214,12 +228,13 @@ TEST(DivisionSession, TheDrawingOfFourDivisions) {
   EXPECT_EQ(png.colour(320, 80), 13);
   for (auto [x, y] : {std::pair{484, 240}, {320, 404}, {156, 240}, {320, 76}})
     EXPECT_EQ(png.colour(x, y), 13) << x << "," << y;  // the tool circles, radius 4
-  EXPECT_EQ(countPulses(s.portBytes(), 11), 200);  // 150, then 50 for F2
+  EXPECT_EQ(countPulses(s.portBytes(), 11), 200);      // 150, then 50 for F2
 }
 
 TEST(DivisionSession, TheEndScreenLeadsBackToPositioningOrLoading) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N <F2> R <snap pos> <Space> A 100 <Enter> "
+  s.run(routes::toPositioning() +
+        "<Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 <Enter> O N <F2> R <snap pos> <Space> A 100 <Enter> "
         "6 <Enter> 20 <Enter> 16 <Enter> O N <F2> <Esc> <snap listing>");
   EXPECT_AT(s, "pos", 2, 1, "            0.00");
   EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE");
@@ -243,11 +258,13 @@ TEST(DivisionSession, ATooFineConfigurationIsRefusedAtPositioning) {
 
 TEST(DivisionSession, DrawingsFarLargerThanTheScreenDoNotHang) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> A 1 <Enter> 1 <Enter> 3000000 <Enter> S 4 <Enter> O N <Space> <Space> <Space> <snap last> "
+  s.run(routes::toPositioning() +
+        "<Space> A 1 <Enter> 1 <Enter> 3000000 <Enter> S 4 <Enter> O N <Space> <Space> <Space> <snap last> "
         "<F10> x");
   EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
   Session m;
-  m.run(routes::toPositioning() + "<Space> M 300000000 <Enter> 10 <Enter> 20 <Enter> N <Up> <Up> <Space> <snap manual> <F10> x");
+  m.run(routes::toPositioning() +
+        "<Space> M 300000000 <Enter> 10 <Enter> 20 <Enter> N <Up> <Up> <Space> <snap manual> <F10> x");
   EXPECT_AT(m, "manual", 58, 1, " C = Cancella");
   EXPECT_EQ(m.log().back().event, "exit 0");
 }
@@ -269,8 +286,10 @@ TEST(DivisionSession, ExactDivisionsOfCommonRatiosAreAccepted) {
     // And the count check takes it: the direction is asked next.
     Session s;
     putConfig(s, c.steps, c.ratio);
-    s.run(loadM() + "<Space> A " + (page ? "x " : "") + "100 <Enter> 1 <Enter> 40 <Enter> " + c.count + " <Enter> <snap count>");
-    EXPECT_AT(s, "count", 17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ") << c.steps << " x " << c.ratio << ": " << c.count;
+    s.run(loadM() + "<Space> A " + (page ? "x " : "") + "100 <Enter> 1 <Enter> 40 <Enter> " + c.count +
+          " <Enter> <snap count>");
+    EXPECT_AT(s, "count", 17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ")
+        << c.steps << " x " << c.ratio << ": " << c.count;
   }
 }
 
@@ -278,7 +297,8 @@ TEST(DivisionSession, F1DuringTheReturnMoveWaitsForTheWorkpieceToBeBack) {
   Session s;
   putConfig(s, 200, 1);
   // C at the first point makes a whole turn (200 steps, 6.25 s); F1 one second in.
-  s.run(loadM() + "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 4 <Enter> O N C <wait 1> <F1> <snap help> x x <snap again>");
+  s.run(loadM() +
+        "<Space> A 100 <Enter> 4 <Enter> 20 <Enter> 4 <Enter> O N C <wait 1> <F1> <snap help> x x <snap again>");
   EXPECT_AT(s, "help", 2, 24, "   GUIDA SUL FUNZIONAMENTO AUTOMATICO");
   EXPECT_EQ(countPulses(s.portBytes(), 11), 200);
   EXPECT_EQ(s.lastMotor(), -400);  // one whole turn clockwise, in half steps
@@ -313,7 +333,7 @@ TEST(DivisionSession, RotaryTablesUpTo2000000StepsATurn) {
   } cases[] = {
       {32767, "passo intero", 1, "            0.01  0°00'40\"                                       1 "},
       {32768, "passo intero", 1, "            0.01  0°00'40\"                                       1 "},
-      {200, "mezzo passo", 90, "            0.01  0°00'36\"                                       1 "},   // 36000
+      {200, "mezzo passo", 90, "            0.01  0°00'36\"                                       1 "},  // 36000
       // 288000: 4.5 seconds, rounded as G's report rounds it
       {400, "mezzo passo", 360, "            0.00  0°00'05\"                                       1 "},
   };
@@ -331,7 +351,9 @@ TEST(DivisionSession, RotaryTablesUpTo2000000StepsATurn) {
 
 // A 90:1 worm under a 200-step motor at half step: 36000 steps a turn.
 void putWormTable(Session& s) { putConfig(s, 200, 90, "mezzo passo"); }
-std::string thirtySevenDivisions() { return loadM() + "<Space> A x 100 <Enter> 1 <Enter> 40 <Enter> 37 <Enter> "; }  // x: past the list page
+std::string thirtySevenDivisions() {
+  return loadM() + "<Space> A x 100 <Enter> 1 <Enter> 40 <Enter> 37 <Enter> ";
+}  // x: past the list page
 
 TEST(DivisionSession, AWormTableDividesAndEndsAtItsReference) {
   for (int count : {48, 360, 3600}) {
@@ -354,7 +376,8 @@ TEST(DivisionSession, ThirtySevenDivisionsByTheNearestStep) {
   EXPECT_AT(whole, "again", 15, 21, "N° DI DIVISIONI ? ");  // the default mode asks the count again
   Session s;
   putWormTable(s);
-  s.run(thirtySevenDivisions() + "<snap warning> <Esc> <snap count> 37 <Enter> x O N <snap first> " + repeat("<Space>", 36) + "<snap last> <F2> <snap end>",
+  s.run(thirtySevenDivisions() + "<snap warning> <Esc> <snap count> 37 <Enter> x O N <snap first> " +
+            repeat("<Space>", 36) + "<snap last> <F2> <snap end>",
         "--divisions=nearest");
   // 36000 / 37 = 972.97...: the farthest point is 18/37 of a step off, 0.0049 degrees.
   EXPECT_AT(s, "warning", 17, 12, "Errore massimo con il passo più vicino: .0049 gradi");

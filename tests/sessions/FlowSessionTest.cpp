@@ -22,7 +22,8 @@ TEST(FlowSession, IntroMenuNoticeRestartAndClosingTitle) {
   EXPECT_AT(s, "intro", 8, 2, "una cartella TALVERNO nel drive C: e un file di configurazione denominato ");
   const std::string home = s.home().string();  // 35 columns for it, its end after "..." when longer
   EXPECT_AT(s, "intro", 21, 2,
-            "La cartella TALVERNO, su questo computer : " + (home.size() <= 35 ? home : "..." + home.substr(home.size() - 32)));
+            "La cartella TALVERNO, su questo computer : " +
+                (home.size() <= 35 ? home : "..." + home.substr(home.size() - 32)));
   EXPECT_EQ(s.row("menu", 4), "      MOTORE UNIPOLARE            MOTORE BIPOLARE             RIDUTTORE         ");
   EXPECT_AT(s, "menu", 15, 33, "Seleziona 1 - 3 ");
   EXPECT_AT(s, "menu", 23, 1, "   ESC = Precedente  ");
@@ -72,7 +73,8 @@ TEST(FlowSession, AMissingFileShowsTheErrorScreenThenTheListing) {
 
 TEST(FlowSession, TheEndScreenTakesOnlyRAndEscAndF10) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> <snap endscreen> x <Space> P <snap still> r <snap pos>");
+  s.run(routes::toPositioning() +
+        "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <F2> <snap endscreen> x <Space> P <snap still> r <snap pos>");
   EXPECT_EQ(s.row("endscreen", 11), "**                              TERMINE PROGRAMMA !                           **");
   EXPECT_EQ(s.rows("endscreen"), s.rows("still"));
   EXPECT_AT(s, "pos", 1, 1, "      Angolo al centro");
@@ -111,12 +113,13 @@ namespace {
 TEST(FlowSession, ThePortTestWalksTheFourLinesThenTurnsEachWay) {
   const std::string out = commandOutput("'" TALVERNO_BINARY "' --port-test=sim 2>&1; echo status $?");
   std::size_t at = 0;
-  for (const char* line : {"Line 1 of 4: enable (data bit 0, pin 2)",
-                           "inputs: ack (pin 10) 1  busy (pin 11) 1  paper-out (pin 12) 1  select (pin 13) 1  error (pin 15) 1",
-                           "Line 2 of 4: direction (data bit 1, pin 3)",
-                           "Line 3 of 4: half step (data bit 2, pin 4)", "Line 4 of 4: step clock (data bit 3, pin 5)",
-                           "Output d4 (data bit 4, pin 6)", "Output d7 (data bit 7, pin 9)", "200 full steps clockwise", "200 full steps counter-clockwise",
-                           "The simulated motor is back at 0 half steps", "status 0"}) {
+  for (const char* line :
+       {"Line 1 of 4: enable (data bit 0, pin 2)",
+        "inputs: ack (pin 10) 1  busy (pin 11) 1  paper-out (pin 12) 1  select (pin 13) 1  error (pin 15) 1",
+        "Line 2 of 4: direction (data bit 1, pin 3)", "Line 3 of 4: half step (data bit 2, pin 4)",
+        "Line 4 of 4: step clock (data bit 3, pin 5)", "Output d4 (data bit 4, pin 6)", "Output d7 (data bit 7, pin 9)",
+        "200 full steps clockwise", "200 full steps counter-clockwise", "The simulated motor is back at 0 half steps",
+        "status 0"}) {
     at = out.find(line, at);
     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
   }

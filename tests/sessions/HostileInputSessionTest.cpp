@@ -2,6 +2,7 @@
 // What a user may copy, name or type that must neither hang, crash nor be
 // reported as a success.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +37,8 @@ TEST(HostileInput, SpecialFilesAndNonFiniteValuesFailTheLoad) {
   struct Case {
     const char* name;
     std::string why;
-  } cases[] = {{"fifo", "a FIFO"}, {"zero", "a link to /dev/zero"}, {"dir", "a directory"},
-               {"big", "a ratio of 1D400"}, {"nought", "a timing of 0"}, {"minus", "a timing of -1"}};
+  } cases[] = {{"fifo", "a FIFO"},          {"zero", "a link to /dev/zero"}, {"dir", "a directory"},
+               {"big", "a ratio of 1D400"}, {"nought", "a timing of 0"},     {"minus", "a timing of -1"}};
   for (const auto& c : cases) {
     Session s;
     s.putFile("prova.tav", prova());
@@ -49,7 +50,8 @@ TEST(HostileInput, SpecialFilesAndNonFiniteValuesFailTheLoad) {
     if (c.why == "a ratio of 1D400") bytes.replace(bytes.rfind(",1\r\n"), 4, ",1D400\r\n");
     if (c.why == "a timing of 0") bytes.replace(bytes.find(",.03125"), 7, ",0");
     if (c.why == "a timing of -1") bytes.replace(bytes.find(",.03125"), 7, ",-1");
-    if (c.why.rfind("a ratio", 0) == 0 || c.why.rfind("a timing", 0) == 0) s.putFile(std::string(c.name) + ".tav", bytes);
+    if (c.why.rfind("a ratio", 0) == 0 || c.why.rfind("a timing", 0) == 0)
+      s.putFile(std::string(c.name) + ".tav", bytes);
     s.run(std::string("N ") + c.name + " <Enter> S <snap error> x <snap listing>");
     EXPECT_AT(s, "error", 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ") << c.why;
     EXPECT_AT(s, "listing", 1, 12, "FILE DI CONFIGURAZIONE") << c.why;
@@ -130,27 +132,36 @@ namespace {
 
 // Every prompt of the program, as the keys that lead to it.
 const char* const kPrompts[] = {
-    "N ",                                                         // the name to load
-    "S 3 S ",                                                     // a known ratio
-    "S 3 N 1 ",                                                   // the axis count
-    "S 3 N 1 2 <Enter> ",                                         // the motor's teeth
-    "S 3 N 1 3 <Enter> 10 <Enter> ",                              // an intermediate wheel
-    "S 3 S 2 <Enter> S S S ",                                     // the name to save
-    "N prova <Enter> S x <Space> A ",                             // the object's diameter
-    "N prova <Enter> S x <Space> A 100 <Enter> ",                 // the tool's
-    "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> ",       // the distance
+    "N ",                                                               // the name to load
+    "S 3 S ",                                                           // a known ratio
+    "S 3 N 1 ",                                                         // the axis count
+    "S 3 N 1 2 <Enter> ",                                               // the motor's teeth
+    "S 3 N 1 3 <Enter> 10 <Enter> ",                                    // an intermediate wheel
+    "S 3 S 2 <Enter> S S S ",                                           // the name to save
+    "N prova <Enter> S x <Space> A ",                                   // the object's diameter
+    "N prova <Enter> S x <Space> A 100 <Enter> ",                       // the tool's
+    "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> ",             // the distance
     "N prova <Enter> S x <Space> A 100 <Enter> 6 <Enter> 20 <Enter> ",  // the count
-    "N prova <Enter> S x <Space> M ",                             // the manual inputs
+    "N prova <Enter> S x <Space> M ",                                   // the manual inputs
     "N prova <Enter> S x <Space> M 100 <Enter> ",
     "N prova <Enter> S x <Space> M 100 <Enter> 6 <Enter> ",
-    "S 2 ",                                                       // the calibration screen's keys
+    "S 2 ",  // the calibration screen's keys
 };
 
 class HostileValues : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostileValues, EndTheSessionNormally) {
-  const std::string values[] = {"abc", "", "\"x\"", "1e40", "nan", "inf", "-3.4e38", "1D400", "4.9D-324",
-                                "<chr 1> <chr 7> <chr 27>", "<chr 200> <chr 130> <chr 248>"};
+  const std::string values[] = {"abc",
+                                "",
+                                "\"x\"",
+                                "1e40",
+                                "nan",
+                                "inf",
+                                "-3.4e38",
+                                "1D400",
+                                "4.9D-324",
+                                "<chr 1> <chr 7> <chr 27>",
+                                "<chr 200> <chr 130> <chr 248>"};
   for (const std::string& value : values) {
     Session s;
     const int status = s.run(std::string(GetParam()) + value + " <Enter> S S <Enter> x <F10> x");

@@ -99,7 +99,8 @@ TEST(GoToAngle, ATurnOfNoWholeStepsShowsTheAngleOfTheStepsMade) {
 TEST(GoToAngle, GMeasuresFromTheZeroTheValuesLineShows) {
   Session s;
   s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 1));
-  s.run("N m <Enter> S x " + repeat("<Up> ", 399) + "G 9 0 <Enter> <snap g> G <F1> <Enter> x <snap help> G 1 0 <Enter> <snap back> <F10> x");
+  s.run("N m <Enter> S x " + repeat("<Up> ", 399) +
+        "G 9 0 <Enter> <snap g> G <F1> <Enter> x <snap help> G 1 0 <Enter> <snap back> <F10> x");
   EXPECT_AT(s, "g", 2, 1, "           90.00  90°00'00\"                                    100 ");
   EXPECT_AT(s, "g", 28, 1, " Raggiunto 90 (90°00'00\")");
   EXPECT_AT(s, "help", 2, 1, "           90.00  90°00'00\"                                    100 ");
@@ -176,7 +177,8 @@ TEST(SmallTexts, FitTheirRows) {
 TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
   // 48 steps, 16 divisions clockwise: 3 steps (6 half steps) a division.
   Session s;
-  s.run(routes::toAutomaticRun() + "B <snap atReference> <Space> <Space> <Space> B <snap back> G 1 0 <Enter> G 1 <Enter> "
+  s.run(routes::toAutomaticRun() +
+        "B <snap atReference> <Space> <Space> <Space> B <snap back> G 1 0 <Enter> G 1 <Enter> "
         "G 0 <Enter> G 1 7 <Enter> G x <Enter> <snap refused> <Space> <snap next> <F2> <F10> x");
   // B at the reference beeps and moves nothing; B after point 4 goes back
   // to point 3's step; G 10 and G 1 go to theirs from where the motor is,
@@ -194,7 +196,8 @@ TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
   ASSERT_EQ(jobs.size(), 1u);
   const std::string csv = fileBytes(jobs[0] / "job.csv");
   std::size_t revisits = 0;
-  for (std::size_t at = csv.find(",\"revisit\"\r\n"); at != std::string::npos; at = csv.find(",\"revisit\"\r\n", at + 1))
+  for (std::size_t at = csv.find(",\"revisit\"\r\n"); at != std::string::npos;
+       at = csv.find(",\"revisit\"\r\n", at + 1))
     ++revisits;
   EXPECT_EQ(revisits, 3u);
   EXPECT_NE(csv.find("\r\n4,7.65"), std::string::npos);
@@ -203,15 +206,17 @@ TEST(AutomaticRunKeys, BackOneDivisionAndGoToAPoint) {
 TEST(ProgramRun, NinetyThreeTimesAndTheCompletion) {
   Session s;
   put200(s);
-  s.run("N m <Enter> S x <Space> P quattro <Enter> 9 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> O N "
-        "<snap first> <Space> <Space> <Space> <snap last> <F2> <F10> x");
+  s.run(
+      "N m <Enter> S x <Space> P quattro <Enter> 9 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> O N "
+      "<snap first> <Space> <Space> <Space> <snap last> <F2> <F10> x");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-100, -200, -300, -400}));
   EXPECT_AT(s, "last", 6, 1, "    4        0.000    20.000          270.00                          150 ");
   EXPECT_AT(s, "last", 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
   EXPECT_EQ(fileBytes(s.home() / "programmi" / "quattro.txt"), "90 x3\n");
   // A second start finds it by name.
-  s.run("N m <Enter> S x <Space> P quattro <Enter> <snap found> S 100 <Enter> 6 <Enter> 20 <Enter> A N <Space> "
-        "<F10> x");
+  s.run(
+      "N m <Enter> S x <Space> P quattro <Enter> <snap found> S 100 <Enter> 6 <Enter> 20 <Enter> A N <Space> "
+      "<F10> x");
   EXPECT_AT(s, "found", 10, 1, " Programma salvato : 90 x3");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{100}));
 }
@@ -236,8 +241,9 @@ TEST(ProgramRun, AProgramThatCannotBeSavedIsRunUnsavedAndSaysWhy) {
   Session s;
   put200(s);
   s.putFile("programmi", "a file, not a folder");
-  s.run("N m <Enter> S x <Space> P quattro <Enter> 9 0 <Space> x 3 <Enter> <snap unsaved> 100 <Enter> 6 <Enter> 20 "
-        "<Enter> O N <Space> <F10> x");
+  s.run(
+      "N m <Enter> S x <Space> P quattro <Enter> 9 0 <Space> x 3 <Enter> <snap unsaved> 100 <Enter> 6 <Enter> 20 "
+      "<Enter> O N <Space> <F10> x");
   EXPECT_AT(s, "unsaved", 16, 1, " Programma non salvato (vale per questo lavoro) :");
   EXPECT_NE(s.row("unsaved", 17).find("programmi"), std::string::npos) << s.row("unsaved", 17);
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-100}));
@@ -249,8 +255,9 @@ TEST(ProgramRun, ASavedProgramThatCannotBeReadIsSaidAndTypedAgain) {
   Session s;
   put200(s);
   std::filesystem::create_directories(s.home() / "programmi" / "quattro.txt");
-  s.run("N m <Enter> S x <Space> P quattro <Enter> <snap unread> 9 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 "
-        "<Enter> O N <Space> <F10> x");
+  s.run(
+      "N m <Enter> S x <Space> P quattro <Enter> <snap unread> 9 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 "
+      "<Enter> O N <Space> <F10> x");
   EXPECT_AT(s, "unread", 10, 1, " Programma salvato non letto, scriverlo di nuovo :");
   EXPECT_NE(s.row("unread", 11).find("quattro.txt"), std::string::npos) << s.row("unread", 11);
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-100}));
@@ -280,8 +287,9 @@ TEST(ProgramRun, RefusedProgramsAndTheNearestStep) {
   // 17, 33 and 50 steps from the reference, never 17 + 17.
   Session s;
   put200(s);
-  s.run("N m <Enter> S x <Space> P <Enter> 3 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> <snap box> x A N "
-        "<Space> <Space> <Space> <F10> x");
+  s.run(
+      "N m <Enter> S x <Space> P <Enter> 3 0 <Space> x 3 <Enter> 100 <Enter> 6 <Enter> 20 <Enter> <snap box> x A N "
+      "<Space> <Space> <Space> <F10> x");
   EXPECT_AT(s, "box", 17, 12, "Errore massimo con il passo più vicino: .6 gradi");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{34, 66, 100}));
 }
@@ -345,7 +353,8 @@ TEST(GearBlankRun, RefusesAModuleNoGearHas) {
   for (const char* pitch : {"1 e 3 0", "1 2 d 3 0"}) {
     Session s;
     put200(s);
-    s.run(std::string("N m <Enter> S x <Space> I P 2 0 <Enter> ") + pitch + " <Enter> <snap again> 1 0 <Enter> <snap gear> <F10> x");
+    s.run(std::string("N m <Enter> S x <Space> I P 2 0 <Enter> ") + pitch +
+          " <Enter> <snap again> 1 0 <Enter> <snap gear> <F10> x");
     EXPECT_AT(s, "again", 9, 21, "DIAMETRAL PITCH (DENTI PER POLLICE) ? ") << pitch;
     EXPECT_AT(s, "gear", 12, 6, "Diametro primitivo          :   50.800 mm") << pitch;
   }

@@ -2,6 +2,7 @@
 // The job record: every run in lavori/, its rows as the screen shows them,
 // its drawing to scale, what is left after a kill, and the sheet.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -39,7 +40,10 @@ std::vector<std::vector<double>> pointRows(const fs::path& csv) {
   std::istringstream in(fileBytes(csv));
   bool table = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("\"point\"", 0) == 0) { table = true; continue; }
+    if (line.rfind("\"point\"", 0) == 0) {
+      table = true;
+      continue;
+    }
     if (!table || line.rfind("\"end\"", 0) == 0 || line.rfind("\"move\"", 0) == 0 || line.size() < 3) continue;
     std::vector<double> v;
     std::istringstream fields(line);
@@ -111,7 +115,8 @@ TEST(JobRecord, TheTypicalRunIsRecordedAsTheScreenShowsIt) {
   int circles = 0;
   while ((at = svg.find("class=\"tool\"", at)) != std::string::npos) {
     const int n = std::stoi(svg.substr(svg.find("data-point=\"", at) + 12));
-    const double cx = std::stod(svg.substr(svg.find("cx=\"", at) + 4)), cy = std::stod(svg.substr(svg.find("cy=\"", at) + 4));
+    const double cx = std::stod(svg.substr(svg.find("cx=\"", at) + 4)),
+                 cy = std::stod(svg.substr(svg.find("cy=\"", at) + 4));
     EXPECT_NEAR(cx - centre, rows[static_cast<std::size_t>(n - 1)][1], 1e-6) << n;
     EXPECT_NEAR(centre - cy, rows[static_cast<std::size_t>(n - 1)][2], 1e-6) << n;
     ++circles;
@@ -149,11 +154,12 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     const std::size_t lastLine = before.rfind("\r\n", before.size() - 3);
     const bool inMove = before.compare(lastLine + 2, 6, "\"move\"") == 0;
     s.run("<F10> x");
-    const std::string said = std::string(inMove ? "during the move to point " + std::to_string(static_cast<int>(rows.back()[0]) + 1) +
-                                                      " (3 steps on in the run's sense), "
-                                                : "") +
-                             "after point " + std::to_string(static_cast<int>(rows.back()[0])) + ", " +
-                             std::to_string(static_cast<long>(rows.back()[4])) + " steps from the reference";
+    const std::string said =
+        std::string(inMove ? "during the move to point " + std::to_string(static_cast<int>(rows.back()[0]) + 1) +
+                                 " (3 steps on in the run's sense), "
+                           : "") +
+        "after point " + std::to_string(static_cast<int>(rows.back()[0])) + ", " +
+        std::to_string(static_cast<long>(rows.back()[4])) + " steps from the reference";
     EXPECT_NE(s.stderrText().find("was cut " + said), std::string::npos) << s.stderrText();
     // The end line carries the time of the last row, not of the start that found it.
     const std::string after = fileBytes(onlyJob(s) / "job.csv");
@@ -161,7 +167,8 @@ TEST(JobRecord, AKillLeavesTheLastDivisionMadeAndTheNextStartNamesIt) {
     const std::string lastTime = before.substr(timeAt, before.find('"', timeAt + 1) + 1 - timeAt);
     EXPECT_EQ(after, before + "\"end\"," + lastTime + ",\"cut\"\r\n");
     EXPECT_TRUE(fs::file_size(onlyJob(s) / "drawing.png") > 0);  // drawn from the rows
-    EXPECT_NE(fileBytes(onlyJob(s) / "drawing.svg").find("data-point=\"" + std::to_string(static_cast<int>(rows.back()[0])) + "\""),
+    EXPECT_NE(fileBytes(onlyJob(s) / "drawing.svg")
+                  .find("data-point=\"" + std::to_string(static_cast<int>(rows.back()[0])) + "\""),
               std::string::npos);
     s.run("<F10> x");  // said once
     EXPECT_EQ(s.stderrText().find("was cut"), std::string::npos) << s.stderrText();
@@ -175,12 +182,14 @@ TEST(JobRecord, AFirstStartLocksTheFolderItMakes) {
   ASSERT_FALSE(fs::exists(s.home()));
   const long pid = s.startInBackground("x <wait 60> x");
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 100 && !fs::exists(s.home() / "prova.tav"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && !fs::exists(s.home() / "prova.tav"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(fs::exists(s.home() / "prova.tav")) << "the first start made no work directory";
   Session second;
   second.useHome(s.home());
   EXPECT_EQ(second.run("<F10> x"), 5);
-  EXPECT_NE(second.stderrText().find("(process " + std::to_string(pid) + ") is using the work directory"), std::string::npos)
+  EXPECT_NE(second.stderrText().find("(process " + std::to_string(pid) + ") is using the work directory"),
+            std::string::npos)
       << second.stderrText();
   kill(static_cast<pid_t>(pid), SIGTERM);
   s.collect();
@@ -205,8 +214,9 @@ TEST(JobRecord, ASecondInstanceTouchesNothing) {
   Session second;
   second.useHome(s.home());
   EXPECT_EQ(second.run("<F10> x"), 5);
-  EXPECT_NE(second.stderrText().find("another TALVERNO (process " + std::to_string(pid) + ") is using the work directory"),
-            std::string::npos)
+  EXPECT_NE(
+      second.stderrText().find("another TALVERNO (process " + std::to_string(pid) + ") is using the work directory"),
+      std::string::npos)
       << second.stderrText();
   EXPECT_EQ(second.stderrText().find("was cut"), std::string::npos);
   EXPECT_TRUE(second.log().empty());
@@ -239,8 +249,8 @@ TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
   Session s;
   s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 200, "passo intero", 0.03125, "riduzione ", 1));
   const fs::path kept = s.dir() / "kept";
-  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 1 <Enter> 40 <Enter> 200 <Enter> O N " + repeat("<Space>", 198) +
-            "<snap last> <F2> <F10> x",
+  s.run(routes::toPositioning() + "<Space> A 100 <Enter> 1 <Enter> 40 <Enter> 200 <Enter> O N " +
+            repeat("<Space>", 198) + "<snap last> <F2> <F10> x",
         "", fullDisk(s, kept, false));
   EXPECT_AT(s, "last", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
   std::vector<fs::path> jobs;
@@ -266,7 +276,8 @@ TEST(JobRecord, AFullDiskKeepsRowsWholeAndIsSaidAtOnce) {
   listing.useHome(kept.parent_path() / "listing");
   fs::create_directories(listing.home() / "lavori");
   fs::copy(jobs.front(), listing.home() / "lavori" / jobs.front().filename(), fs::copy_options::recursive);
-  const std::string listed = commandOutput("TALVERNO_HOME='" + listing.home().string() + "' '" + listing.binary().string() + "' --jobs 2>&1");
+  const std::string listed =
+      commandOutput("TALVERNO_HOME='" + listing.home().string() + "' '" + listing.binary().string() + "' --jobs 2>&1");
   EXPECT_NE(listed.find("record incomplete (disk full), ended (F2)"), std::string::npos) << listed;
   EXPECT_EQ(listed.find("cut"), std::string::npos) << listed;
   Session again;
@@ -284,8 +295,10 @@ TEST(JobRecord, AReadOnlyWorkDirectorySaysTheRealError) {
   s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
   const std::string home = s.home().string(), copy = (s.dir() / "copy").string();
   fs::copy(s.home(), copy);
-  const std::string readOnly = "unshare -rm sh -c 'mount -t tmpfs -o size=64k none \"$0\" || exit 99; cp -a \"$1\"/. \"$0\"/; "
-                               "mount -o remount,ro none \"$0\" || exit 99; shift; env \"$@\"' '" + home + "' '" + copy + "' ";
+  const std::string readOnly =
+      "unshare -rm sh -c 'mount -t tmpfs -o size=64k none \"$0\" || exit 99; cp -a \"$1\"/. \"$0\"/; "
+      "mount -o remount,ro none \"$0\" || exit 99; shift; env \"$@\"' '" +
+      home + "' '" + copy + "' ";
   s.run(std::string(kTypicalRun) + "<F2> <F10> x", "", readOnly);
   EXPECT_NE(s.stderrText().find("job records " + home + "/lavori: Read-only file system"), std::string::npos)
       << s.stderrText();
@@ -304,7 +317,8 @@ TEST(JobRecord, EachPointCarriesItsErrorAgainstTheExactAngle) {
     Session s;
     s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90));
     s.run(std::string("N m <Enter> S x <Space> A x 100 <Enter> 1 <Enter> 40 <Enter> ") + c.count + " <Enter> " +
-              (std::string(c.options).empty() ? "" : "x ") + "O N " + repeat("<Space>", std::stoi(c.count) - 1) + "<F2> <F10> x",
+              (std::string(c.options).empty() ? "" : "x ") + "O N " + repeat("<Space>", std::stoi(c.count) - 1) +
+              "<F2> <F10> x",
           c.options);
     std::istringstream in(fileBytes(onlyJob(s) / "job.csv"));
     double largest = 0;
@@ -333,7 +347,8 @@ TEST(JobRecord, EachPointCarriesItsErrorAgainstTheExactAngle) {
 // lists it as ended, not complete.
 TEST(JobRecord, AManualRunIsRecordedWithTheArrowsSense) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Space> " + repeat("<Up>", 12) + " <Space> "
+  s.run(routes::toPositioning() + "<Space> M 100 <Enter> 4 <Enter> 20 <Enter> N <Space> " + repeat("<Up>", 12) +
+        " <Space> "
         "<Down> <Down> <F2> <F10> x");
   const std::string csv = fileBytes(onlyJob(s) / "job.csv");
   EXPECT_NE(csv.find("\"sense\",\"arrows\"\r\n"), std::string::npos) << csv;
@@ -351,7 +366,9 @@ TEST(JobRecord, AManualRunOnAFullDiskSaysSoOnItsScreen) {
   const fs::path kept = s.dir() / "kept";
   fs::create_directories(kept);
   std::ofstream(kept / "filler", std::ios::binary) << std::string(64 * 1024, 'x');  // more than the 16 KiB there is
-  EXPECT_EQ(s.run(routes::toManualRun() + "<snap run> <Up> <Space> <snap stored> <F2> <F10> x", "", fullDisk(s, kept, true)), 0);
+  EXPECT_EQ(
+      s.run(routes::toManualRun() + "<snap run> <Up> <Space> <snap stored> <F2> <F10> x", "", fullDisk(s, kept, true)),
+      0);
   EXPECT_AT(s, "run", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
   EXPECT_AT(s, "stored", 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
   EXPECT_NE(s.stderrText().find("No space left on device"), std::string::npos) << s.stderrText();
@@ -365,8 +382,8 @@ TEST(JobRecord, JobsAreListedAndPrintedAsASheet) {
   EXPECT_NE(list.find(job.filename().string()), std::string::npos) << list;
   EXPECT_NE(list.find("prova.tav"), std::string::npos) << list;
   EXPECT_NE(list.find(" 4  stopped (Esc)"), std::string::npos) << list;  // 16 asked, 4 points made
-  const std::string path =
-      commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --job-sheet=" + job.filename().string());
+  const std::string path = commandOutput("TALVERNO_HOME='" + s.home().string() +
+                                         "' '" TALVERNO_BINARY "' --job-sheet=" + job.filename().string());
   EXPECT_EQ(path, (job / "sheet.pdf").string() + "\n");
   const std::string text = commandOutput("pdftotext -layout '" + (job / "sheet.pdf").string() + "' -");
   EXPECT_NE(text.find("TALVERNO - " + job.filename().string()), std::string::npos) << text;
@@ -404,7 +421,8 @@ TEST(JobRecord, NoLinkLeadsOutOfTheWorkDirectory) {
   EXPECT_EQ(fs::symlink_status(job / "sheet.pdf").type(), fs::file_type::regular);
   fs::create_directory_symlink(job, s.home() / "lavori" / "linked");
   for (const std::string& name : {std::string("../../outside"), std::string("linked"), std::string(".."), job.string()})
-    EXPECT_NE(commandOutput(program + "--job-sheet='" + name + "' 2>&1; echo \"status $?\"").find("status 2"), std::string::npos)
+    EXPECT_NE(commandOutput(program + "--job-sheet='" + name + "' 2>&1; echo \"status $?\"").find("status 2"),
+              std::string::npos)
         << name;
   // The settings: never read through a link (their unknown lines would be copied into the next save).
   std::ofstream(outside / "secret.ini") << "password = hunter2\n";
@@ -412,7 +430,8 @@ TEST(JobRecord, NoLinkLeadsOutOfTheWorkDirectory) {
   fs::create_symlink(outside / "secret.ini", s.home() / "m.ini");
   s.run("N m <Enter> S <snap refused> <F10> x");
   bool said = false;
-  for (const std::string& row : s.rows("refused")) said = said || row.find("m.ini non letto, valgono i default") != std::string::npos;
+  for (const std::string& row : s.rows("refused"))
+    said = said || row.find("m.ini non letto, valgono i default") != std::string::npos;
   EXPECT_TRUE(said);
 }
 
@@ -420,8 +439,10 @@ TEST(JobRecord, AnUnwritableFolderWarnsOnceAndTheRunGoesOn) {
   Session s;
   s.putFile("prova.tav", tavFile("prova.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 1));
   std::ofstream(s.home() / "lavori") << "a file where the folder should be";
-  EXPECT_EQ(s.run(std::string(kTypicalRun) + repeat("<Space>", 15) + "<F2> R <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 "
-                  "<Enter> O N <F2> <F10> x"), 0);
+  EXPECT_EQ(s.run(std::string(kTypicalRun) + repeat("<Space>", 15) +
+                  "<F2> R <Space> A 100 <Enter> 6 <Enter> 20 <Enter> 16 "
+                  "<Enter> O N <F2> <F10> x"),
+            0);
   const std::string err = s.stderrText();
   const std::size_t first = err.find("without their job record");
   EXPECT_NE(first, std::string::npos) << err;

@@ -51,9 +51,10 @@ TEST(Language, ComesFromTheOptionElseTheEnvironmentAsGettextReadsIt) {
 
 // An automatic run of 16 divisions, clockwise, and its sheet.
 std::string automaticRun(const std::string& yes, const std::string& clockwise) {
-  return "<snap start> N prova <Enter> " + yes + " <snap summary> x <snap positioning> <Space> <snap mode> A 100 <Enter> " +
-         "6 <Enter> 20 <Enter> 16 <Enter> " + clockwise + " <snap modify> N <snap run> <Space> <Space> <Space> <snap points> " +
-         "<Esc> <F10> x";
+  return "<snap start> N prova <Enter> " + yes +
+         " <snap summary> x <snap positioning> <Space> <snap mode> A 100 <Enter> " +
+         "6 <Enter> 20 <Enter> 16 <Enter> " + clockwise +
+         " <snap modify> N <snap run> <Space> <Space> <Space> <snap points> " + "<Esc> <F10> x";
 }
 
 TEST(Language, TheMainPathInEnglishMakesTheItalianMovesAndJob) {
@@ -82,14 +83,15 @@ TEST(Language, TheMainPathInEnglishMakesTheItalianMovesAndJob) {
   };
   for (const Text& t : texts) EXPECT_AT(english, t.snap, t.row, t.column, t.text) << t.snap;
   // The numbers of the table stand where the Italian ones do.
-  for (int row = 2; row <= 4; ++row) EXPECT_EQ(english.text("points", row, 1, 80).substr(10), italian.text("points", row, 1, 80).substr(10));
+  for (int row = 2; row <= 4; ++row)
+    EXPECT_EQ(english.text("points", row, 1, 80).substr(10), italian.text("points", row, 1, 80).substr(10));
 
   // The job's sheet in the language asked for.
   fs::path job;
   for (const auto& e : fs::directory_iterator(english.home() / "lavori")) job = e.path();
   ASSERT_FALSE(job.empty());
-  commandOutput("TALVERNO_HOME='" + english.home().string() + "' '" TALVERNO_BINARY "' --lang=en --job-sheet=" +
-                job.filename().string());
+  commandOutput("TALVERNO_HOME='" + english.home().string() +
+                "' '" TALVERNO_BINARY "' --lang=en --job-sheet=" + job.filename().string());
   const std::string text = commandOutput("pdftotext -layout '" + (job / "sheet.pdf").string() + "' -");
   for (const char* expected : {"Configuration: prova.tav, 48 steps a turn, full step", "ended with Esc", "clockwise",
                                "Reducer: ratio 1, 48 steps a workpiece turn", "angle     steps"})

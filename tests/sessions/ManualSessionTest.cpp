@@ -21,7 +21,8 @@ std::string manualRun(const std::string& object, const std::string& tool, const 
 
 TEST(ManualSession, FivePositionsOneRefusedThenTheEnd) {
   Session s;
-  s.run(routes::toPositioning() + "<Space> M <snap inputs> 100 <Enter> 4 <Enter> 20 <Enter> <snap question> N <snap start> "
+  s.run(routes::toPositioning() +
+        "<Space> M <snap inputs> 100 <Enter> 4 <Enter> 20 <Enter> <snap question> N <snap start> "
         "<Space> <Up> <Up> <Space> <Up> <Space> <snap refused> <Up> <Space> <Up> <Up> <Space> <Up> <Up> <Space> "
         "<F2> <snap endscreen> R <snap pos>");
   EXPECT_AT(s, "inputs", 6, 15, "tra il motore e il riduttore è uguale a  48 ");
@@ -83,8 +84,8 @@ TEST(ManualSession, InterferenceIsTestedAgainstTheLastAcceptedPosition) {
   // 1.8 degrees a step, distance 20, tool 4: 6 steps apart are refused, 7
   // accepted. A refusal shows its message during its pause, when the
   // snapshot after the space is taken.
-  s.run(manualRun("100", "4", "20") + "<Space> <snap s1> <Space> <snap s2> " + repeat("<Up>", 6) + "<Space> <snap s3> <Up> <Space> <snap s4> " +
-        repeat("<Up>", 6) + "<Space> <snap s5> <Up> <Space> <snap s6>");
+  s.run(manualRun("100", "4", "20") + "<Space> <snap s1> <Space> <snap s2> " + repeat("<Up>", 6) +
+        "<Space> <snap s3> <Up> <Space> <snap s4> " + repeat("<Up>", 6) + "<Space> <snap s5> <Up> <Space> <snap s6>");
   const bool refused[] = {false, true, true, false, true, false};
   for (int i = 0; i < 6; ++i) {
     const std::string snap = "s" + std::to_string(i + 1);
@@ -98,11 +99,12 @@ TEST(ManualSession, InterferenceIsTestedAgainstTheLastAcceptedPosition) {
 TEST(ManualSession, ClearKeepsTheAngleAndRemovesTheRings) {
   Session s;
   putConfig(s, 200, 1);
-  s.run(manualRun("100", "4", "20") + "<Space> " + repeat("<Up>", 50) + "<F1> <snap nohelp> C <snap cleared> <F1> <snap help> x x <snap back>");
+  s.run(manualRun("100", "4", "20") + "<Space> " + repeat("<Up>", 50) +
+        "<F1> <snap nohelp> C <snap cleared> <F1> <snap help> x x <snap back>");
   EXPECT_EQ(s.count("trap F1"), 1);  // dead after the first arrow, alive after C
   EXPECT_AT(s, "cleared", 2, 1, "      0.000          20.000             90.00  90°00'00\"          50   ");
   auto png = s.png("cleared");
-  EXPECT_EQ(png.colour(400, 240 - 9), 0);  // the stored ring is gone
+  EXPECT_EQ(png.colour(400, 240 - 9), 0);   // the stored ring is gone
   EXPECT_EQ(png.colour(320 + 8, 160), 13);  // the tool circle at 90 degrees
   EXPECT_AT(s, "help", 2, 24, "   GUIDA SUL FUNZIONAMENTO MANUALE");
   EXPECT_AT(s, "back", 2, 1, "      0.000          20.000             90.00  90°00'00\"          50   ");
@@ -113,10 +115,10 @@ TEST(ManualSession, TheCrosshairFollowsTheObjectInMillimetres) {
   putConfig(s, 200, 1);
   s.run(manualRun("50", "4", "10") + "<snap small>");
   auto small = s.png("small");
-  EXPECT_EQ(small.colour(220, 240), 3);   // 100 pixels left of the centre
+  EXPECT_EQ(small.colour(220, 240), 3);  // 100 pixels left of the centre
   EXPECT_EQ(small.colour(219, 240), 0);
-  EXPECT_EQ(small.colour(320, 140), 3);   // 100 above
-  EXPECT_EQ(small.colour(320, 339), 0);   // the dash pattern ends in a gap 100 below
+  EXPECT_EQ(small.colour(320, 140), 3);  // 100 above
+  EXPECT_EQ(small.colour(320, 339), 0);  // the dash pattern ends in a gap 100 below
   Session big;
   putConfig(big, 200, 1);
   big.run(manualRun("170", "4", "10") + "<snap big>");

@@ -49,7 +49,8 @@ void put48(Session& s, const std::string& ini = "") {
 }
 
 TEST(Clamp, NoStepIsMadeWithTheClampEngagedWhateverWayTheRunIsLeft) {
-  const std::string clamp = "clamp_output = d5\nclamp_settle_seconds = 0.5\ndone_output = d4\ndone_pulse_seconds = 0.2\n";
+  const std::string clamp =
+      "clamp_output = d5\nclamp_settle_seconds = 0.5\ndone_output = d4\ndone_pulse_seconds = 0.2\n";
   const std::string run = routes::toAutomaticRun("m", "100", "6", "20", "8") + "<Space> <Space> ";
   struct Case {
     const char* name;
@@ -61,7 +62,8 @@ TEST(Clamp, NoStepIsMadeWithTheClampEngagedWhateverWayTheRunIsLeft) {
       {"P, then the arrows", run + "P <Up> <Up> <snap after> <F10> x", 14},
       {"Esc, then the test revolution", run + "<Esc> 2 T <snap after> <F10> x", 12 + 48},
       {"F2, then positioning again", run + "<F2> R <Up> <snap after> <F10> x", 12 + 6 + 1},
-      {"F1 help, then the run again", routes::toAutomaticRun("m", "100", "6", "20", "8") + "<F1> x x <Space> <snap after> <F10> x", 6},
+      {"F1 help, then the run again",
+       routes::toAutomaticRun("m", "100", "6", "20", "8") + "<F1> x x <Space> <snap after> <F10> x", 6},
   };
   for (const Case& c : cases) {
     Session s;
@@ -165,7 +167,8 @@ TEST(RunKeys, KeysPressedWhileTheTableMovesAreNotOrdersForLater) {
   // 12 divisions of 3,000 steps (94 s a move); three spaces during the first move.
   Session s;
   putWorm(s);
-  s.run(wormRun("12") + "<Space> <wait 5> <Space> <wait 5> <Space> <wait 5> B "
+  s.run(wormRun("12") +
+        "<Space> <wait 5> <Space> <wait 5> <Space> <wait 5> B "
         "<wait 5> <Space> <snap one> <F10> x");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-3000}));
   EXPECT_EQ(s.count("beep"), 1 + 4);  // the start-up's, then each key dropped
@@ -176,8 +179,9 @@ TEST(RunKeys, OnTheRealClockToo) {
   // Three spaces half a second apart during the first move.
   Session s;
   s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 100, "mezzo passo", 0.03125, "riduzione ", 1));
-  s.run(routes::toModeChoice("m") + "A 100 <Enter> 1 <Enter> 40 <Enter> 4 <Enter> O N <Space> <wait 0.4> <Space> "
-        "<wait 0.4> <Space> <wait 0.4> <Space> <wait 2> <F10> x",
+  s.run(routes::toModeChoice("m") +
+            "A 100 <Enter> 1 <Enter> 40 <Enter> 4 <Enter> O N <Space> <wait 0.4> <Space> "
+            "<wait 0.4> <Space> <wait 0.4> <Space> <wait 2> <F10> x",
         "--clock=real");
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-50}));
   EXPECT_EQ(s.count("beep"), 1 + 3);

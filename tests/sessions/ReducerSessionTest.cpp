@@ -21,8 +21,10 @@ std::string savedRatioLine(const Session& s, const std::string& name) {
 
 TEST(ReducerSession, AThreeAxisTrainGivesSixToOne) {
   Session s;
-  s.run("S 3 <snap question> N <snap type> 1 <snap axes> 3 <Enter> 10 <Enter> 20 <Enter> 15 <Enter> <snap entry> 45 <Enter> "
-        "<snap table> S <snap save> S S t <Enter> S");
+  s.run(
+      "S 3 <snap question> N <snap type> 1 <snap axes> 3 <Enter> 10 <Enter> 20 <Enter> 15 <Enter> <snap entry> 45 "
+      "<Enter> "
+      "<snap table> S <snap save> S S t <Enter> S");
   EXPECT_AT(s, "question", 5, 20, "Conosci il rapporto di riduzione (S / N) ?");
   EXPECT_AT(s, "question", 1, 22, "PROCEDURA PER LA TARATURA DEL RIDUTTORE");
   EXPECT_AT(s, "question", 2, 1, "    ------------------------------------------------------------------------    ");
@@ -131,8 +133,9 @@ TEST(ReducerSession, FourAxesScrollOutTheMotorRow) {
 
 TEST(ReducerSession, FiveAxesUse43Rows) {
   Session s;
-  s.run("S 3 N 1 5 <Enter> 10 <Enter> 20.5 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> "
-        "<snap table>");
+  s.run(
+      "S 3 N 1 5 <Enter> 10 <Enter> 20.5 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> 10 <Enter> "
+      "<snap table>");
   ASSERT_EQ(s.rows("table").size(), 43u);
   EXPECT_AT(s, "table", 9, 1, "              Motrice                    10                      1");
   EXPECT_AT(s, "table", 11, 1, "            Condotta                     20                      2");  // 20.5 rounded
@@ -154,7 +157,8 @@ TEST(ReducerSession, TheParallelAxesHelpDrawsTheTrain) {
   auto png = s.png("help");
   ASSERT_EQ(png.height, 480);
   // The five rectangles: corners and a point of each side.
-  const int boxes[5][4] = {{175, 200, 200, 225}, {50, 175, 150, 250}, {175, 228, 200, 288}, {200, 250, 225, 266}, {202, 268, 230, 348}};
+  const int boxes[5][4] = {
+      {175, 200, 200, 225}, {50, 175, 150, 250}, {175, 228, 200, 288}, {200, 250, 225, 266}, {202, 268, 230, 348}};
   for (const auto& b : boxes) {
     EXPECT_EQ(png.colour(b[0], b[1]), 15) << b[0] << "," << b[1];
     EXPECT_EQ(png.colour(b[2], b[3]), 15) << b[2] << "," << b[3];
@@ -179,7 +183,8 @@ TEST(ReducerSession, TheParallelAxesHelpDrawsTheTrain) {
 
 TEST(ReducerSession, AHelpDuringTheCountsResumesTheEntry) {
   Session s;
-  s.run("S 3 N 1 3 <Enter> 10 <Enter> 20 <F1> <Enter> x x <snap resumed> 20 <Enter> 15 <Enter> 45 <Enter> <snap table>");
+  s.run(
+      "S 3 N 1 3 <Enter> 10 <Enter> 20 <F1> <Enter> x x <snap resumed> 20 <Enter> 15 <Enter> 45 <Enter> <snap table>");
   EXPECT_AT(s, "resumed", 4, 1, "        N° denti della ruota Motrice ? 10");
   EXPECT_AT(s, "resumed", 7, 1, "        N° denti della ruota Condotta ? ");
   EXPECT_AT(s, "table", 18, 18, "Il rapporto di riduzione totale è di 6 a 1");

@@ -8,13 +8,13 @@
 #include <cctype>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/Key.hpp"
-#include "screens/flow/ScreenTable.hpp"
 #include "devices/SimPort.hpp"
+#include "screens/flow/ScreenTable.hpp"
 #include "session/Session.hpp"
 #include "support/FakeConsole.hpp"
 #include "support/Routes.hpp"
@@ -82,7 +82,11 @@ const std::vector<Place>& places() {
       {"save question", "Vuoi salvare i dati", "S 2 T S ", "Vuoi salvare i dati", "Vuoi salvare i dati"},
       {"configuration-aborted notice", "PROCEDURA DI CONFIGURAZIONE INTERROTTA", "S 2 T S N ", kMenu, kMenu},
       {"end screen", kEnd, kManual + "<F2> ", kEnd, kLoad},
-      {"error screen", "FILE DI CONFIGURAZIONE E'INESISTENTE", "N nessuno <Enter> S ", kLoad, kLoad,
+      {"error screen",
+       "FILE DI CONFIGURAZIONE E'INESISTENTE",
+       "N nessuno <Enter> S ",
+       kLoad,
+       kLoad,
        {{TrapKey::F10, kClosing}}},
       {"closing title", kClosing},
       {"calibration help", "La taratura del motore risulta necessaria", "S 2 <F1> ", kHelpPage2, kHelpPage2},
@@ -92,10 +96,26 @@ const std::vector<Place>& places() {
       {"reducer type", kReducerType, "S 3 N ", kReducerType, kRatioQuestion},
       // The key that cuts the notice short is read by the screen after it.
       {"epicyclic notice", "Lo devo ancora programmare", "S 3 N 2 ", kReducerType, kRatioQuestion},
-      {"axis count", kAxisCount, "S 3 N 1 ", "NESSUNA RIDUZIONE", "NESSUNA RIDUZIONE", {}, nullptr, nullptr, "<Enter>",
+      {"axis count",
+       kAxisCount,
+       "S 3 N 1 ",
+       "NESSUNA RIDUZIONE",
+       "NESSUNA RIDUZIONE",
+       {},
+       nullptr,
+       nullptr,
+       "<Enter>",
        "<Up>"},
-      {"tooth counts", "N° denti della ruota Motrice", kTwoAxes, "N° denti della ruota Motrice",
-       "N° denti della ruota Motrice", {{TrapKey::F1, kParallelAxesHelp}}, nullptr, nullptr, "<Enter>", "<Up>"},
+      {"tooth counts",
+       "N° denti della ruota Motrice",
+       kTwoAxes,
+       "N° denti della ruota Motrice",
+       "N° denti della ruota Motrice",
+       {{TrapKey::F1, kParallelAxesHelp}},
+       nullptr,
+       nullptr,
+       "<Enter>",
+       "<Up>"},
       {"composition table", "COMPOSIZIONE RIDUTTORE", std::string(kTwoAxes) + "10 <Enter> 20 <Enter> ",
        "COMPOSIZIONE RIDUTTORE", kAxisCount},
       {"ratio notes help", "NOTE SUL RAPPORTO DI RIDUZIONE", "S 3 <F1> ", kHelpPage2, kHelpPage2},
@@ -111,7 +131,15 @@ const std::vector<Place>& places() {
       {"backlash help", "GUIDA ALLA MISURA DEL GIOCO", kLoaded + "M <F1> ", kBacklash, kBacklash},
       {"positioning help", "GUIDA POSIZIONAMENTO DEL PEZZO", kLoaded + "<F1> ", kHelpPage2, kHelpPage2},
       {"angle help", "GUIDA AL TASTO G", kLoaded + "G <F1> <Enter> ", kPositioning, kPositioning},
-      {"continuous rotation", kRotation, kLoaded + "<Space> R ", kRotation, kRotation, {}, nullptr, nullptr, "<Enter>",
+      {"continuous rotation",
+       kRotation,
+       kLoaded + "<Space> R ",
+       kRotation,
+       kRotation,
+       {},
+       nullptr,
+       nullptr,
+       "<Enter>",
        "<Up>"},
       {"rotation help", "GUIDA ALLA ROTAZIONE CONTINUA", kLoaded + "<Space> R <F1> <Enter> ", kRotation, kRotation},
       {"program inputs", kProgram, kLoaded + "<Space> P ", kProgram, kProgram, {}, nullptr, nullptr, "<Enter>", "<Up>"},
@@ -144,7 +172,8 @@ const Place* placeOf(const std::string& screen) {
 
 bool shows(const Session& s, const std::string& snap, Marker marker) {
   const std::vector<std::string> rows = s.rows(snap);
-  return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(marker) != std::string::npos; });
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const std::string& r) { return r.find(marker) != std::string::npos; });
 }
 
 // Where a key pressed on the screen leads, by the policy and the place.
@@ -166,7 +195,8 @@ class EveryScreen : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EveryScreen, TrapsEscAndAnOrdinaryKeyDoWhatThePolicySays) {
   const std::vector<ScreenSpec> table = screenTable();
-  const ScreenSpec& spec = *std::find_if(table.begin(), table.end(), [&](const ScreenSpec& e) { return e.name == GetParam(); });
+  const ScreenSpec& spec =
+      *std::find_if(table.begin(), table.end(), [&](const ScreenSpec& e) { return e.name == GetParam(); });
   const Place* place = placeOf(spec.name);
   ASSERT_NE(place, nullptr) << "the screen " << spec.name << " has no place in this test";
   if (!place->reach) GTEST_SKIP() << spec.name << " goes on to another screen without waiting for a key";

@@ -8,13 +8,12 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
-#include <sys/ioctl.h>
 #include <stdarg.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,18 +94,23 @@ int ioctl(int fd, unsigned long request, ...) {
     static IoctlFn realIoctl = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
     return realIoctl(fd, request, arg);
   }
-  if (request == PPEXCL) logLine("PPEXCL");
-  else if (request == PPCLAIM) logLine("PPCLAIM");
-  else if (request == PPRELEASE) logLine("PPRELEASE");
-  else if (request == PPDATADIR) logLine("PPDATADIR %d", *static_cast<int*>(arg));
-  else if (request == PPWDATA) logLine("PPWDATA %d", *static_cast<unsigned char*>(arg));
+  if (request == PPEXCL)
+    logLine("PPEXCL");
+  else if (request == PPCLAIM)
+    logLine("PPCLAIM");
+  else if (request == PPRELEASE)
+    logLine("PPRELEASE");
+  else if (request == PPDATADIR)
+    logLine("PPDATADIR %d", *static_cast<int*>(arg));
+  else if (request == PPWDATA)
+    logLine("PPWDATA %d", *static_cast<unsigned char*>(arg));
   else if (request == PPRSTATUS) {
     // The status register as TALVERNO_SHIM_STATUS gives it (decimal), 0 without it.
     const char* status = getenv("TALVERNO_SHIM_STATUS");
     *static_cast<unsigned char*>(arg) = static_cast<unsigned char>(status ? atoi(status) : 0);
     logLine("PPRSTATUS");
-  }
-  else logLine("ioctl %lu", request);
+  } else
+    logLine("ioctl %lu", request);
   return 0;
 }
 

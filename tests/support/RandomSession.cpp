@@ -14,12 +14,12 @@
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
 #include "console/Key.hpp"
+#include "console/VirtualClock.hpp"
+#include "devices/SimPort.hpp"
 #include "division/DivisionPlan.hpp"
 #include "screens/flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "console/VirtualClock.hpp"
-#include "devices/SimPort.hpp"
 #include "support/SessionRunner.hpp"
 
 namespace talverno::testing {
@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace keys = console::keys;
 
-constexpr int kFailed = 99;  // the status a failed check ends the session with
+constexpr int kFailed = 99;      // the status a failed check ends the session with
 constexpr int kClampBit = 0x20;  // d5, the clamp of the case that has one
 
 long floorMod(long a, long m) { return ((a % m) + m) % m; }
@@ -205,7 +205,8 @@ class Driver : public console::FrontEnd, public console::EventLog {
     if (plan.isProgram()) {
       bool onPoint = false;
       for (int k = 0; k <= plan.points(); ++k) onPoint = onPoint || floorMod(real - plan.pointSteps(k), turn) == 0;
-      if (!onPoint) fail(c, "the completion left the workpiece off the program's points: " + std::to_string(real) + " steps");
+      if (!onPoint)
+        fail(c, "the completion left the workpiece off the program's points: " + std::to_string(real) + " steps");
     } else if (division > 0 && floorMod(real, turn) % division != 0) {
       fail(c, "the completion left the workpiece between two divisions: " + std::to_string(real) + " steps");
     }
@@ -265,7 +266,8 @@ class Driver : public console::FrontEnd, public console::EventLog {
     if (anywhere(c, "ATTENZIONE ! PASSI PERSI")) {
       if (port_.slippedHalfSteps() == 0) return fail(c, "steps lost on a board that loses none");
       ++outcome_.lostSteps;
-      if (automaticRun_ && runOnReference_ && port_.slippedHalfSteps() != slippedAtRun_) ++outcome_.slipsInRunsOnTheReference;
+      if (automaticRun_ && runOnReference_ && port_.slippedHalfSteps() != slippedAtRun_)
+        ++outcome_.slipsInRunsOnTheReference;
       slipSeen_ = true;
       return queue(chance(0.7) ? "R" : keys::kEsc);
     }
@@ -302,7 +304,15 @@ class Driver : public console::FrontEnd, public console::EventLog {
       sawLastPoint_ = last;
       const int pick = below(100);
       if (last) return queue(pick < 80 ? keys::kF2 : pick < 90 ? " " : "C");
-      return queue(pick < 42 ? " " : pick < 50 ? "B" : pick < 60 ? "G" : pick < 65 ? "C" : pick < 70 ? "P" : pick < 80 ? keys::kF1 : pick < 90 ? keys::kF2 : pick < 93 ? keys::kEsc : "x");
+      return queue(pick < 42   ? " "
+                   : pick < 50 ? "B"
+                   : pick < 60 ? "G"
+                   : pick < 65 ? "C"
+                   : pick < 70 ? "P"
+                   : pick < 80 ? keys::kF1
+                   : pick < 90 ? keys::kF2
+                   : pick < 93 ? keys::kEsc
+                               : "x");
     }
     if (manualRunShown) {
       inRun_ = true;
@@ -374,8 +384,9 @@ class Driver : public console::FrontEnd, public console::EventLog {
     for (long n; in >> n;) listed.push_back(n);
     if (!listed.empty() && chance(0.8)) {
       // Small counts keep the moves long, large ones the runs long: both matter.
-      const std::size_t i = chance(0.5) ? static_cast<std::size_t>(below(std::min<int>(4, static_cast<int>(listed.size()))))
-                                        : static_cast<std::size_t>(below(static_cast<int>(listed.size())));
+      const std::size_t i = chance(0.5)
+                                ? static_cast<std::size_t>(below(std::min<int>(4, static_cast<int>(listed.size()))))
+                                : static_cast<std::size_t>(below(static_cast<int>(listed.size())));
       return std::to_string(listed[i]);
     }
     return std::to_string(2 + below(40));
@@ -430,12 +441,14 @@ const std::vector<PositionCase>& positionCases() {
                                            ratio >= 1 ? "riduzione " : "moltiplicazione ", ratio)});
       }
     // A 90:1 worm under a 200-step motor at half step: 36000 steps a turn.
-    out.push_back({"200 steps, mezzo passo, ratio 90", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90)});
+    out.push_back({"200 steps, mezzo passo, ratio 90",
+                   tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.03125, "riduzione ", 90)});
     out.push_back({"48 steps, passo intero, ratio 2.5, a clamp and a done output",
                    tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 2.5),
                    "clamp_output = d5\nclamp_settle_seconds = 0.2\ndone_output = d4\ndone_pulse_seconds = 0.1\n"});
     out.push_back({"48 steps, passo intero, ratio 5, reference sensor",
-                   tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5), "index_input = ack\n"});
+                   tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5),
+                   "index_input = ack\n"});
     // Sensors of some width, both approaches, the lash taken up or not
     // (1.5 degrees a step on the small table, 0.01 on the worm).
     const std::string small = tavFile("m.tav", " BIPOLARE ", 48, "passo intero", 0.03125, "riduzione ", 5);
@@ -451,13 +464,16 @@ const std::vector<PositionCase>& positionCases() {
          "index_input = ack\napproach = cw\nindex_tolerance_degrees = 0.5\nbacklash_degrees = 4.5\n", 3, 20, 0},
         {"sensor 41 steps, lash 10 not taken up, ramped", false,
          "index_input = ack\nramp_start_seconds = 0.1\nramp_steps = 8\n", 10, 20, 0},
-        {"sensor 3 steps, tolerance 0.5, lash 3 not taken up", false, "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 1, 0},
-        {"worm, sensor 401 steps, cw, lash 10 taken up", true, "index_input = ack\napproach = cw\nbacklash_degrees = 0.1\n", 10, 200, 0},
+        {"sensor 3 steps, tolerance 0.5, lash 3 not taken up", false,
+         "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 1, 0},
+        {"worm, sensor 401 steps, cw, lash 10 taken up", true,
+         "index_input = ack\napproach = cw\nbacklash_degrees = 0.1\n", 10, 200, 0},
         {"worm, sensor 41 steps, tolerance 0.5, lash 3 not taken up", true,
          "index_input = ack\nindex_tolerance_degrees = 0.5\n", 3, 20, 0},
         {"sensor 3 steps, 3 steps missed in move 6", false, "index_input = ack\n", 0, 1, 3},
         {"sensor 41 steps, cw, lash 3 taken up, ramped, 3 steps missed in move 9", false,
-         "index_input = ack\napproach = cw\nbacklash_degrees = 4.5\nramp_start_seconds = 0.1\nramp_steps = 8\n", 3, 20, 3},
+         "index_input = ack\napproach = cw\nbacklash_degrees = 4.5\nramp_start_seconds = 0.1\nramp_steps = 8\n", 3, 20,
+         3},
         {"worm, sensor 401 steps, tolerance 0.5, lash 10 not taken up, 51 steps missed in move 7", true,
          "index_input = ack\nindex_tolerance_degrees = 0.5\n", 10, 200, 51},
     };

@@ -11,8 +11,8 @@
 namespace talverno::testing {
 
 struct PositionCase {
-  std::string name;      // "48 mezzo passo 2.5", ...
-  std::string tavBytes;  // the configuration loaded as m.tav
+  std::string name;           // "48 mezzo passo 2.5", ...
+  std::string tavBytes;       // the configuration loaded as m.tav
   std::string iniBytes = {};  // its settings as m.ini, none when empty
   // The simulated board: its gears' lash (none: a perfect table), the
   // sensor's half width, and steps the table misses in one move.
@@ -31,12 +31,12 @@ const std::vector<PositionCase>& positionCases();
 
 struct RandomSessionOutcome {
   bool passed = true;
-  std::string failure;  // what did not match, with the screen it was on
-  long keys = 0;        // keys pressed
-  long checks = 0;      // positions compared
-  long lostSteps = 0;   // times the sensor said steps were lost (on a table that missed some)
+  std::string failure;                 // what did not match, with the screen it was on
+  long keys = 0;                       // keys pressed
+  long checks = 0;                     // positions compared
+  long lostSteps = 0;                  // times the sensor said steps were lost (on a table that missed some)
   long slipsInRunsOnTheReference = 0;  // of those, in a run started on the sensor's reference
-  bool slipped = false; // the table missed its steps
+  bool slipped = false;                // the table missed its steps
 };
 
 // Runs one session of about `keyBudget` keys, then F10.

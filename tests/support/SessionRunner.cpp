@@ -2,6 +2,7 @@
 #include "support/SessionRunner.hpp"
 
 #include <gtest/gtest.h>
+
 #include <png.h>
 
 #include <cmath>
@@ -43,7 +44,8 @@ Png readPng(const fs::path& path) {
   img.height = static_cast<int>(png_get_image_height(png, info));
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) throw std::runtime_error("not an RGB PNG");
   img.rgb.resize(static_cast<std::size_t>(img.width * img.height * 3));
-  for (int y = 0; y < img.height; ++y) png_read_row(png, &img.rgb[static_cast<std::size_t>(y * img.width * 3)], nullptr);
+  for (int y = 0; y < img.height; ++y)
+    png_read_row(png, &img.rgb[static_cast<std::size_t>(y * img.width * 3)], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return img;
@@ -87,9 +89,11 @@ std::string commandOutput(const std::string& command) {
   return out;
 }
 
-long Session::startInBackground(const std::string& script, const std::string& extraOptions, const std::string& shellPrefix) {
+long Session::startInBackground(const std::string& script, const std::string& extraOptions,
+                                const std::string& shellPrefix) {
   std::ofstream(dir_ / "keys.txt", std::ios::binary) << script;
-  return std::atol(commandOutput(programCommand(*this, "--clock=real " + extraOptions, shellPrefix) + " & echo $!").c_str());
+  return std::atol(
+      commandOutput(programCommand(*this, "--clock=real " + extraOptions, shellPrefix) + " & echo $!").c_str());
 }
 
 int Session::run(const std::string& script, const std::string& extraOptions, const std::string& shellPrefix) {
@@ -97,8 +101,10 @@ int Session::run(const std::string& script, const std::string& extraOptions, con
   const int raw = std::system(programCommand(*this, extraOptions, shellPrefix).c_str());
   collect();
   // No session may end in an internal error or die of a signal.
-  if (!WIFEXITED(raw)) ADD_FAILURE() << "the program did not exit: " << raw;
-  else if (WEXITSTATUS(raw) == 70) ADD_FAILURE() << "the program ended with an internal error:\n" << stderr_;
+  if (!WIFEXITED(raw))
+    ADD_FAILURE() << "the program did not exit: " << raw;
+  else if (WEXITSTATUS(raw) == 70)
+    ADD_FAILURE() << "the program ended with an internal error:\n" << stderr_;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -126,7 +132,9 @@ std::vector<std::string> Session::rows(const std::string& snap) const {
   return out;
 }
 
-std::string Session::row(const std::string& snap, int r) const { return rows(snap).at(static_cast<std::size_t>(r - 1)); }
+std::string Session::row(const std::string& snap, int r) const {
+  return rows(snap).at(static_cast<std::size_t>(r - 1));
+}
 
 std::string Session::text(const std::string& snap, int r, int column, int length) const {
   const std::u32string chars = console::decodeUtf8(row(snap, r));
@@ -199,7 +207,8 @@ std::string tavFile(const std::string& name, const std::string& motor, double st
   t += q(cp437("--------  Tipo di motore ------ ")) + "," + q(motor) + "\r\n";
   t += q(cp437("------------------------------- Passi per giro n° ")) + "," + fileNumber(steps, 7) + "\r\n";
   t += q(cp437("------------------------------- Movimento del motore a ")) + "," + q(mode) + "\r\n";
-  t += q(cp437("------------------------------- Timing in sec. ")) + "," + fileNumber(static_cast<float>(timing), 7) + "\r\n";
+  t += q(cp437("------------------------------- Timing in sec. ")) + "," + fileNumber(static_cast<float>(timing), 7) +
+       "\r\n";
   t += q(cp437("********  Configurazione del riduttore ----------")) + "\r\n";
   t += q(cp437("-------------- Rapporto di ")) + "," + q(kind) + "," + fileNumber(ratio, 15) + "\r\n";
   return t;
@@ -217,7 +226,8 @@ bool portBytesLegal(const std::vector<int>& bytes, std::string& why, int outputs
       return false;
     }
     if ((b & 8) && i + 1 < bytes.size() && (bytes[i + 1] & 15) != (b & 7) && (bytes[i + 1] & 15) != 0) {
-      why = "clock high " + std::to_string(b) + " followed by " + std::to_string(bytes[i + 1]) + " at " + std::to_string(i);
+      why = "clock high " + std::to_string(b) + " followed by " + std::to_string(bytes[i + 1]) + " at " +
+            std::to_string(i);
       return false;
     }
   }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/headless/HeadlessFrontEnd.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "console/ExitStatus.hpp"
 #include "console/Failure.hpp"
 #include "frontends/headless/Snapshot.hpp"
 
@@ -17,8 +17,12 @@ namespace talverno::platform {
 using console::IdleKind;
 using Kind = ScriptItem::Kind;
 
-HeadlessFrontEnd::HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir, console::VirtualClock* clock)
-    : script_(std::move(script)), snapDir_(std::move(snapDir)), virtual_(clock), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+HeadlessFrontEnd::HeadlessFrontEnd(std::deque<ScriptItem> script, std::filesystem::path snapDir,
+                                   console::VirtualClock* clock)
+    : script_(std::move(script)),
+      snapDir_(std::move(snapDir)),
+      virtual_(clock),
+      wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 HeadlessFrontEnd::~HeadlessFrontEnd() {
   if (wake_ >= 0) close(wake_);
@@ -114,8 +118,10 @@ void HeadlessFrontEnd::idle(console::Console& console, double deadline, IdleKind
     if (due <= deadline) {
       sleepTo(due);
       if (console.now() >= due) {
-        if (script_.front().kind == Kind::Input) applyInputs(console);
-        else press(console);
+        if (script_.front().kind == Kind::Input)
+          applyInputs(console);
+        else
+          press(console);
       }
       return;
     }

@@ -3,14 +3,14 @@
 // The headless front end: keys from a script, snapshots to files, and (by
 // default) the virtual clock.
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "console/Console.hpp"
 #include "console/VirtualClock.hpp"
+#include "frontends/headless/KeyScript.hpp"
 #include "host/Clocks.hpp"
 #include "host/SignalWatch.hpp"
-#include "frontends/headless/KeyScript.hpp"
 
 namespace talverno::platform {
 

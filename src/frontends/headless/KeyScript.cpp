@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "console/Cp437.hpp"
 #include "config/SignalLine.hpp"
+#include "console/Cp437.hpp"
 #include "console/Key.hpp"
 
 namespace talverno::platform {
@@ -27,12 +27,20 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
   };
   for (std::size_t i = 0; i < text.size();) {
     char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
     if (c != '<') {
       // One UTF-8 character outside brackets: its CP437 byte is one key.
       std::size_t len = 1;
       auto b = static_cast<unsigned char>(c);
-      if (b >= 0xF0) len = 4; else if (b >= 0xE0) len = 3; else if (b >= 0xC0) len = 2;
+      if (b >= 0xF0)
+        len = 4;
+      else if (b >= 0xE0)
+        len = 3;
+      else if (b >= 0xC0)
+        len = 2;
       std::string utf8(text.substr(i, len));
       i += len;
       const std::u32string chars = console::decodeUtf8(utf8);
@@ -57,8 +65,8 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
       ScriptItem item;
       item.kind = ScriptItem::Kind::Snap;
       item.snapName = inner.substr(5);
-      if (item.snapName.empty() || item.snapName.size() > kLongestSnapName || item.snapName.find('/') != std::string::npos ||
-          item.snapName == "." || item.snapName == "..")
+      if (item.snapName.empty() || item.snapName.size() > kLongestSnapName ||
+          item.snapName.find('/') != std::string::npos || item.snapName == "." || item.snapName == "..")
         throw std::runtime_error("key script: bad snapshot name in <" + inner + ">");
       items.push_back(std::move(item));
     } else if (inner.rfind("input ", 0) == 0) {
@@ -68,7 +76,8 @@ std::deque<ScriptItem> parseKeyScript(std::string_view text) {
       const std::string line = blank == std::string::npos ? "" : rest.substr(0, blank);
       const std::string level = blank == std::string::npos ? "" : rest.substr(blank + 1);
       if (!parseSignalLine(line) || !parseSignalLine(line)->canInput() || (level != "0" && level != "1"))
-        throw std::runtime_error("key script: bad <" + inner + ">: an input is <input LINE 0> or <input LINE 1>, "
+        throw std::runtime_error("key script: bad <" + inner +
+                                 ">: an input is <input LINE 0> or <input LINE 1>, "
                                  "LINE one of ack, busy, paper-out, select, error, gpio:N");
       ScriptItem item;
       item.kind = ScriptItem::Kind::Input;

@@ -22,7 +22,8 @@ void ReducedPicture::update(const console::Frame& f, const PictureFit& fit) {
   constexpr int kColumns = console::kColumns, kWidth = console::kPixelWidth;
   std::vector<bool> blank(static_cast<std::size_t>(f.rows * kColumns));
   for (int r = 1; r <= f.rows; ++r)
-    for (int c = 1; c <= kColumns; ++c) blank[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] = cellIsBlank(f.cell(r, c));
+    for (int c = 1; c <= kColumns; ++c)
+      blank[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] = cellIsBlank(f.cell(r, c));
   const bool sameFit = fit.left == fit_.left && fit.columns == fit_.columns && fit.lines == fit_.lines &&
                        fit.pixelsPerDot == fit_.pixelsPerDot;
   int firstLine = 0, lastLine = fit.lines - 1, firstColumn = 0, lastColumn = kColumns - 1;

@@ -24,7 +24,8 @@ struct DotBox {
 // of those pixels have. `out` stays as it is when no dot is lit.
 template <class Box, class Drawn>
 void drawBraille(const console::Frame& f, Box boxOf, Drawn drawn, TerminalCell& out) {
-  static constexpr std::array<std::array<int, 2>, 4> kDotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
+  static constexpr std::array<std::array<int, 2>, 4> kDotBits = {
+      {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
   std::array<int, 16> votes{};
   int pattern = 0;
   for (int dy = 0; dy < 4; ++dy)
@@ -129,8 +130,8 @@ std::vector<int> windowRows(const console::Frame& f, int lines, int focus, int& 
     const int prompt = lowestWrittenRow(f, lowest);
     if (prompt > 1) kept.push_back(prompt);
     const std::size_t most = lines >= 20 ? 3 : lines >= 10 ? 2 : 1;
-    for (int above = prompt > 1 ? lowestWrittenRow(f, prompt) : 0; above > 1 && lowest - above <= 4 && kept.size() < most;
-         above = lowestWrittenRow(f, above))
+    for (int above = prompt > 1 ? lowestWrittenRow(f, prompt) : 0;
+         above > 1 && lowest - above <= 4 && kept.size() < most; above = lowestWrittenRow(f, above))
       kept.insert(kept.begin(), above);
   }
   const int end = kept.empty() ? lowest : kept.front();  // the window's rows stop above them
@@ -160,10 +161,10 @@ char asciiStandIn(char32_t ch) {
     char to;
   };
   static constexpr StandIn kStandIns[] = {
-      {U"àáâãäåª", 'a'}, {U"ÀÁÂÃÄÅ", 'A'}, {U"èéêë", 'e'}, {U"ÈÉÊË", 'E'}, {U"ìíîï", 'i'}, {U"ÌÍÎÏ", 'I'},
-      {U"òóôõöº°", 'o'}, {U"ÒÓÔÕÖ", 'O'}, {U"ùúûü", 'u'}, {U"ÙÚÛÜ", 'U'}, {U"çÇ", 'c'}, {U"ñÑ", 'n'},
-      {U"ÿ", 'y'}, {U"ß", 's'}, {U"↑▲", '^'}, {U"↓▼", 'v'}, {U"→►", '>'}, {U"←◄", '<'}, {U"░▒▓█▄▀▌▐■", '#'},
-      {U"─═", '-'}, {U"│║", '|'}, {U"·•", '.'}, {U"«", '<'}, {U"»", '>'},
+      {U"àáâãäåª", 'a'},   {U"ÀÁÂÃÄÅ", 'A'}, {U"èéêë", 'e'}, {U"ÈÉÊË", 'E'}, {U"ìíîï", 'i'}, {U"ÌÍÎÏ", 'I'},
+      {U"òóôõöº°", 'o'},   {U"ÒÓÔÕÖ", 'O'},  {U"ùúûü", 'u'}, {U"ÙÚÛÜ", 'U'}, {U"çÇ", 'c'},   {U"ñÑ", 'n'},
+      {U"ÿ", 'y'},         {U"ß", 's'},      {U"↑▲", '^'},   {U"↓▼", 'v'},   {U"→►", '>'},   {U"←◄", '<'},
+      {U"░▒▓█▄▀▌▐■", '#'}, {U"─═", '-'},     {U"│║", '|'},   {U"·•", '.'},   {U"«", '<'},    {U"»", '>'},
   };
   for (const StandIn& s : kStandIns)
     for (const char32_t* p = s.from; *p; ++p)
@@ -176,13 +177,20 @@ std::string keyOfCurses(bool isKeyCode, std::uint32_t code) {
   namespace k = console::keys;
   if (isKeyCode) {
     switch (code) {
-      case KEY_UP: return k::kUp;
-      case KEY_DOWN: return k::kDown;
-      case KEY_LEFT: return k::kLeft;
-      case KEY_RIGHT: return k::kRight;
-      case KEY_ENTER: return k::kEnter;
-      case KEY_BACKSPACE: return k::kBackspace;
-      default: break;
+      case KEY_UP:
+        return k::kUp;
+      case KEY_DOWN:
+        return k::kDown;
+      case KEY_LEFT:
+        return k::kLeft;
+      case KEY_RIGHT:
+        return k::kRight;
+      case KEY_ENTER:
+        return k::kEnter;
+      case KEY_BACKSPACE:
+        return k::kBackspace;
+      default:
+        break;
     }
     if (code == static_cast<std::uint32_t>(KEY_F(1))) return k::kF1;
     if (code == static_cast<std::uint32_t>(KEY_F(2))) return k::kF2;
@@ -191,12 +199,16 @@ std::string keyOfCurses(bool isKeyCode, std::uint32_t code) {
     return {};
   }
   switch (code) {
-    case 27: return k::kEsc;
+    case 27:
+      return k::kEsc;
     case '\r':
-    case '\n': return k::kEnter;
+    case '\n':
+      return k::kEnter;
     case 8:
-    case 127: return k::kBackspace;
-    default: break;
+    case 127:
+      return k::kBackspace;
+    default:
+      break;
   }
   if (code < 32) return {};
   const int byte = console::cp437OfUnicode(static_cast<char32_t>(code));

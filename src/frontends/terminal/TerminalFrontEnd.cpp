@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/terminal/TerminalFrontEnd.hpp"
+
 #include "console/ExitStatus.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <poll.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "console/Failure.hpp"
@@ -27,12 +28,10 @@ namespace talverno::platform {
 namespace {
 
 // VGA colour order to curses colour numbers.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 
@@ -46,8 +45,9 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   const bool haveModes = tcgetattr(0, &shellModes) == 0;
   const char* term = std::getenv("TERM");
   if (!term || !*term)
-    throw std::runtime_error("talverno: TERM is not set, so the terminal cannot be used: set it to your terminal's type "
-                             "(for example TERM=xterm-256color), or run with a display.");
+    throw std::runtime_error(
+        "talverno: TERM is not set, so the terminal cannot be used: set it to your terminal's type "
+        "(for example TERM=xterm-256color), or run with a display.");
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_)
     throw std::runtime_error(std::string("talverno: the terminal type TERM=") + term +
@@ -85,12 +85,12 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   // The sequences most terminals send, for terminfo entries that lack them
   // (vt100 knows no F5 or F10, and the terminal may be tmux or xterm anyway).
   static const std::pair<const char*, int> kCommonKeys[] = {
-      {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
-      {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)},
-      {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},   {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)},
-      {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
-      {"\033[21~", KEY_F(10)}, {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
-      {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},      {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},
+      {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+      {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},  {"\033[[E", KEY_F(5)},  {"\033[15~", KEY_F(5)},
+      {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)}, {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},
       {"\033OD", KEY_LEFT},
   };
   for (const auto& [sequence, key] : kCommonKeys)
@@ -114,8 +114,9 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   delscreen(static_cast<SCREEN*>(screen_));
   signals_.reset();
   if (!utf8_)
-    std::fprintf(stderr, "talverno: without a UTF-8 locale the letters, lines and picture were shown with ASCII "
-                         "stand-ins; a UTF-8 locale (for example LANG=C.UTF-8) shows them in full.\n");
+    std::fprintf(stderr,
+                 "talverno: without a UTF-8 locale the letters, lines and picture were shown with ASCII "
+                 "stand-ins; a UTF-8 locale (for example LANG=C.UTF-8) shows them in full.\n");
 }
 
 void TerminalFrontEnd::beep() { ::beep(); }
@@ -290,7 +291,8 @@ void TerminalFrontEnd::idle(console::Console& console, double deadline, console:
   // A key wakes the poll at once. Waiting for a key, at most 0.25 s, so that
   // signals are seen soon; inside a motor wait, back by the deadline or by
   // the next frame (whole milliseconds, down): no wake-up in between.
-  const double wait = busy ? std::min(remaining, lastMotionFrame_ + console::kMotionFrameSeconds - now) : std::min(remaining, 0.25);
+  const double wait =
+      busy ? std::min(remaining, lastMotionFrame_ + console::kMotionFrameSeconds - now) : std::min(remaining, 0.25);
   const int ms = static_cast<int>(std::max(0.0, wait * 1000));
   pollfd input = {0, POLLIN, 0};
   poll(&input, 1, busy ? ms : std::max(ms, 1));

@@ -40,21 +40,21 @@ class TerminalFrontEnd : public console::FrontEnd {
   short nextPair_ = 1;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   double lastPresent_ = -1;
-  double lastMotionFrame_ = -1;  // when a present during a move was last due
+  double lastMotionFrame_ = -1;                       // when a present during a move was last due
   console::RecentWorst presentCost_{0.002, 0, 0.05};  // seconds a present takes here
   double lastPoll_ = -1;
   bool tooSmall_ = false;
   bool suspendPending_ = false;
-  bool utf8_ = true;  // the locale can show every character; else ASCII stand-ins
+  bool utf8_ = true;     // the locale can show every character; else ASCII stand-ins
   bool colours_ = true;  // colour codes sent (not under NO_COLOR)
   // A grid taller than the terminal is shown through a window onto it.
   static constexpr int kLeastLines = 24;
   std::vector<console::Cell> shownCells_;  // as last presented, to see which row was written
-  int focus_ = 1;                           // the row the window keeps in sight
-  int viewTop_ = 1;                         // the window's first row
-  bool scrolled_ = false;                   // moved by Shift+PgUp/PgDn until the next change
-  ReducedPicture reducedPicture_;           // the picture in braille, kept while it stands
-  bool pictureAlone_ = false;               // Tab: a reduced picture without the text over it
+  int focus_ = 1;                          // the row the window keeps in sight
+  int viewTop_ = 1;                        // the window's first row
+  bool scrolled_ = false;                  // moved by Shift+PgUp/PgDn until the next change
+  ReducedPicture reducedPicture_;          // the picture in braille, kept while it stands
+  bool pictureAlone_ = false;              // Tab: a reduced picture without the text over it
 };
 
 }  // namespace talverno::platform

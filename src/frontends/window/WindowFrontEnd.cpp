@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/window/WindowFrontEnd.hpp"
-#include "console/ExitStatus.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <filesystem>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/ExitStatus.hpp"
 #include "console/Failure.hpp"
 #include "console/Renderer.hpp"
 #include "frontends/window/WindowEvents.hpp"
@@ -83,7 +83,8 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title) {
   if (used.empty() || used == "offscreen" || used == "dummy") {
     SDL_Quit();
     throw std::runtime_error("talverno: cannot open a window" + where + ": no display answers (SDL's video driver '" +
-                             used + "' shows nothing). Run it in a terminal, or set DISPLAY to a display that is open.");
+                             used +
+                             "' shows nothing). Run it in a terminal, or set DISPLAY to a display that is open.");
   }
   SDL_Rect bounds{0, 0, 640, 480};
   SDL_GetDisplayUsableBounds(0, &bounds);
@@ -161,7 +162,9 @@ void WindowFrontEnd::setIcon() {
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
   if (!icon) return;  // the window goes on with the desktop's default icon
   auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
-  const auto rgb = [icon](int r, int g, int b) { return SDL_MapRGBA(icon->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255); };
+  const auto rgb = [icon](int r, int g, int b) {
+    return SDL_MapRGBA(icon->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255);
+  };
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const double dx = x + 0.5 - kSize / 2.0, dy = y + 0.5 - kSize / 2.0, r = std::hypot(dx, dy);
@@ -210,7 +213,8 @@ void WindowFrontEnd::handle(console::Console& console, const SDL_Event& e) {
     case SDL_KEYDOWN: {
       // F11 and Alt+Enter switch between the window and the whole screen;
       // they are never keys of the program.
-      const bool altEnter = (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+      const bool altEnter =
+          (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
       if (e.key.keysym.sym == SDLK_F11 || altEnter) {
         if (e.key.repeat == 0) toggleFullScreen();
         break;
@@ -288,8 +292,10 @@ void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
   // screen whatever its own height (a text display of 400 rows is stretched
   // as a monitor does: 5 rows to 6).
   const int scale = std::max(1, std::min(window->w / console::kPixelWidth, window->h / console::kPixelHeight));
-  const int left = (window->w - console::kPixelWidth * scale) / 2, top = (window->h - console::kPixelHeight * scale) / 2;
-  const int rowsIn = image_.height == console::kPixelHeight ? 1 : 5, rowsOut = image_.height == console::kPixelHeight ? 1 : 6;
+  const int left = (window->w - console::kPixelWidth * scale) / 2,
+            top = (window->h - console::kPixelHeight * scale) / 2;
+  const int rowsIn = image_.height == console::kPixelHeight ? 1 : 5,
+            rowsOut = image_.height == console::kPixelHeight ? 1 : 6;
   if (all) {
     SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
     area = {0, 0, image_.width, image_.height};
@@ -315,8 +321,10 @@ void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {
   SDL_Rect to{left + area.x0 * scale, top + area.y0 / rowsIn * rowsOut * scale, (area.x1 - area.x0) * scale,
               (area.y1 - area.y0) / rowsIn * rowsOut * scale};
   SDL_BlitScaled(converted_, &from, window, &to);
-  if (all) SDL_UpdateWindowSurface(window_);
-  else SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  if (all)
+    SDL_UpdateWindowSurface(window_);
+  else
+    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }
 
 void WindowFrontEnd::pump(console::Console& console) {

@@ -56,12 +56,12 @@ class WindowFrontEnd : public console::FrontEnd {
   SDL_AudioDeviceID audio_ = 0;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool shownBlinkOn_ = true;
-  std::uint32_t lastPresent_ = 0;  // SDL ticks, milliseconds
+  std::uint32_t lastPresent_ = 0;                     // SDL ticks, milliseconds
   console::RecentWorst presentCost_{0.005, 0, 0.05};  // seconds a present takes here
   std::uint32_t lastPoll_ = 0;
   std::uint32_t lastMotionFrame_ = 0;  // when a present during a move was last due
-  bool handMadeFullScreen_ = false;  // the window made to cover the screen by hand
-  SDL_Rect windowedPlace_{};         // where the window stood before
+  bool handMadeFullScreen_ = false;    // the window made to cover the screen by hand
+  SDL_Rect windowedPlace_{};           // where the window stood before
 };
 
 }  // namespace talverno::platform

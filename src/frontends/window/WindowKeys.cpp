@@ -9,19 +9,31 @@ namespace talverno::platform {
 std::string keyOfSdlKeycode(SDL_Keycode code) {
   namespace k = console::keys;
   switch (code) {
-    case SDLK_ESCAPE: return k::kEsc;
+    case SDLK_ESCAPE:
+      return k::kEsc;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return k::kEnter;
-    case SDLK_BACKSPACE: return k::kBackspace;
-    case SDLK_UP: return k::kUp;
-    case SDLK_DOWN: return k::kDown;
-    case SDLK_LEFT: return k::kLeft;
-    case SDLK_RIGHT: return k::kRight;
-    case SDLK_F1: return k::kF1;
-    case SDLK_F2: return k::kF2;
-    case SDLK_F5: return k::kF5;
-    case SDLK_F10: return k::kF10;
-    default: return {};
+    case SDLK_KP_ENTER:
+      return k::kEnter;
+    case SDLK_BACKSPACE:
+      return k::kBackspace;
+    case SDLK_UP:
+      return k::kUp;
+    case SDLK_DOWN:
+      return k::kDown;
+    case SDLK_LEFT:
+      return k::kLeft;
+    case SDLK_RIGHT:
+      return k::kRight;
+    case SDLK_F1:
+      return k::kF1;
+    case SDLK_F2:
+      return k::kF2;
+    case SDLK_F5:
+      return k::kF5;
+    case SDLK_F10:
+      return k::kF10;
+    default:
+      return {};
   }
 }
 

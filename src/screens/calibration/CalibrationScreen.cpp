@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "console/Translate.hpp"
-#include "console/NumberText.hpp"
-#include "screens/calibration/TestRevolution.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
+#include "screens/calibration/TestRevolution.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -17,8 +17,12 @@ using console::TrapKey;
 
 namespace {
 
-const char* stepTypeLabel(std::int16_t choice) { return choice == 2 ? console::N_("1/2 passo  ") : console::N_("1 passo    "); }
-const char* directionLabel(std::int16_t choice) { return choice == 2 ? console::N_("antiorario ") : console::N_("orario     "); }
+const char* stepTypeLabel(std::int16_t choice) {
+  return choice == 2 ? console::N_("1/2 passo  ") : console::N_("1 passo    ");
+}
+const char* directionLabel(std::int16_t choice) {
+  return choice == 2 ? console::N_("antiorario ") : console::N_("orario     ");
+}
 
 std::string hexAddress(std::int16_t address) {
   char buf[8];
@@ -98,8 +102,10 @@ std::span<const ScreenSpec> calibrationScreens() {
   static constexpr ScreenSpec kScreens[] = {
       {"motor calibration with defaults", calibrationWithDefaults, kTraps},  // goes straight on
       {"motor calibration", calibrationScreen,
-       kTraps.off(TrapKey::F2).on(TrapKey::F1, calibrationHelp).on(TrapKey::F5, calibrationWithDefaults).on(TrapKey::F10,
-                                                                                                       exitProgram)},
+       kTraps.off(TrapKey::F2)
+           .on(TrapKey::F1, calibrationHelp)
+           .on(TrapKey::F5, calibrationWithDefaults)
+           .on(TrapKey::F10, exitProgram)},
   };
   return kScreens;
 }

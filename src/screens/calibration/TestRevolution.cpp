@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/Translate.hpp"
 #include "screens/calibration/TestRevolution.hpp"
 
 #include <cmath>
 
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 
 namespace talverno {
 
@@ -14,13 +14,17 @@ void testRevolution(Session& s) {
   s.text().clear();
   s.drawing().enter(30);
   s.motion.idle();
-  if (c.stepModeChoice == 1) c.stepMode = StepMode::Full;
-  else if (c.stepModeChoice == 2) c.stepMode = StepMode::Half;
+  if (c.stepModeChoice == 1)
+    c.stepMode = StepMode::Full;
+  else if (c.stepModeChoice == 2)
+    c.stepMode = StepMode::Half;
   if (c.stepModeChoice == 1 || c.stepModeChoice == 2) c.stepModeLabelRead.clear();
   const Direction direction = c.directionChoice == 2 ? Direction::CounterClockwise : Direction::Clockwise;
   const char* modeText = c.stepMode == StepMode::Half ? console::N_("MEZZO PASSO") : console::N_("PASSO INTERO");
-  if (c.menuChoice == "1") c.motorLabel = console::N_(" UNIPOLARE ");
-  else if (c.menuChoice == "2") c.motorLabel = console::N_(" BIPOLARE ");
+  if (c.menuChoice == "1")
+    c.motorLabel = console::N_(" UNIPOLARE ");
+  else if (c.menuChoice == "2")
+    c.motorLabel = console::N_(" BIPOLARE ");
   s.at(6, 33, "STO ESEGUENDO IL");
   s.at(8, 39, "TEST");
   s.at(10, 32, "DEL MOTORE");
@@ -31,13 +35,16 @@ void testRevolution(Session& s) {
   s.at(14, 37, "PER GIRO");
   s.at(16, 26, "CON FUNZIONAMENTO A ");
   s.write(modeText);
-  if (c.directionChoice == 2) s.at(18, 27, "E ROTAZIONE IN SENSO ANTIORARIO");
-  else s.at(18, 28, "E ROTAZIONE IN SENSO ORARIO");
+  if (c.directionChoice == 2)
+    s.at(18, 27, "E ROTAZIONE IN SENSO ANTIORARIO");
+  else
+    s.at(18, 28, "E ROTAZIONE IN SENSO ORARIO");
   s.at(20, 29, "TIMING DI ");
   s.text().write(console::screenNumber(c.timingSeconds));
   s.write(" SECONDI");
 
-  const std::int16_t n = console::toInt16(static_cast<double>(c.stepMode == StepMode::Half ? c.stepsPerRev * 2 : c.stepsPerRev));
+  const std::int16_t n =
+      console::toInt16(static_cast<double>(c.stepMode == StepMode::Half ? c.stepsPerRev * 2 : c.stepsPerRev));
   const float sign = direction == Direction::Clockwise ? 1.0f : -1.0f;
   const bool half = c.stepMode == StepMode::Half;
   const StepMode mode = half ? StepMode::Half : StepMode::Full;

@@ -15,7 +15,7 @@ void firstRunSetUp(Session& s) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists(s.workDir, ec)) return;  // a later run
-  bool made = false;  // whether this set-up made the folder
+  bool made = false;                      // whether this set-up made the folder
   try {
     fs::create_directories(s.workDir);
     made = true;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "console/Translate.hpp"
 #include "config/ConfigFile.hpp"
-#include "screens/config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "console/Failure.hpp"
-#include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
+#include "screens/config/ListingScreen.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -122,7 +122,8 @@ void refusalsPage(Session& s, const std::vector<std::string>& refusals) {
   }
   if (shown < refusals.size()) {
     s.at(22, 1, console::trf("   ... e altre %zu : vedere lo standard error all'uscita", refusals.size() - shown));
-    for (const std::string& refusal : refusals) s.standardErrorNotes.push_back("talverno: setting refused, its default used: " + refusal);
+    for (const std::string& refusal : refusals)
+      s.standardErrorNotes.push_back("talverno: setting refused, its default used: " + refusal);
   }
   s.at(24, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();

@@ -3,12 +3,12 @@
 // the name, the confirmation and the writing.
 #include <string>
 
-#include "console/Translate.hpp"
 #include "config/ConfigFile.hpp"
-#include "screens/config/ListingScreen.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
+#include "console/Translate.hpp"
+#include "screens/config/ListingScreen.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -28,8 +28,9 @@ Screen nameAndWrite(Session& s) {
     s.writeLine("                                  SOVRASCRITTO");
     s.writeLine();
     s.writeLine();
-    std::string name = s.keys.inputText(console::trCp437("     Digita il nome del file di configurazione (max 8 caratteri) "),
-                                        console::EntryForm::SameRow);
+    std::string name =
+        s.keys.inputText(console::trCp437("     Digita il nome del file di configurazione (max 8 caratteri) "),
+                         console::EntryForm::SameRow);
     if (!acceptableName(name)) {
       s.console.beep();
       continue;

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-
 #include "console/Cp437.hpp"
+#include "console/Key.hpp"
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
-#include "console/Key.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "screens/flow/RunRecord.hpp"
 #include "session/Screens.hpp"
@@ -28,7 +27,9 @@ const char* kPointRow = "  ###     ####.###  ####.###         ####.##           
 
 Screen automaticHelp(Session& s);
 
-Direction runDirection(const Session& s) { return s.job.clockwise ? Direction::Clockwise : Direction::CounterClockwise; }
+Direction runDirection(const Session& s) {
+  return s.job.clockwise ? Direction::Clockwise : Direction::CounterClockwise;
+}
 long runSign(const Session& s) { return s.job.clockwise ? -1 : 1; }
 
 // Where the workpiece stands: steps from the run's reference in its sense.
@@ -43,8 +44,9 @@ void showStopped(Session& s, int towards) {
   if (s.jobs) s.jobs->moveStopped(towards, steps);
   showRecordFailure(s);
   s.at(57, 1, std::string(79, ' '));
-  s.at(57, 4, console::trf("Movimento fermato : il pezzo è a %s gradi (%ld passi)", console::roundedNumber(angle, 4).c_str(),
-                           steps));
+  s.at(57, 4,
+       console::trf("Movimento fermato : il pezzo è a %s gradi (%ld passi)", console::roundedNumber(angle, 4).c_str(),
+                    steps));
 }
 
 // One index of the run to `target` steps from its reference: the clamp let
@@ -155,7 +157,8 @@ Screen sequenceEnded(Session& s) {
   for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
   s.at(59, 1, std::string(79, ' '));
   s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
-  s.at(58, 1, std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
+  s.at(58, 1,
+       std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
   while (true) {
     const RunKey last = runKey(s);
     if (last.overrun) return millAheadOfTheRun(s);
@@ -182,7 +185,8 @@ Screen automaticRun(Session& s) {
   s.at(56, 4, "< Premi la Barra Spaziatrice");
   s.at(56, 50, "per il punto successivo >");
   s.at(59, 1, "  B = Punto precedente        G = Vai al punto N°");
-  if (s.motion.lines().hasTrigger()) s.at(59, 52, console::trf("Ingresso %s = Barra", s.motion.lines().triggerName().c_str()));
+  if (s.motion.lines().hasTrigger())
+    s.at(59, 52, console::trf("Ingresso %s = Barra", s.motion.lines().triggerName().c_str()));
   s.drawing().circle({320, 240}, 200, 14);
 
   const RunPlan plan = s.runPlan();
@@ -196,8 +200,8 @@ Screen automaticRun(Session& s) {
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
-  int at = -1;       // the point the workpiece stands on, none before the first
-  int target = 0;    // the point to reach next
+  int at = -1;        // the point the workpiece stands on, none before the first
+  int target = 0;     // the point to reach next
   bool jump = false;  // the move is B's or G's: the shorter way, not the next point forward
   std::vector<bool> made(static_cast<std::size_t>(points), false);  // the points reached so far
   while (true) {
@@ -208,36 +212,37 @@ Screen automaticRun(Session& s) {
       // forward; B and G the shorter way round.
       const long steps = plan.stepsToReach(target, runSteps(s), jump);
       s.at(57, 1, std::string(79, ' '));
-      reached = !indexBy(s, target + 1, steps, jump ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold,
-                         divisionStep)
-                     .stopped;
+      reached =
+          !indexBy(s, target + 1, steps, jump ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold, divisionStep)
+               .stopped;
     }
     if (reached) {
-    at = target;
-    s.automaticPoint = at;
-    // A point made before is made again, however it was reached.
-    const bool revisit = made[static_cast<std::size_t>(at)];
-    made[static_cast<std::size_t>(at)] = true;
-    const PointRecord r = plan.pointRecord(job, s.scale, at);
-    // On the disk as soon as the point is reached: after a crash the last row
-    // is the last division made.
-    const long steps = plan.pointSteps(at);
-    const double error = plan.pointError(s.scale, at, steps);
-    JobPoint point{r.pointNumber, r.x, r.y, r.centreAngle, steps, true, true, error,
-                   error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
-    point.revisit = revisit;
-    recordPoint(s, point);
-    drawPoint(s, r, revisit || jump);
-    s.text().moveTo(tableRow, 1);
-    s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
-                                        static_cast<double>(r.y), r.centreAngle, r.stepsDone});
-    s.text().write(std::string(74, ' '));
-    if (revisit) s.at(tableRow, 48, "< ripasso");
-    if (++tableRow == 54) tableRow = 3;
+      at = target;
+      s.automaticPoint = at;
+      // A point made before is made again, however it was reached.
+      const bool revisit = made[static_cast<std::size_t>(at)];
+      made[static_cast<std::size_t>(at)] = true;
+      const PointRecord r = plan.pointRecord(job, s.scale, at);
+      // On the disk as soon as the point is reached: after a crash the last row
+      // is the last division made.
+      const long steps = plan.pointSteps(at);
+      const double error = plan.pointError(s.scale, at, steps);
+      JobPoint point{r.pointNumber, r.x,   r.y,
+                     r.centreAngle, steps, true,
+                     true,          error, error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
+      point.revisit = revisit;
+      recordPoint(s, point);
+      drawPoint(s, r, revisit || jump);
+      s.text().moveTo(tableRow, 1);
+      s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
+                                          static_cast<double>(r.y), r.centreAngle, r.stepsDone});
+      s.text().write(std::string(74, ' '));
+      if (revisit) s.at(tableRow, 48, "< ripasso");
+      if (++tableRow == 54) tableRow = 3;
 
-    // The sequence ends at its last point reached in order; a jump there
-    // with G is not its end (the space bar then is).
-    if (at == points - 1 && !jump) return sequenceEnded(s);
+      // The sequence ends at its last point reached in order; a jump there
+      // with G is not its end (the space bar then is).
+      if (at == points - 1 && !jump) return sequenceEnded(s);
     }
     if (s.motion.lines().triggerOverrun()) return millAheadOfTheRun(s);
     while (true) {

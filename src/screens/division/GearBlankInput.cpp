@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
-#include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
 #include "division/GearBlank.hpp"
 #include "screens/division/InputSteps.hpp"
@@ -61,7 +61,8 @@ Screen gearBlankInput(Session& s) {
   float given = 0;
   while (true) {
     s.text().moveTo(9, 21);
-    given = s.keys.inputSingle(console::trCp437(byPitch ? console::N_("DIAMETRAL PITCH (DENTI PER POLLICE) ? ") : console::N_("MODULO IN MM ? ")),
+    given = s.keys.inputSingle(console::trCp437(byPitch ? console::N_("DIAMETRAL PITCH (DENTI PER POLLICE) ? ")
+                                                        : console::N_("MODULO IN MM ? ")),
                                console::EntryForm::Plain);
     // A module from 0.05 to 100 mm (a diametral pitch from 0.254 to 508):
     // the gears a dividing head cuts, and sizes every drawing can hold.
@@ -78,7 +79,8 @@ Screen gearBlankInput(Session& s) {
   char text[96];
   // The cutter in the numbering of the set the gear is given in.
   if (g.cutter == 0)
-    std::snprintf(text, sizeof text, console::tr("Fresa                       :  nessuna della serie di 8 (sotto 12 denti)"));
+    std::snprintf(text, sizeof text,
+                  console::tr("Fresa                       :  nessuna della serie di 8 (sotto 12 denti)"));
   else if (g.cutterLast == 0)
     std::snprintf(text, sizeof text,
                   byPitch ? console::tr("Fresa                       :  N° %d di 8, Brown & Sharpe (%d denti e più)")
@@ -99,13 +101,15 @@ Screen gearBlankInput(Session& s) {
   setDivisionCount(j, static_cast<float>(teeth), s.scale);
   if (!wholeStepsPerDivision(s.scale, j.divisionCount)) {
     s.console.beep();
-    std::snprintf(text, sizeof text, console::tr(" ATTENZIONE : %d denti non sono un numero intero di passi del motore"), teeth);
+    std::snprintf(text, sizeof text,
+                  console::tr(" ATTENZIONE : %d denti non sono un numero intero di passi del motore"), teeth);
     s.at(16, 1, text);
-    std::snprintf(text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %s gradi"),
-                  static_cast<int>(s.scale.stepsPerTurn),
-                  console::roundedNumber(
-                      RunPlan::equal(DivisionMode::Nearest, s.scale.stepsPerTurn, j.divisionCount).largestError(s.scale), 4)
-                      .c_str());
+    std::snprintf(
+        text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %s gradi"),
+        static_cast<int>(s.scale.stepsPerTurn),
+        console::roundedNumber(
+            RunPlan::equal(DivisionMode::Nearest, s.scale.stepsPerTurn, j.divisionCount).largestError(s.scale), 4)
+            .c_str());
     s.at(17, 1, text);
     s.at(18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");
     if (s.keys.waitChoice({"S", "N"}) == "N") return Screen(gearBlankInput);

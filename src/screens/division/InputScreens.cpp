@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
+#include "console/Key.hpp"
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
 #include "screens/division/InputSteps.hpp"
 #include "screens/division/WarningBox.hpp"
-#include "console/Key.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -21,7 +21,6 @@ namespace talverno {
 using console::TrapKey;
 
 namespace {
-
 
 // Where each count goes in the screen number form, from (row, column) on: a
 // new row at column 1 when an item would pass column 80. Stops before
@@ -138,11 +137,12 @@ Screen automaticInput(Session& s) {
       }
       if (wholeStepsPerDivision(d, j.divisionCount)) break;
       const bool nearest = s.divisionMode == DivisionMode::Nearest;
-      std::vector<BoxLine> box = {{14, 36, console::N_("ATTENZIONE !!!")},
-                                     {15, 8, console::N_("L'angolo al centro tra due divisioni contigue non è divisibile per")},
-                                     {16, 22, console::N_("quello formato tra i passi del motore.")},
-                                     {18, 16, console::N_("Per continuare si deve cambiare il numero di divisioni")},
-                                     {20, 25, console::N_("< Premere un tasto per continuare >")}};
+      std::vector<BoxLine> box = {
+          {14, 36, console::N_("ATTENZIONE !!!")},
+          {15, 8, console::N_("L'angolo al centro tra due divisioni contigue non è divisibile per")},
+          {16, 22, console::N_("quello formato tra i passi del motore.")},
+          {18, 16, console::N_("Per continuare si deve cambiare il numero di divisioni")},
+          {20, 25, console::N_("< Premere un tasto per continuare >")}};
       // Divisions by the nearest step: the error each point may have, and
       // the choice to go on with it.
       if (nearest) {
@@ -180,11 +180,12 @@ Screen manualInput(Session& s) {
     if (!askToolAndDistance(s, 10)) return Screen(manualInput);
     if (toolClearOfCentre(j)) break;
     s.console.beep();
-    drawWarningBox(s, 14, 22, {{15, 36, console::N_("ATTENZIONE !!!")},
-                               {16, 31, console::N_("INTERFERENZA DIVISIONI !")},
-                               {18, 4, console::N_("Per continuare si deve : - diminuire il diametro dell'utensile -")},
-                               {19, 29, console::N_("- aumentare la distanza dal centro    -")},
-                               {21, 25, console::N_("< Premere un tasto per continuare >")}});
+    drawWarningBox(s, 14, 22,
+                   {{15, 36, console::N_("ATTENZIONE !!!")},
+                    {16, 31, console::N_("INTERFERENZA DIVISIONI !")},
+                    {18, 4, console::N_("Per continuare si deve : - diminuire il diametro dell'utensile -")},
+                    {19, 29, console::N_("- aumentare la distanza dal centro    -")},
+                    {21, 25, console::N_("< Premere un tasto per continuare >")}});
     s.keys.waitAnyKey();
     blankRows(s, 14, 22);
     blankRows(s, 10, 11);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/Translate.hpp"
 #include "screens/division/InputSteps.hpp"
 
 #include <string>
 
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
+#include "console/Translate.hpp"
 #include "division/GeometryChecks.hpp"
 #include "screens/division/WarningBox.hpp"
 #include "session/Screens.hpp"
@@ -43,10 +43,11 @@ bool materialAccepted(Session& s) {
   const DivisionJob& j = s.job;
   if (materialLeft(j)) return true;
   s.console.beep();
-  drawWarningBox(s, 14, 21, {{15, 36, console::N_("ATTENZIONE !!!")},
-                             {17, 6, console::N_("IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE")},
-                             {18, 34, console::N_("E' UGUALE A 0")},
-                             {20, 31, console::N_("CONTINUARE ? ( S / N )")}});
+  drawWarningBox(s, 14, 21,
+                 {{15, 36, console::N_("ATTENZIONE !!!")},
+                  {17, 6, console::N_("IL MATERIALE TRA IL BORDO UTENSILE E IL BORDO DELL'OGGETTO DA DIVIDERE")},
+                  {18, 34, console::N_("E' UGUALE A 0")},
+                  {20, 31, console::N_("CONTINUARE ? ( S / N )")}});
   return s.keys.waitChoice({"S", "N"}) == "S";
 }
 
@@ -64,12 +65,13 @@ bool askToolAndDistance(Session& s, int row) {
 
 void interferenceWarning(Session& s, const char* lastRemedy) {
   s.console.beep();
-  drawWarningBox(s, 13, 22, {{14, 36, console::N_("ATTENZIONE !!!")},
-                             {15, 31, console::N_("INTERFERENZA DIVISIONI !")},
-                             {17, 4, console::N_("Per continuare si deve : - diminuire il diametro dell'utensile -")},
-                             {18, 29, console::N_("- aumentare la distanza dal centro    -")},
-                             {19, 29, lastRemedy},
-                             {21, 25, console::N_("< Premere un tasto per continuare >")}});
+  drawWarningBox(s, 13, 22,
+                 {{14, 36, console::N_("ATTENZIONE !!!")},
+                  {15, 31, console::N_("INTERFERENZA DIVISIONI !")},
+                  {17, 4, console::N_("Per continuare si deve : - diminuire il diametro dell'utensile -")},
+                  {18, 29, console::N_("- aumentare la distanza dal centro    -")},
+                  {19, 29, lastRemedy},
+                  {21, 25, console::N_("< Premere un tasto per continuare >")}});
   s.keys.waitAnyKey();
   blankRows(s, 13, 22);
   blankRows(s, 11, 12);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/Translate.hpp"
 #include "config/ProgramFiles.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "division/AngleText.hpp"
 #include "division/GeometryChecks.hpp"
 #include "division/RunPlan.hpp"
@@ -78,14 +78,17 @@ std::string programLine(Session& s, AngleProgram& program) {
     program = parseAngleProgram(line);
     std::string why;
     if (program.pastTurnDegrees > 0)
-      why = console::tr(" Il totale degli incrementi supera 360 gradi :") + console::screenNumber(program.pastTurnDegrees);
+      why = console::tr(" Il totale degli incrementi supera 360 gradi :") +
+            console::screenNumber(program.pastTurnDegrees);
     else if (program.increments.empty())
       why = program.badItem.empty() ? console::tr(" Nessun incremento")
                                     : console::tr(" Non è un incremento : ") + console::utf8FromCp437(program.badItem);
     else if (programTotal(program.increments) > kAngleUnitsPerTurn)
-      why = console::tr(" Il totale degli incrementi supera 360 gradi :") + console::screenNumber(degreesOf(programTotal(program.increments)));
+      why = console::tr(" Il totale degli incrementi supera 360 gradi :") +
+            console::screenNumber(degreesOf(programTotal(program.increments)));
     else if (program.increments.size() >= static_cast<std::size_t>(s.scale.stepsPerTurn))
-      why = console::tr(" Troppi punti per i passi del motore in un giro :") + console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
+      why = console::tr(" Troppi punti per i passi del motore in un giro :") +
+            console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
     if (why.empty()) return line;
     s.console.beep();
     s.at(15, 1, why.substr(0, 80));
@@ -99,9 +102,11 @@ void programSummary(Session& s, const std::string& line, const RunPlan& plan, st
   if (line.size() > 66) shown = console::utf8FromCp437(line.substr(0, 63)) + "...";
   s.at(5, 1, console::tr(" Programma : ") + shown);
   char text[96];
-  std::snprintf(text, sizeof text, console::tr(" Punti : %d    Totale : %s"), plan.points(), dmsText(degreesOf(total)).c_str());
+  std::snprintf(text, sizeof text, console::tr(" Punti : %d    Totale : %s"), plan.points(),
+                dmsText(degreesOf(total)).c_str());
   std::string summary = text;
-  if (total < kAngleUnitsPerTurn) summary += console::tr("    il resto del giro : ") + dmsText(360.0 - degreesOf(total));
+  if (total < kAngleUnitsPerTurn)
+    summary += console::tr("    il resto del giro : ") + dmsText(360.0 - degreesOf(total));
   s.at(6, 1, summary);
 }
 
@@ -115,19 +120,21 @@ bool stepsAccepted(Session& s, const std::vector<std::int64_t>& increments) {
   const RunPlan nearest = RunPlan::program(DivisionMode::Nearest, s.scale.stepsPerTurn, increments);
   s.console.beep();
   if (!pointsOnDistinctSteps(nearest)) {
-    drawWarningBox(s, 13, 21, {{14, 36, console::N_("ATTENZIONE !!!")},
-                               {16, 12, console::N_("Due punti del programma cadono sullo stesso passo del motore.")},
-                               {18, 16, console::N_("Per continuare si deve cambiare il programma")},
-                               {20, 25, console::N_("< Premere un tasto per continuare >")}});
+    drawWarningBox(s, 13, 21,
+                   {{14, 36, console::N_("ATTENZIONE !!!")},
+                    {16, 12, console::N_("Due punti del programma cadono sullo stesso passo del motore.")},
+                    {18, 16, console::N_("Per continuare si deve cambiare il programma")},
+                    {20, 25, console::N_("< Premere un tasto per continuare >")}});
     s.keys.waitAnyKey();
     return false;
   }
   const std::string degrees = console::roundedNumber(nearest.largestError(s.scale), 4);
-  drawWarningBox(s, 13, 21, {{14, 36, console::N_("ATTENZIONE !!!")},
-                             {15, 9, console::N_("Gli angoli del programma non cadono tutti su passi interi del motore.")},
-                             {17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees.c_str())},
-                             {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il programma")},
-                             {20, 25, console::N_("< Premere un tasto per continuare >")}});
+  drawWarningBox(s, 13, 21,
+                 {{14, 36, console::N_("ATTENZIONE !!!")},
+                  {15, 9, console::N_("Gli angoli del programma non cadono tutti su passi interi del motore.")},
+                  {17, 12, console::trf("Errore massimo con il passo più vicino: %s gradi", degrees.c_str())},
+                  {18, 10, console::N_("Un tasto prosegue con il passo più vicino, ESC cambia il programma")},
+                  {20, 25, console::N_("< Premere un tasto per continuare >")}});
   const std::string key = s.keys.waitKey();
   blankRows(s, 13, 21);
   if (key == console::keys::kEsc) return false;
@@ -164,7 +171,8 @@ Screen programInput(Session& s) {
       program = parseAngleProgram(*stored);
       const bool usable = !program.increments.empty() && programTotal(program.increments) <= kAngleUnitsPerTurn &&
                           program.increments.size() < static_cast<std::size_t>(s.scale.stepsPerTurn);
-      if (usable) line = *stored;
+      if (usable)
+        line = *stored;
       else {
         s.console.beep();
         s.at(15, 1, " Il programma salvato non è utilizzabile: scriverlo di nuovo");
@@ -191,7 +199,8 @@ Screen programInput(Session& s) {
       s.console.beep();
       s.at(16, 1, console::tr(" Programma non salvato (vale per questo lavoro) :"));
       s.at(17, 1, (" " + why).substr(0, 79));
-      s.standardErrorNotes.push_back("talverno: the program " + console::utf8FromCp437(name) + " was not saved: " + why);
+      s.standardErrorNotes.push_back("talverno: the program " + console::utf8FromCp437(name) +
+                                     " was not saved: " + why);
       s.keys.pause(3);
       s.at(16, 1, std::string(80, ' '));
       s.at(17, 1, std::string(80, ' '));
@@ -221,8 +230,7 @@ Screen programInput(Session& s) {
 }
 
 std::span<const ScreenSpec> programScreens() {
-  static constexpr TrapPolicy kWithHelp =
-      kTraps.allOff().on(TrapKey::F1, programHelp).on(TrapKey::F10, exitProgram);
+  static constexpr TrapPolicy kWithHelp = kTraps.allOff().on(TrapKey::F1, programHelp).on(TrapKey::F10, exitProgram);
   static constexpr ScreenSpec kScreens[] = {
       {"program inputs", programInput, kWithHelp},
       {"program help", programHelp, kWithHelp},

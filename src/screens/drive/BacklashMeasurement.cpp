@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "console/Translate.hpp"
 #include "config/MachineSettings.hpp"
 #include "config/WorkDirectory.hpp"
-#include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -87,11 +87,13 @@ Screen backlashMeasurement(Session& s) {
   const Direction approach = s.approach();
   const Direction measuring = opposite(approach);
   s.at(2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
-  s.at(5, 3, inSense(approach, console::N_("1) Il pezzo è portato in appoggio ruotando in senso orario."),
-                      console::N_("1) Il pezzo è portato in appoggio ruotando in senso antiorario.")));
+  s.at(5, 3,
+       inSense(approach, console::N_("1) Il pezzo è portato in appoggio ruotando in senso orario."),
+               console::N_("1) Il pezzo è portato in appoggio ruotando in senso antiorario.")));
   s.at(7, 3, "2) Appoggiare un comparatore al pezzo e azzerarlo.");
-  s.at(9, 3, inSense(measuring, console::N_("3) Ogni Barra Spaziatrice fa un passo in senso orario:"),
-                      console::N_("3) Ogni Barra Spaziatrice fa un passo in senso antiorario:")));
+  s.at(9, 3,
+       inSense(measuring, console::N_("3) Ogni Barra Spaziatrice fa un passo in senso orario:"),
+               console::N_("3) Ogni Barra Spaziatrice fa un passo in senso antiorario:")));
   s.at(10, 3, "   appena la lancetta del comparatore si muove, premere S.");
   s.at(23, 1, " F1 = HELP     SPAZIO = Un passo     S = La lancetta si muove     ESC = Esce");
   // Bring the gears to bear on the approach side whatever they did before:
@@ -103,7 +105,8 @@ Screen backlashMeasurement(Session& s) {
   while (true) {
     char text[64];
     std::snprintf(text, sizeof text, "%s%s",
-                  inSense(measuring, console::N_("Passi fatti in senso orario :"), console::N_("Passi fatti in senso antiorario :")),
+                  inSense(measuring, console::N_("Passi fatti in senso orario :"),
+                          console::N_("Passi fatti in senso antiorario :")),
                   console::screenNumber(static_cast<double>(count)).c_str());
     s.at(14, 12, std::string(text) + "          ");
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " ", "S"});
@@ -132,8 +135,7 @@ Screen backlashMeasurement(Session& s) {
 }
 
 std::span<const ScreenSpec> backlashScreens() {
-  static constexpr TrapPolicy kWithHelp =
-      kTraps.allOff().on(TrapKey::F1, backlashHelp).on(TrapKey::F10, exitProgram);
+  static constexpr TrapPolicy kWithHelp = kTraps.allOff().on(TrapKey::F1, backlashHelp).on(TrapKey::F10, exitProgram);
   static constexpr ScreenSpec kScreens[] = {
       {"backlash measurement", backlashMeasurement, kWithHelp},
       {"backlash help", backlashHelp, kWithHelp},

@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "division/AngleText.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
@@ -22,7 +22,7 @@ using console::TrapKey;
 
 namespace {
 
-constexpr double kShownEverySeconds = 0.1;  // the angle and the time, while turning
+constexpr double kShownEverySeconds = 0.1;    // the angle and the time, while turning
 constexpr double kSlowestStepSeconds = 3600;  // the longest delay between two steps of a rotation
 
 Screen rotationHelp(Session& s) {
@@ -41,7 +41,8 @@ void showTurning(Session& s, long steps, double seconds) {
   const double angle = s.scale.degreesOf(steps % turn);
   char text[100];
   std::snprintf(text, sizeof text, console::tr(" Angolo : %8.3f  (%s)   Giri : %ld   Tempo : %d:%04.1f      "), angle,
-                dmsText(angle).c_str(), steps / turn, static_cast<int>(seconds) / 60, seconds - 60 * (static_cast<int>(seconds) / 60));
+                dmsText(angle).c_str(), steps / turn, static_cast<int>(seconds) / 60,
+                seconds - 60 * (static_cast<int>(seconds) / 60));
   s.at(16, 1, text);
 }
 
@@ -75,9 +76,11 @@ Screen continuousRotation(Session& s) {
   const std::int32_t turnSteps = s.scale.stepsPerTurn;
   const float fastest = std::max(s.config.timingSeconds, kShortestTimingSeconds);
   const double most = rateOf(fastest, turnSteps);
-  s.at(5, 1, console::trf(" Con il ritardo tra i passi di %s secondi la velocità massima è di", fixed(fastest, 5).c_str()));
-  s.at(6, 1, console::trf(" %s gradi al minuto del pezzo (%s giri al minuto).", fixed(most, 3).c_str(),
-                          fixed(most / 360.0, 4).c_str()));
+  s.at(5, 1,
+       console::trf(" Con il ritardo tra i passi di %s secondi la velocità massima è di", fixed(fastest, 5).c_str()));
+  s.at(6, 1,
+       console::trf(" %s gradi al minuto del pezzo (%s giri al minuto).", fixed(most, 3).c_str(),
+                    fixed(most / 360.0, 4).c_str()));
   // The slowest: a step an hour (below it the delay between two steps is
   // no number the screen can show).
   const double least = rateOf(kSlowestStepSeconds, turnSteps);
@@ -89,16 +92,20 @@ Screen continuousRotation(Session& s) {
     s.console.beep();
     s.at(8, 21, std::string(60, ' '));
     s.at(9, 1, std::string(80, ' '));
-    if (rate > most) s.at(9, 1, console::trf(" Velocità non raggiungibile : il massimo è %s gradi al minuto", fixed(most, 3).c_str()));
-    else if (rate > 0) s.at(9, 1, console::trf(" Velocità troppo bassa : il minimo è %s gradi al minuto", fixed(least, 6).c_str()));
+    if (rate > most)
+      s.at(9, 1, console::trf(" Velocità non raggiungibile : il massimo è %s gradi al minuto", fixed(most, 3).c_str()));
+    else if (rate > 0)
+      s.at(9, 1, console::trf(" Velocità troppo bassa : il minimo è %s gradi al minuto", fixed(least, 6).c_str()));
   }
   s.at(9, 1, std::string(80, ' '));
   s.at(11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
-  const Direction sense = s.keys.waitChoiceShown({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
+  const Direction sense =
+      s.keys.waitChoiceShown({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
   // The nearest rate the step timing makes: a step every so many seconds.
   const float seconds = std::max(static_cast<float>(60.0 * 360.0 / (rate * turnSteps)), fastest);
-  s.at(13, 1, console::trf(" Velocità del pezzo : %s gradi al minuto, un passo ogni %s s",
-                           fixed(rateOf(seconds, turnSteps), 4).c_str(), fixed(seconds, 6).c_str()));
+  s.at(13, 1,
+       console::trf(" Velocità del pezzo : %s gradi al minuto, un passo ogni %s s",
+                    fixed(rateOf(seconds, turnSteps), 4).c_str(), fixed(seconds, 6).c_str()));
   s.at(23, 1, " F1 = HELP     SPAZIO = Parte     ESC = Torna al posizionamento     F10 = EXIT");
   while (true) {
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " "});
@@ -112,17 +119,17 @@ Screen continuousRotation(Session& s) {
     s.at(18, 1, std::string(80, ' '));
     const long steps = turn(s, sense, seconds);
     const double degrees = s.scale.degreesOf(steps);
-    s.at(18, 1, console::trf(steps == 1 ? console::N_(" Fermato dopo %ld passo, pari a %s gradi (%s)")
-                                        : console::N_(" Fermato dopo %ld passi, pari a %s gradi (%s)"),
-                             steps, fixed(degrees, 3).c_str(), dmsText(degrees).c_str()));
+    s.at(18, 1,
+         console::trf(steps == 1 ? console::N_(" Fermato dopo %ld passo, pari a %s gradi (%s)")
+                                 : console::N_(" Fermato dopo %ld passi, pari a %s gradi (%s)"),
+                      steps, fixed(degrees, 3).c_str(), dmsText(degrees).c_str()));
     s.applyTraps(kTraps.on(TrapKey::F1, rotationHelp));
     s.at(23, 1, " F1 = HELP     SPAZIO = Riparte   ESC = Torna al posizionamento     F10 = EXIT");
   }
 }
 
 std::span<const ScreenSpec> rotationScreens() {
-  static constexpr TrapPolicy kWithHelp =
-      kTraps.allOff().on(TrapKey::F1, rotationHelp).on(TrapKey::F10, exitProgram);
+  static constexpr TrapPolicy kWithHelp = kTraps.allOff().on(TrapKey::F1, rotationHelp).on(TrapKey::F10, exitProgram);
   static constexpr ScreenSpec kScreens[] = {
       {"continuous rotation", continuousRotation, kWithHelp},
       {"rotation help", rotationHelp, kWithHelp},

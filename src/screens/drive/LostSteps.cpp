@@ -5,9 +5,9 @@
 // or leaves.
 #include <string>
 
-#include "console/Translate.hpp"
-#include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -31,11 +31,14 @@ Screen lostStepsScreen(Session& s) {
   s.text().clear();
   s.at(4, 27, "ATTENZIONE ! PASSI PERSI");
   const long tolerance = s.motion.lines().toleranceSteps();
-  s.at(7, 1, console::trf(" Il sensore era atteso a un suo bordo (tolleranza %s, %s gradi),",
-                          console::stepsText(tolerance).c_str(), console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str()));
+  s.at(7, 1,
+       console::trf(" Il sensore era atteso a un suo bordo (tolleranza %s, %s gradi),",
+                    console::stepsText(tolerance).c_str(),
+                    console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str()));
   if (m.seenAt)
-    s.at(8, 1, console::trf(" ed è stato visto a %s (%s gradi) da dove era atteso.", console::stepsText(*m.seenAt).c_str(),
-                            console::roundedNumber(s.scale.degreesOf(*m.seenAt), 3).c_str()));
+    s.at(8, 1,
+         console::trf(" ed è stato visto a %s (%s gradi) da dove era atteso.", console::stepsText(*m.seenAt).c_str(),
+                      console::roundedNumber(s.scale.degreesOf(*m.seenAt), 3).c_str()));
   else
     s.at(8, 1, " ma non è stato visto dove doveva essere.");
   s.at(10, 1, " Il motore si è fermato e tiene il pezzo: i punti fatti dopo l'ultimo controllo");

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The workpiece positioning screen, its help and the mode choice.
-#include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "config/MachineSettings.hpp"
 #include "config/WorkDirectory.hpp"
-#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
+#include "console/Key.hpp"
 #include "console/NumberText.hpp"
 #include "console/RowTemplate.hpp"
+#include "console/Translate.hpp"
 #include "division/AngleText.hpp"
 #include "division/DivisionPlan.hpp"
-#include "console/Key.hpp"
 #include "screens/drive/PositioningKeys.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "session/Screens.hpp"
@@ -50,9 +50,8 @@ void writeValues(Session& s, float positionAngle, long steps) {
   const double degrees = std::fabs(rad * 180 / kDivisionPi);
   // Where a turn is not whole steps the angle is not a count of stepAngle:
   // the steps are shown as made.
-  const double shownSteps = s.scale.wholeTurn()
-                                ? rad * 180 / (static_cast<double>(s.scale.stepAngle) * kDivisionPi)
-                                : static_cast<double>(steps);
+  const double shownSteps = s.scale.wholeTurn() ? rad * 180 / (static_cast<double>(s.scale.stepAngle) * kDivisionPi)
+                                                : static_cast<double>(steps);
   std::string row = console::formatRow(kValuesRow, {degrees, shownSteps});
   // The same angle in degrees, minutes and seconds, in the blanks after it,
   // signed as the steps are, rounded as G's report rounds it.
@@ -73,8 +72,9 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
   s.text().clear();
   s.at(10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
   if (fit == ScaleFit::TooManySteps) {
-    s.at(12, 8, console::trf("Il numero di passi per un giro del pezzo supera il massimo di %ld:",
-                             static_cast<long>(kMostStepsPerTurn)));
+    s.at(12, 8,
+         console::trf("Il numero di passi per un giro del pezzo supera il massimo di %ld:",
+                      static_cast<long>(kMostStepsPerTurn)));
     s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
   } else {
     s.at(12, 8, "Un giro del pezzo richiede meno di un passo del motore:");
@@ -93,7 +93,8 @@ void showSensor(Session& s) {
   const std::string steps = console::stepsText(tolerance);
   const std::string text =
       lines.referenceKnown()
-          ? console::trf("R = Riferimento  %s %s°  tolleranza %s (%s°)  controllo attivo", s.settings.indexInput.c_str(),
+          ? console::trf("R = Riferimento  %s %s°  tolleranza %s (%s°)  controllo attivo",
+                         s.settings.indexInput.c_str(),
                          console::roundedNumber(s.scale.degreesOf(lines.widthSteps()), 3).c_str(), steps.c_str(),
                          console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str())
           : console::trf("R = Cerca il riferimento (sensore %s), tolleranza %s (%s°)", s.settings.indexInput.c_str(),
@@ -161,9 +162,10 @@ Screen positioning(Session& s) {
   // The backlash key, and the take-up when it is on, in the free middle of
   // row 26: the texts already there and the legend stay as they are.
   if (s.motion.lashSteps() > 0)
-    s.at(26, 20, console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %s, orario")
-                                                                   : console::N_("M = Gioco %s, antiorario"),
-                              console::stepsText(s.motion.lashSteps()).c_str()));
+    s.at(26, 20,
+         console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %s, orario")
+                                                           : console::N_("M = Gioco %s, antiorario"),
+                      console::stepsText(s.motion.lashSteps()).c_str()));
   else
     s.at(26, 20, "M = Misura del gioco");
   // The reference sensor's key, on the free last row.
@@ -230,8 +232,10 @@ Screen positioning(Session& s) {
         steps = s.motion.position() - zero;
         positionAngle = static_cast<float>(s.scale.degreesOf(steps));
         s.drawing().circle(markerPoint(positionAngle), kMarkerRadius, 15);
-        if (moved.stopped) showMoveStopped(s, steps);
-        else showAngleReached(s, *reached);
+        if (moved.stopped)
+          showMoveStopped(s, steps);
+        else
+          showAngleReached(s, *reached);
       }
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
@@ -244,8 +248,10 @@ Screen positioning(Session& s) {
       }
       s.console.beep();
       s.text().setWindow(26, 30);
-      if (s.motion.lastMoveStopped()) showMoveStopped(s, s.motion.position() - zero);
-      else s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
+      if (s.motion.lastMoveStopped())
+        showMoveStopped(s, s.motion.position() - zero);
+      else
+        s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
       steps = s.motion.position() - zero;
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);

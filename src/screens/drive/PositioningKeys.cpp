@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/Translate.hpp"
 #include "screens/drive/PositioningKeys.hpp"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "console/Cp437.hpp"
 #include "console/NumberText.hpp"
+#include "console/Translate.hpp"
 #include "division/AngleText.hpp"
 #include "division/RunPlan.hpp"
 #include "screens/flow/HelpTexts.hpp"
@@ -17,7 +17,6 @@
 namespace talverno {
 
 using console::TrapKey;
-
 
 Screen angleHelp(Session& s) {
   s.pager.show(helpPages("angle", {25}, HelpLayout::Placed));
@@ -43,8 +42,8 @@ void showMoveStopped(Session& s, long fromZero) {
   // Signed as the values line's steps, within a turn.
   const double at = std::fmod(s.scale.degreesOf(fromZero), 360.0);
   char text[96];
-  std::snprintf(text, sizeof text, console::tr(" Movimento fermato : il pezzo è a %s (%s)"), console::roundedNumber(at, 4).c_str(),
-                dmsText(at).c_str());
+  std::snprintf(text, sizeof text, console::tr(" Movimento fermato : il pezzo è a %s (%s)"),
+                console::roundedNumber(at, 4).c_str(), dmsText(at).c_str());
   s.at(28, 1, std::string(79, ' '));
   s.at(28, 1, text);
 }
@@ -61,7 +60,7 @@ void showAngleReached(Session& s, const AngleReached& r) {
 }
 
 void showAngleRefused(Session& s, AngleRefusal why, std::string_view typed) {
-  const char* text = why == AngleRefusal::Comma         ? console::N_(" Usare il punto per i decimali, non la virgola : ")
+  const char* text = why == AngleRefusal::Comma ? console::N_(" Usare il punto per i decimali, non la virgola : ")
                      : why == AngleRefusal::SixtyOrMore ? console::N_(" Minuti e secondi vanno da 0 a 59 : ")
                      : why == AngleRefusal::BeyondATurn ? console::N_(" Angolo oltre un giro (da -360 a 360 gradi) : ")
                                                         : console::N_(" Non è un angolo : ");

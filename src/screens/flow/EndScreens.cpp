@@ -2,8 +2,8 @@
 // The end screen of a division run, the error screen and the exit.
 #include <string>
 
-#include "console/Translate.hpp"
 #include "console/Key.hpp"
+#include "console/Translate.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 

@@ -10,9 +10,9 @@ namespace talverno {
 
 std::vector<ScreenSpec> screenTable() {
   std::vector<ScreenSpec> table;
-  for (std::span<const ScreenSpec> folder : {flowScreens(), calibrationScreens(), reducerScreens(), configScreens(),
-                                             driveScreens(), backlashScreens(), rotationScreens(), signalScreens(), divisionScreens(),
-                                             programScreens(), gearScreens(), manualScreens()})
+  for (std::span<const ScreenSpec> folder :
+       {flowScreens(), calibrationScreens(), reducerScreens(), configScreens(), driveScreens(), backlashScreens(),
+        rotationScreens(), signalScreens(), divisionScreens(), programScreens(), gearScreens(), manualScreens()})
     table.insert(table.end(), folder.begin(), folder.end());
   return table;
 }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "console/Cp437.hpp"
+#include "console/Key.hpp"
 #include "console/RowTemplate.hpp"
 #include "division/AngleText.hpp"
 #include "division/DivisionPlan.hpp"
 #include "division/GeometryChecks.hpp"
-#include "console/Key.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "screens/flow/RunRecord.hpp"
 #include "session/Screens.hpp"
@@ -50,8 +50,8 @@ void writePositionLine(Session& s) {
   const float angle = s.manual.positionAngle;
   s.text().moveTo(2, 1);
   // The angle in degrees, minutes and seconds too, in the blanks after it.
-  std::string row = console::formatRow(kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)),
-                                                      static_cast<double>(stepsFromReference(s))});
+  std::string row = console::formatRow(
+      kPositionRow, {pos.x, pos.y, static_cast<double>(std::fabs(angle)), static_cast<double>(stepsFromReference(s))});
   const std::string dms = console::cp437(dmsText(s.scale.degreesOf(stepsFromReference(s))));
   row.replace(47, dms.size(), dms);
   s.text().writeLine(row);

@@ -5,13 +5,13 @@
 #include <new>
 #include <string>
 
-#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
-#include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
+#include "screens/reducer/ReducerScreens.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "screens/reducer/ReducerScreens.hpp"
 
 namespace talverno {
 
@@ -58,25 +58,32 @@ void linesBefore(Session& s, const CountSlot& c) {
       break;
     case CountSlot::Wheel::Driven:
       s.writeLine();
-      if (t.axisCount == 3) s.writeLine("     Asse n° 2");
-      else s.writeLine(console::tr("     Asse n° ") + console::utf8FromCp437(console::screenNumber(c.axis)));
+      if (t.axisCount == 3)
+        s.writeLine("     Asse n° 2");
+      else
+        s.writeLine(console::tr("     Asse n° ") + console::utf8FromCp437(console::screenNumber(c.axis)));
       break;
     case CountSlot::Wheel::Driving:
       break;
     case CountSlot::Wheel::Output:
       s.writeLine();
-      s.writeLine(std::string(console::tr(t.axisCount <= 3 ? console::N_("      Asse n° ") : console::N_("     Asse n° "))) +
-                  console::utf8FromCp437(console::screenNumber(static_cast<int>(t.axisCount))));
+      s.writeLine(
+          std::string(console::tr(t.axisCount <= 3 ? console::N_("      Asse n° ") : console::N_("     Asse n° "))) +
+          console::utf8FromCp437(console::screenNumber(static_cast<int>(t.axisCount))));
       break;
   }
 }
 
 const char* promptOf(const CountSlot& c) {
   switch (c.wheel) {
-    case CountSlot::Wheel::Motor: return console::tr(kMotorPrompt);
-    case CountSlot::Wheel::Driven: return console::tr(kDrivenPrompt);
-    case CountSlot::Wheel::Driving: return console::tr(kDrivingPrompt);
-    case CountSlot::Wheel::Output: return console::tr(kOutputPrompt);
+    case CountSlot::Wheel::Motor:
+      return console::tr(kMotorPrompt);
+    case CountSlot::Wheel::Driven:
+      return console::tr(kDrivenPrompt);
+    case CountSlot::Wheel::Driving:
+      return console::tr(kDrivingPrompt);
+    case CountSlot::Wheel::Output:
+      return console::tr(kOutputPrompt);
   }
   return "";
 }
@@ -92,14 +99,18 @@ double valueOf(const GearTrain& t, const CountSlot& c) {
 void askCount(Session& s, const CountSlot& c) {
   GearTrain& t = s.train;
   const std::string prompt = console::cp437(promptOf(c));
-  const bool fractional = t.axisCount >= 4 && (c.wheel == CountSlot::Wheel::Driven || c.wheel == CountSlot::Wheel::Driving);
+  const bool fractional =
+      t.axisCount >= 4 && (c.wheel == CountSlot::Wheel::Driven || c.wheel == CountSlot::Wheel::Driving);
   while (true) {
     const double v = fractional ? static_cast<double>(s.keys.inputSingle(prompt, EntryForm::QuestionMark))
                                 : static_cast<double>(s.keys.inputInteger(prompt, EntryForm::QuestionMark));
     if (v >= 1) {
-      if (c.wheel == CountSlot::Wheel::Motor) t.motorTeeth = static_cast<std::int16_t>(v);
-      else if (c.wheel == CountSlot::Wheel::Output) t.outputTeeth = static_cast<std::int16_t>(v);
-      else intermediate(t, c) = static_cast<float>(v);
+      if (c.wheel == CountSlot::Wheel::Motor)
+        t.motorTeeth = static_cast<std::int16_t>(v);
+      else if (c.wheel == CountSlot::Wheel::Output)
+        t.outputTeeth = static_cast<std::int16_t>(v);
+      else
+        intermediate(t, c) = static_cast<float>(v);
       return;
     }
     s.console.beep();
@@ -165,7 +176,8 @@ Screen compositionTable(Session& s) {
   s.text().setRows(rows);
   s.text().clear();
   reducerTitle(s);
-  s.at(4, 1, std::string(15, '_') + console::tr("COMPOSIZIONE RIDUTTORE AD INGRANAGGI O A CINGHIA") + std::string(17, '_'));
+  s.at(4, 1,
+       std::string(15, '_') + console::tr("COMPOSIZIONE RIDUTTORE AD INGRANAGGI O A CINGHIA") + std::string(17, '_'));
   s.at(6, 1, "          Tipo di ruota                 N° Denti               Asse n° ");
   s.at(7, 1, "      _____________________            __________            __________  ");
   if (t.axisCount <= 3) {

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "console/Translate.hpp"
 #include "console/Cp437.hpp"
-#include "console/NumberText.hpp"
 #include "console/Key.hpp"
+#include "console/NumberText.hpp"
+#include "console/Translate.hpp"
+#include "screens/reducer/ReducerScreens.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
-#include "screens/reducer/ReducerScreens.hpp"
 
 namespace talverno {
 

@@ -8,7 +8,7 @@ namespace talverno {
 Screen ratioQuestionKeys(Session& s);  // the ratio question by its step 5 alone
 Screen reducerType(Session& s);
 Screen axisCountScreen(Session& s);
-Screen toothCountEntry(Session& s);    // begins, or resumes where it was left
+Screen toothCountEntry(Session& s);  // begins, or resumes where it was left
 Screen compositionTable(Session& s);
 Screen ratioNotesHelp(Session& s);
 Screen parallelAxesHelp(Session& s);
