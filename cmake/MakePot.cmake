@@ -27,7 +27,7 @@ file(WRITE "${WORK}/help.po" "${body}")
 execute_process(
   COMMAND "${XGETTEXT}" --from-code=UTF-8 --language=C++ --no-wrap --sort-by-file
           --add-comments=TRANSLATORS: --keyword=tr:1 --keyword=trCp437:1 --keyword=trf:1 --keyword=N_:1 --keyword=NC_:1c,2
-          --keyword=at:3 --keyword=write:1 --keyword=writeLine:1 --keyword=startInputScreen:2
+          --keyword=at:4 --keyword=write:1 --keyword=write:2 --keyword=writeLine:1 --keyword=writeLine:2 --keyword=startInputScreen:2
           --keyword=nonZeroLength:3 --keyword=interferenceWarning:2 -o "${WORK}/sources.pot" ${sources}
   WORKING_DIRECTORY "${SOURCE}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

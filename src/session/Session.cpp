@@ -9,15 +9,6 @@
 
 namespace talverno {
 
-void Session::at(int row, int column, std::string_view utf8) {
-  console.text.moveTo(row, column);
-  console.text.write(console::trCp437(utf8));
-}
-
-void Session::write(std::string_view utf8) { console.text.write(console::trCp437(utf8)); }
-
-void Session::writeLine(std::string_view utf8) { console.text.writeLine(console::trCp437(utf8)); }
-
 void Session::startJobRecord(bool automatic) {
   if (!jobToStart) return;  // a run started again (C, a help) goes on with its job
   jobToStart = false;

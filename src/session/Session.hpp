@@ -113,11 +113,6 @@ struct Session {
   // Shorthands for the screens.
   console::TextScreen& text() { return console.text; }
   console::DrawingView& drawing() { return console.drawing; }
-  // Writes a screen text (UTF-8, Italian), translated into the language
-  // chosen and converted to CP437, at a row and column.
-  void at(int row, int column, std::string_view utf8);
-  void write(std::string_view utf8);
-  void writeLine(std::string_view utf8 = {});
   // Sets the traps as the policy says: a key turned on leads to its target
   // from now on. A key turned on without a target is a fault of the program
   // (std::logic_error naming the screen).

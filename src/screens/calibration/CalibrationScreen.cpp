@@ -8,6 +8,7 @@
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
 #include "screens/calibration/TestRevolution.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -32,34 +33,34 @@ std::string hexAddress(std::int16_t address) {
 
 void draw(Session& s) {
   const MachineConfig& c = s.config;
-  s.at(2, 22, "PROCEDURA PER LA TARATURA DEL MOTORE");
+  at(s, 2, 22, "PROCEDURA PER LA TARATURA DEL MOTORE");
   s.text().moveTo(4, 1);
-  s.writeLine(console::tr(" COMANDI ") + std::string(68, '-'));
-  s.write("    A = Tipo di avanzamento .................... : ");
-  s.writeLine(stepTypeLabel(c.stepModeChoice));
-  s.write("    V = Verso di rotazione ..................... : ");
-  s.writeLine(directionLabel(c.directionChoice));
-  s.write("    R = Ritardo tra i passi .....................: ");
+  writeLine(s, console::tr(" COMANDI ") + std::string(68, '-'));
+  write(s, "    A = Tipo di avanzamento .................... : ");
+  writeLine(s, stepTypeLabel(c.stepModeChoice));
+  write(s, "    V = Verso di rotazione ..................... : ");
+  writeLine(s, directionLabel(c.directionChoice));
+  write(s, "    R = Ritardo tra i passi .....................: ");
   s.text().write(console::screenNumber(c.delaySeconds));
-  s.writeLine("in secondi");
-  s.writeLine();
-  s.write(console::tr("       La porta stampante su questo computer è   : &H") + hexAddress(s.portAddress));
-  s.writeLine(s.motion.simulated() ? "  (motore simulato)" : "");
-  s.writeLine();
-  s.writeLine();
-  s.write("               Il motore ha n° ");
+  writeLine(s, "in secondi");
+  writeLine(s);
+  write(s, console::tr("       La porta stampante su questo computer è   : &H") + hexAddress(s.portAddress));
+  writeLine(s, s.motion.simulated() ? "  (motore simulato)" : "");
+  writeLine(s);
+  writeLine(s);
+  write(s, "               Il motore ha n° ");
   s.text().write(console::screenNumber(c.stepsPerRev));
-  s.writeLine("passi per giro ");
-  s.writeLine();
-  s.writeLine("               + = regolazione fine dei passi (avanti)");
-  s.writeLine("               - = regolazione fine dei passi (indietro)");
-  s.writeLine();
-  s.writeLine();
-  s.writeLine("                           T = inizia il test ");
-  s.writeLine();
-  s.writeLine();
-  s.writeLine();
-  s.write(" F1 = HELP       ESC = Menù configurazione       F5 = DEFAULT        F10 = EXIT ");
+  writeLine(s, "passi per giro ");
+  writeLine(s);
+  writeLine(s, "               + = regolazione fine dei passi (avanti)");
+  writeLine(s, "               - = regolazione fine dei passi (indietro)");
+  writeLine(s);
+  writeLine(s);
+  writeLine(s, "                           T = inizia il test ");
+  writeLine(s);
+  writeLine(s);
+  writeLine(s);
+  write(s, " F1 = HELP       ESC = Menù configurazione       F5 = DEFAULT        F10 = EXIT ");
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ Screen calibrationScreen(Session& s) {
   if (key != "T" && key != "t") return Screen(calibrationScreen);
   testRevolution(s);
   s.keys.pause(1);
-  s.at(23, 27, "Accetti i parametri ? (S / N)");
+  at(s, 23, 27, "Accetti i parametri ? (S / N)");
   return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(saveQuestion) : Screen(calibrationScreen);
 }
 

@@ -5,6 +5,7 @@
 
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
+#include "screens/flow/ScreenText.hpp"
 
 namespace talverno {
 
@@ -25,23 +26,23 @@ void testRevolution(Session& s) {
     c.motorLabel = console::N_(" UNIPOLARE ");
   else if (c.menuChoice == "2")
     c.motorLabel = console::N_(" BIPOLARE ");
-  s.at(6, 33, "STO ESEGUENDO IL");
-  s.at(8, 39, "TEST");
-  s.at(10, 32, "DEL MOTORE");
+  at(s, 6, 33, "STO ESEGUENDO IL");
+  at(s, 8, 39, "TEST");
+  at(s, 10, 32, "DEL MOTORE");
   s.text().write(console::trStored(c.motorLabel));
-  s.at(12, 35, "CON");
+  at(s, 12, 35, "CON");
   s.text().write(console::screenNumber(c.stepsPerRev));
-  s.write("PASSI");
-  s.at(14, 37, "PER GIRO");
-  s.at(16, 26, "CON FUNZIONAMENTO A ");
-  s.write(modeText);
+  write(s, "PASSI");
+  at(s, 14, 37, "PER GIRO");
+  at(s, 16, 26, "CON FUNZIONAMENTO A ");
+  write(s, modeText);
   if (c.directionChoice == 2)
-    s.at(18, 27, "E ROTAZIONE IN SENSO ANTIORARIO");
+    at(s, 18, 27, "E ROTAZIONE IN SENSO ANTIORARIO");
   else
-    s.at(18, 28, "E ROTAZIONE IN SENSO ORARIO");
-  s.at(20, 29, "TIMING DI ");
+    at(s, 18, 28, "E ROTAZIONE IN SENSO ORARIO");
+  at(s, 20, 29, "TIMING DI ");
   s.text().write(console::screenNumber(c.timingSeconds));
-  s.write(" SECONDI");
+  write(s, " SECONDI");
 
   const std::int16_t n =
       console::toInt16(static_cast<double>(c.stepMode == StepMode::Half ? c.stepsPerRev * 2 : c.stepsPerRev));

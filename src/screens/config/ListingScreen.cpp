@@ -4,14 +4,15 @@
 #include <string>
 
 #include "config/WorkDirectory.hpp"
+#include "screens/flow/ScreenText.hpp"
 
 namespace talverno {
 
 void writeListing(Session& s) {
-  s.writeLine("           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
-  s.writeLine(std::string(79, '-'));
+  writeLine(s, "           FILE DI CONFIGURAZIONE PRESENTI NELLA DIRECTORY DI LAVORO");
+  writeLine(s, std::string(79, '-'));
   for (const std::string& line : listingLines(s.workDir)) s.text().writeLine(line);
-  s.writeLine(std::string(79, '-'));
+  writeLine(s, std::string(79, '-'));
 }
 
 }  // namespace talverno

@@ -13,6 +13,7 @@
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
 #include "screens/config/ListingScreen.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -48,11 +49,11 @@ Screen loadSequence(Session& s) {
   while (true) {
     s.text().clear();
     writeListing(s);
-    s.writeLine();
-    s.writeLine();
-    s.writeLine();
+    writeLine(s);
+    writeLine(s);
+    writeLine(s);
     // What to do next: a function key typed in the name acts when Enter ends it.
-    s.at(23, 1, "  INVIO = Conferma il nome             F10, poi INVIO = EXIT");
+    at(s, 23, 1, "  INVIO = Conferma il nome             F10, poi INVIO = EXIT");
     s.text().moveTo(17, 3);
     std::string name =
         s.keys.inputText(console::trCp437("    Nome del file di configurazione (senza estensione .tav) "),
@@ -62,8 +63,8 @@ Screen loadSequence(Session& s) {
       continue;
     }
     s.config.fileName = name;
-    s.at(18, 35, " Sei sicuro ?");
-    s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
+    at(s, 18, 35, " Sei sicuro ?");
+    at(s, 23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
     const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
     if (key == console::keys::kEsc) return Screen(startUp);
     if (key == "N") return Screen(loadSequence);
@@ -108,7 +109,7 @@ std::vector<std::string> foldedRefusal(const std::string& refusal) {
 // standard error when it cannot hold them all.
 void refusalsPage(Session& s, const std::vector<std::string>& refusals) {
   s.text().clear();
-  s.at(2, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
+  at(s, 2, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
   int row = 4;
   std::size_t shown = 0;
   for (const std::string& refusal : refusals) {
@@ -121,11 +122,11 @@ void refusalsPage(Session& s, const std::vector<std::string>& refusals) {
     ++shown;
   }
   if (shown < refusals.size()) {
-    s.at(22, 1, console::trf("   ... e altre %zu : vedere lo standard error all'uscita", refusals.size() - shown));
+    at(s, 22, 1, console::trf("   ... e altre %zu : vedere lo standard error all'uscita", refusals.size() - shown));
     for (const std::string& refusal : refusals)
       s.standardErrorNotes.push_back("talverno: setting refused, its default used: " + refusal);
   }
-  s.at(24, 24, "<  Premi un tasto per continuare  >");
+  at(s, 24, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
 }
 
@@ -137,31 +138,31 @@ Screen configurationSummary(Session& s) {
   s.text().setWindow();
   s.text().selectText();
   s.text().clear();
-  s.at(3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
-  s.at(4, 16, " IL PROGRAMMA SI E' CONFIGURATO NEL SEGUENTE MODO:");
-  s.at(7, 20, "Il file di configurazione è ------ ");
+  at(s, 3, 15, "IL FILE DI CONFIGURAZIONE E' STATO LETTO CON SUCCESSO");
+  at(s, 4, 16, " IL PROGRAMMA SI E' CONFIGURATO NEL SEGUENTE MODO:");
+  at(s, 7, 20, "Il file di configurazione è ------ ");
   s.text().write(c.fileName);
-  s.at(9, 20, "Il tipo di motore è -------------- ");
+  at(s, 9, 20, "Il tipo di motore è -------------- ");
   s.text().write(console::trStored(c.motorLabel));
-  s.at(10, 20, "con N° ----- ");
+  at(s, 10, 20, "con N° ----- ");
   s.text().write(screenNumber(c.stepsPerRev));
-  s.write(" ----- passi per giro");
-  s.at(11, 20, "e movimento del motore a -----   ");
+  write(s, " ----- passi per giro");
+  at(s, 11, 20, "e movimento del motore a -----   ");
   // The label as the file has it; a known one in the language chosen.
   const bool known = c.stepModeLabelRead.empty() || c.stepModeLabelRead == stepModeLabel(StepMode::Half) ||
                      c.stepModeLabelRead == stepModeLabel(StepMode::Full);
   s.text().write(known ? console::trStored(stepModeLabel(c.stepMode)) : c.stepModeLabelRead);
-  s.at(12, 20, "Timing in secondi pari a -----   ");
+  at(s, 12, 20, "Timing in secondi pari a -----   ");
   s.text().write(screenNumber(c.timingSeconds));
-  s.at(14, 22, "Il rapporto di ");
+  at(s, 14, 22, "Il rapporto di ");
   s.text().write(console::trStored(c.ratioKindLabel));
   if (c.ratio >= 1) {
-    s.write("è di");
+    write(s, "è di");
     s.text().write(screenNumber(c.ratio));
-    s.write("a 1");
+    write(s, "a 1");
   } else {
     if (c.ratio == 0) throw console::RuntimeFailure("division by zero: the ratio is 0");
-    s.write("è di 1 a");
+    write(s, "è di 1 a");
     s.text().write(screenNumber(1.0 / c.ratio));
   }
   // A setting refused in NAME.ini: its default is used, and said here,
@@ -172,13 +173,13 @@ Screen configurationSummary(Session& s) {
   for (const std::string& refusal : refusals)
     for (const std::string& row : foldedRefusal(refusal)) rows.push_back(row);
   const bool fit = rows.size() <= 3;
-  if (!refusals.empty()) s.at(16, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
+  if (!refusals.empty()) at(s, 16, 1, " ATTENZIONE : impostazioni errate, vale il loro default:");
   for (std::size_t i = 0; i < rows.size() && i < (fit ? 3u : 2u); ++i) {
     s.text().moveTo(17 + static_cast<int>(i), 4);
     s.text().write(rows[i]);
   }
-  if (!fit) s.at(19, 1, console::trf("   (tutte le %zu alla pagina seguente)", refusals.size()));
-  s.at(21, 24, "<  Premi un tasto per continuare  >");
+  if (!fit) at(s, 19, 1, console::trf("   (tutte le %zu alla pagina seguente)", refusals.size()));
+  at(s, 21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
   if (!fit) refusalsPage(s, refusals);
   return Screen(positioning);

@@ -9,6 +9,7 @@
 #include "console/Key.hpp"
 #include "console/Translate.hpp"
 #include "screens/config/ListingScreen.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -23,11 +24,11 @@ Screen nameAndWrite(Session& s) {
   while (true) {
     s.text().clear();
     writeListing(s);
-    s.writeLine("                                   ATTENZIONE");
-    s.writeLine(" Se si digita un nome uguale ad uno di quelli presenti, il vecchio file verrà");
-    s.writeLine("                                  SOVRASCRITTO");
-    s.writeLine();
-    s.writeLine();
+    writeLine(s, "                                   ATTENZIONE");
+    writeLine(s, " Se si digita un nome uguale ad uno di quelli presenti, il vecchio file verrà");
+    writeLine(s, "                                  SOVRASCRITTO");
+    writeLine(s);
+    writeLine(s);
     std::string name =
         s.keys.inputText(console::trCp437("     Digita il nome del file di configurazione (max 8 caratteri) "),
                          console::EntryForm::SameRow);
@@ -36,7 +37,7 @@ Screen nameAndWrite(Session& s) {
       continue;
     }
     s.config.fileName = name;
-    s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
+    at(s, 23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona      F10 = EXIT");
     const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
     if (key == console::keys::kEsc) return Screen(configurationMenu);
     if (key == "N") {
@@ -48,7 +49,7 @@ Screen nameAndWrite(Session& s) {
     s.config.stepModeLabelRead.clear();  // the file now has the label of the mode
     writeSettings(configPath(s.workDir, s.config.fileName), s.settings);
     s.text().clear();
-    s.at(12, 12, "Dati salvati nel file di configurazione di nome ");
+    at(s, 12, 12, "Dati salvati nel file di configurazione di nome ");
     s.text().write(s.config.fileName);
     s.keys.pause(3);
     return Screen(configurationSummary);
@@ -63,15 +64,15 @@ Screen saveSequence(Session& s) {
   s.text().clear();
   bool defaulted = true;
   if (!s.config.motorConfigured()) {
-    s.at(8, 16, " ATTENZIONE ! NON E' STATO CONFIGURATO IL MOTORE");
-    s.at(9, 16, " VERRA' UTILIZZATA LA CONFIGURAZIONE DI DEFAULT");
-    s.at(10, 18, "             (200 Passi per giro)               ");
+    at(s, 8, 16, " ATTENZIONE ! NON E' STATO CONFIGURATO IL MOTORE");
+    at(s, 9, 16, " VERRA' UTILIZZATA LA CONFIGURAZIONE DI DEFAULT");
+    at(s, 10, 18, "             (200 Passi per giro)               ");
     s.config.stepsPerRev = 200;
     s.config.stepMode = StepMode::Full;
     s.config.menuChoice = "2";
   } else if (!s.config.reducerConfigured()) {
-    s.at(9, 15, "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");
-    s.at(10, 16, "VERRA' ASSUNTO IL RAPPORTO DI RIDUZIONE PARI A 1");
+    at(s, 9, 15, "ATTENZIONE ! NON E' STATO CONFIGURATO IL RIDUTTORE");
+    at(s, 10, 16, "VERRA' ASSUNTO IL RAPPORTO DI RIDUZIONE PARI A 1");
     s.config.ratio = 1;
   } else {
     defaulted = false;
@@ -79,13 +80,13 @@ Screen saveSequence(Session& s) {
   // A motor never tried on the calibration screen has no delay yet: it gets
   // the one the calibration starts from, never a step of no time.
   if (!s.config.timingUsable()) {
-    if (!defaulted) s.at(8, 16, " ATTENZIONE ! NON E' STATO PROVATO IL MOTORE");
-    s.at(12, 18, "      (Ritardo tra i passi .03125 secondi)      ");
+    if (!defaulted) at(s, 8, 16, " ATTENZIONE ! NON E' STATO PROVATO IL MOTORE");
+    at(s, 12, 18, "      (Ritardo tra i passi .03125 secondi)      ");
     s.config.timingSeconds = kCalibrationStartSeconds;
     defaulted = true;
   }
   if (defaulted) {
-    s.at(23, 1, "  ESC = Riconfigura                 S = confermi                  F10 = EXIT ");
+    at(s, 23, 1, "  ESC = Riconfigura                 S = confermi                  F10 = EXIT ");
     if (s.keys.waitChoice({console::keys::kEsc, "S"}) == console::keys::kEsc) return Screen(configurationMenu);
   }
   return nameAndWrite(s);

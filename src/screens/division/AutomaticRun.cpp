@@ -12,6 +12,7 @@
 #include "division/DivisionPlan.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "screens/flow/RunRecord.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -43,10 +44,10 @@ void showStopped(Session& s, int towards) {
   const double angle = s.scale.degreesOf(withinTurn(steps, turn));
   if (s.jobs) s.jobs->moveStopped(towards, steps);
   showRecordFailure(s);
-  s.at(57, 1, std::string(79, ' '));
-  s.at(57, 4,
-       console::trf("Movimento fermato : il pezzo è a %s gradi (%ld passi)", console::roundedNumber(angle, 4).c_str(),
-                    steps));
+  at(s, 57, 1, std::string(79, ' '));
+  at(s, 57, 4,
+     console::trf("Movimento fermato : il pezzo è a %s gradi (%ld passi)", console::roundedNumber(angle, 4).c_str(),
+                  steps));
 }
 
 // One index of the run to `target` steps from its reference: the clamp let
@@ -106,7 +107,7 @@ int askPointNumber(Session& s, int points) {
   s.text().moveTo(57, 4);
   const std::string prompt = console::cp437(console::trf("Vai al punto N° (1 - %d) ? ", points));
   const std::string typed = s.keys.inputText(prompt, console::EntryForm::Plain, 79 - 3 - prompt.size());
-  s.at(57, 1, std::string(79, ' '));
+  at(s, 57, 1, std::string(79, ' '));
   // Read as every number on screen is read; a whole number of the run's points.
   const auto k = console::parseNumberText(typed);
   if (!k || *k != std::floor(*k) || *k < 1 || *k > points) return 0;
@@ -138,10 +139,10 @@ Screen millAheadOfTheRun(Session& s) {
   s.console.beep();
   s.applyTraps(kTraps.off(TrapKey::F1).off(TrapKey::F2));
   s.endJobRecord("two triggers");
-  s.at(57, 1, std::string(79, ' '));
-  s.at(57, 4, "ATTENZIONE : due comandi dalla fresa durante un movimento");
-  s.at(58, 1, std::string(79, ' '));
-  s.at(58, 1, "  P = Posizionam.                ESC = Menù Config.                  F10 = EXIT");
+  at(s, 57, 1, std::string(79, ' '));
+  at(s, 57, 4, "ATTENZIONE : due comandi dalla fresa durante un movimento");
+  at(s, 58, 1, std::string(79, ' '));
+  at(s, 58, 1, "  P = Posizionam.                ESC = Menù Config.                  F10 = EXIT");
   if (s.keys.waitChoice({console::keys::kEsc, "P"}) == "P") {
     s.text().clear();
     return Screen(positioning);
@@ -154,11 +155,11 @@ Screen millAheadOfTheRun(Session& s) {
 Screen sequenceEnded(Session& s) {
   s.console.beep();
   s.applyTraps(kTraps.off(TrapKey::F1));
-  for (int row = 54; row <= 56; ++row) s.at(row, 1, std::string(76, ' '));
-  s.at(59, 1, std::string(79, ' '));
-  s.at(56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
-  s.at(58, 1,
-       std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
+  for (int row = 54; row <= 56; ++row) at(s, row, 1, std::string(76, ' '));
+  at(s, 59, 1, std::string(79, ' '));
+  at(s, 56, 20, "  <<  SEQUENZA DIVISIONI TERMINATA ! >> ");
+  at(s, 58, 1,
+     std::string(30, ' ') + console::tr("F2 = PER CONTINUARE") + std::string(19, ' ') + console::tr("F10 = EXIT"));
   while (true) {
     const RunKey last = runKey(s);
     if (last.overrun) return millAheadOfTheRun(s);
@@ -170,7 +171,7 @@ Screen sequenceEnded(Session& s) {
 // its first point) is off, and the key line says so.
 void runUnderWay(Session& s) {
   s.applyTraps(kTraps.off(TrapKey::F1));
-  s.at(58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
+  at(s, 58, 1, " C = Cancella        P = Posizionam.        ESC = Menù Config.      F10 = EXIT");
 }
 
 }  // namespace
@@ -179,14 +180,14 @@ Screen automaticRun(Session& s) {
   const DivisionJob& job = s.job;
   s.text().setWindow();
   s.drawing().enter(60);
-  s.at(1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
-  s.at(58, 1, "  F1 = HELP   C = Cancella   P = Posizionam.   ESC = Menù Config.   F10 = EXIT");
-  s.at(30, 45, "Rif. a 0 gradi");
-  s.at(56, 4, "< Premi la Barra Spaziatrice");
-  s.at(56, 50, "per il punto successivo >");
-  s.at(59, 1, "  B = Punto precedente        G = Vai al punto N°");
+  at(s, 1, 1, " N°Punto   X Coord   Y Coord      Angolo al centro              Passi eseguiti");
+  at(s, 58, 1, "  F1 = HELP   C = Cancella   P = Posizionam.   ESC = Menù Config.   F10 = EXIT");
+  at(s, 30, 45, "Rif. a 0 gradi");
+  at(s, 56, 4, "< Premi la Barra Spaziatrice");
+  at(s, 56, 50, "per il punto successivo >");
+  at(s, 59, 1, "  B = Punto precedente        G = Vai al punto N°");
   if (s.motion.lines().hasTrigger())
-    s.at(59, 52, console::trf("Ingresso %s = Barra", s.motion.lines().triggerName().c_str()));
+    at(s, 59, 52, console::trf("Ingresso %s = Barra", s.motion.lines().triggerName().c_str()));
   s.drawing().circle({320, 240}, 200, 14);
 
   const RunPlan plan = s.runPlan();
@@ -200,33 +201,33 @@ Screen automaticRun(Session& s) {
   int tableRow = 3;
   StepDrawing divisionStep;
   divisionStep.roundsAfterClockLow = 5;
-  int at = -1;        // the point the workpiece stands on, none before the first
+  int standing = -1;  // the point the workpiece stands on, none before the first
   int target = 0;     // the point to reach next
   bool jump = false;  // the move is B's or G's: the shorter way, not the next point forward
   std::vector<bool> made(static_cast<std::size_t>(points), false);  // the points reached so far
   while (true) {
     bool reached = true;  // false after a move the stop key cut short: the keys act from the point before
-    if (at >= 0) {
+    if (standing >= 0) {
       // To the point's own step count from where the workpiece stands: no
       // error adds up, whatever the order of the points. The next point
       // forward; B and G the shorter way round.
       const long steps = plan.stepsToReach(target, runSteps(s), jump);
-      s.at(57, 1, std::string(79, ' '));
+      at(s, 57, 1, std::string(79, ' '));
       reached =
           !indexBy(s, target + 1, steps, jump ? MoveKind::LongIndex : MoveKind::Index, AfterMove::Hold, divisionStep)
                .stopped;
     }
     if (reached) {
-      at = target;
-      s.automaticPoint = at;
+      standing = target;
+      s.automaticPoint = standing;
       // A point made before is made again, however it was reached.
-      const bool revisit = made[static_cast<std::size_t>(at)];
-      made[static_cast<std::size_t>(at)] = true;
-      const PointRecord r = plan.pointRecord(job, s.scale, at);
+      const bool revisit = made[static_cast<std::size_t>(standing)];
+      made[static_cast<std::size_t>(standing)] = true;
+      const PointRecord r = plan.pointRecord(job, s.scale, standing);
       // On the disk as soon as the point is reached: after a crash the last row
       // is the last division made.
-      const long steps = plan.pointSteps(at);
-      const double error = plan.pointError(s.scale, at, steps);
+      const long steps = plan.pointSteps(standing);
+      const double error = plan.pointError(s.scale, standing, steps);
       JobPoint point{r.pointNumber, r.x,   r.y,
                      r.centreAngle, steps, true,
                      true,          error, error * kDivisionPi / 180.0 * static_cast<double>(job.centreDistance)};
@@ -237,12 +238,12 @@ Screen automaticRun(Session& s) {
       s.text().writeFormatted(kPointRow, {static_cast<double>(r.pointNumber), static_cast<double>(r.x),
                                           static_cast<double>(r.y), r.centreAngle, r.stepsDone});
       s.text().write(std::string(74, ' '));
-      if (revisit) s.at(tableRow, 48, "< ripasso");
+      if (revisit) at(s, tableRow, 48, "< ripasso");
       if (++tableRow == 54) tableRow = 3;
 
       // The sequence ends at its last point reached in order; a jump there
       // with G is not its end (the space bar then is).
-      if (at == points - 1 && !jump) return sequenceEnded(s);
+      if (standing == points - 1 && !jump) return sequenceEnded(s);
     }
     if (s.motion.lines().triggerOverrun()) return millAheadOfTheRun(s);
     while (true) {
@@ -250,19 +251,19 @@ Screen automaticRun(Session& s) {
       if (next.overrun) return millAheadOfTheRun(s);
       const std::string& key = next.key;
       if (key == " ") {
-        if (at == points - 1) return sequenceEnded(s);  // reached with G: nothing after it
+        if (standing == points - 1) return sequenceEnded(s);  // reached with G: nothing after it
         runUnderWay(s);
-        target = at + 1;
+        target = standing + 1;
         jump = false;
         break;
       }
       if (console::isLetter(key, 'B')) {
-        if (at == 0) {
+        if (standing == 0) {
           s.console.beep();  // the reference: nothing before it
           continue;
         }
         runUnderWay(s);
-        target = at - 1;
+        target = standing - 1;
         jump = true;
         break;
       }
@@ -272,7 +273,7 @@ Screen automaticRun(Session& s) {
           s.console.beep();
           continue;
         }
-        if (k != 1 || at != 0) runUnderWay(s);
+        if (k != 1 || standing != 0) runUnderWay(s);
         target = k - 1;
         jump = true;
         break;
@@ -288,7 +289,7 @@ Screen automaticRun(Session& s) {
       }
       if (console::isLetter(key, 'C')) {
         // The rest of the turn, from wherever the run's moves left it.
-        const long back = plan.returnSteps(at, runSteps(s));
+        const long back = plan.returnSteps(standing, runSteps(s));
         recordMoveStart(s, 1, back);
         if (s.motion.moveBy(runSign(s) * back, runDirection(s), MoveKind::LongIndex, AfterMove::Idle).stopped) {
           showStopped(s, 1);

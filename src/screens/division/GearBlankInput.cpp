@@ -13,6 +13,7 @@
 #include "division/GearBlank.hpp"
 #include "screens/division/InputSteps.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -43,8 +44,8 @@ std::string length(double mm, bool inches) {
 Screen gearBlankInput(Session& s) {
   DivisionJob& j = s.job;
   startInputScreen(s, "INGRANAGGIO A DENTI DRITTI");
-  s.at(23, 1, " F1 = HELP                                                          F10 = EXIT");
-  s.at(6, 21, "MODULO O DIAMETRAL PITCH (M / P) ? ");
+  at(s, 23, 1, " F1 = HELP                                                          F10 = EXIT");
+  at(s, 6, 21, "MODULO O DIAMETRAL PITCH (M / P) ? ");
   const bool byPitch = s.keys.waitChoiceShown({"M", "P"}) == "P";
   int teeth = 0;
   while (true) {
@@ -56,7 +57,7 @@ Screen gearBlankInput(Session& s) {
       break;
     }
     s.console.beep();
-    s.at(8, 21, std::string(60, ' '));
+    at(s, 8, 21, std::string(60, ' '));
   }
   float given = 0;
   while (true) {
@@ -69,13 +70,13 @@ Screen gearBlankInput(Session& s) {
     const double moduleMm = byPitch ? moduleOfDiametralPitch(given) : given;
     if (given > 0 && moduleMm >= kSmallestModuleMm && moduleMm <= kLargestModuleMm) break;
     s.console.beep();
-    s.at(9, 21, std::string(60, ' '));
+    at(s, 9, 21, std::string(60, ' '));
   }
   const double moduleMm = byPitch ? moduleOfDiametralPitch(given) : given;
   const GearBlank g = gearBlank(teeth, moduleMm, byPitch ? CutterSet::DiametralPitch : CutterSet::Module);
-  s.at(11, 6, console::tr("Diametro esterno del pezzo  :") + length(g.outsideDiameter, byPitch));
-  s.at(12, 6, console::tr("Diametro primitivo          :") + length(g.pitchDiameter, byPitch));
-  s.at(13, 6, console::tr("Profondità di taglio        :") + length(g.wholeDepth, byPitch));
+  at(s, 11, 6, console::tr("Diametro esterno del pezzo  :") + length(g.outsideDiameter, byPitch));
+  at(s, 12, 6, console::tr("Diametro primitivo          :") + length(g.pitchDiameter, byPitch));
+  at(s, 13, 6, console::tr("Profondità di taglio        :") + length(g.wholeDepth, byPitch));
   char text[96];
   // The cutter in the numbering of the set the gear is given in.
   if (g.cutter == 0)
@@ -91,7 +92,7 @@ Screen gearBlankInput(Session& s) {
                   byPitch ? console::tr("Fresa                       :  N° %d di 8, Brown & Sharpe (da %d a %d denti)")
                           : console::tr("Fresa                       :  N° %d di 8, modulare (da %d a %d denti)"),
                   g.cutter, g.cutterFirst, g.cutterLast);
-  s.at(14, 6, text);
+  at(s, 14, 6, text);
 
   // The run divides the blank: the teeth at the pitch circle, the tool the
   // width of a tooth space there.
@@ -103,23 +104,23 @@ Screen gearBlankInput(Session& s) {
     s.console.beep();
     std::snprintf(text, sizeof text,
                   console::tr(" ATTENZIONE : %d denti non sono un numero intero di passi del motore"), teeth);
-    s.at(16, 1, text);
+    at(s, 16, 1, text);
     std::snprintf(
         text, sizeof text, console::tr(" (%d passi al giro); errore massimo con il passo più vicino : %s gradi"),
         static_cast<int>(s.scale.stepsPerTurn),
         console::roundedNumber(
             RunPlan::equal(DivisionMode::Nearest, s.scale.stepsPerTurn, j.divisionCount).largestError(s.scale), 4)
             .c_str());
-    s.at(17, 1, text);
-    s.at(18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");
+    at(s, 17, 1, text);
+    at(s, 18, 21, "PROSEGUIRE CON IL PASSO PIU' VICINO (S / N) ? ");
     if (s.keys.waitChoice({"S", "N"}) == "N") return Screen(gearBlankInput);
     s.jobMode = DivisionMode::Nearest;
   } else {
     s.jobMode = DivisionMode::Whole;
   }
-  s.at(20, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  at(s, 20, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoiceShown({"O", "A"}) == "O";
-  s.at(23, 1, std::string(80, ' '));  // the question's own key line follows
+  at(s, 23, 1, std::string(80, ' '));  // the question's own key line follows
   return modifyQuestion(s, 21, Screen(gearBlankInput), Screen(automaticRun));
 }
 

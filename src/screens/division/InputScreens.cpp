@@ -13,6 +13,7 @@
 #include "division/GeometryChecks.hpp"
 #include "screens/division/InputSteps.hpp"
 #include "screens/division/WarningBox.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -79,11 +80,11 @@ void fullListPage(Session& s, const std::vector<int>& counts) {
   t.setWindow();
   t.setRows(43);
   t.clear();
-  s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(27, ' ') + console::tr("DIVISIONI POSSIBILI"));
-  s.at(3, 1, std::string(80, '*'));
+  at(s, 1, 1, std::string(80, '*'));
+  at(s, 2, 1, std::string(27, ' ') + console::tr("DIVISIONI POSSIBILI"));
+  at(s, 3, 1, std::string(80, '*'));
   writePlaced(t, placeCounts(counts, 5, 1, 40));
-  s.at(42, 25, "< Premere un tasto per continuare >");
+  at(s, 42, 25, "< Premere un tasto per continuare >");
   s.keys.waitAnyKey();
 }
 
@@ -94,7 +95,7 @@ void turnNote(Session& s, const char* longer, const char* shorter) {
   const std::string exact = console::screenNumber(s.scale.exactStepsPerTurn);
   const std::string whole = console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
   const std::string text = console::trf(longer, exact.c_str(), whole.c_str());
-  s.at(24, 1, console::cp437(text).size() <= 79 ? text : console::trf(shorter, exact.c_str(), whole.c_str()));
+  at(s, 24, 1, console::cp437(text).size() <= 79 ? text : console::trf(shorter, exact.c_str(), whole.c_str()));
 }
 
 }  // namespace
@@ -105,8 +106,8 @@ Screen automaticInput(Session& s) {
   const std::vector<int> counts = possibleDivisionCounts(d);
   fullListPage(s, counts);
   startInputScreen(s, "FUNZIONAMENTO AUTOMATICO");
-  s.at(5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
-  s.at(6, 1, std::string(14, ' ') + console::tr("rapporto di riduzione scelto sono possibili le seguenti "));
+  at(s, 5, 1, " ATTENZIONE : Durante il funzionamento automatico, con il motore e con il");
+  at(s, 6, 1, std::string(14, ' ') + console::tr("rapporto di riduzione scelto sono possibili le seguenti "));
   possibleDivisions(s, counts);
   // A turn of the workpiece that is not a whole number of steps: the
   // divisions are judged, made and shown on the steps the board makes.
@@ -119,9 +120,9 @@ Screen automaticInput(Session& s) {
     if (!askToolAndDistance(s, 11)) return Screen(automaticInput);
     while (true) {  // the number of divisions, after an angle warning
       if (d.stepsPerTurn < 2) {
-        s.at(15, 21, "N° DI DIVISIONI ? ");
-        s.at(17, 6, "Nessuna divisione possibile con questa configurazione del motore.");
-        s.at(23, 1, " ESC = Torna al posizionamento");
+        at(s, 15, 21, "N° DI DIVISIONI ? ");
+        at(s, 17, 6, "Nessuna divisione possibile con questa configurazione del motore.");
+        at(s, 23, 1, " ESC = Torna al posizionamento");
         s.keys.waitChoice({console::keys::kEsc});
         return Screen(positioning);
       }
@@ -133,7 +134,7 @@ Screen automaticInput(Session& s) {
           break;
         }
         s.console.beep();
-        s.at(15, 21, std::string(38, ' '));
+        at(s, 15, 21, std::string(38, ' '));
       }
       if (wholeStepsPerDivision(d, j.divisionCount)) break;
       const bool nearest = s.divisionMode == DivisionMode::Nearest;
@@ -159,7 +160,7 @@ Screen automaticInput(Session& s) {
     if (divisionsApart(j)) break;
     interferenceWarning(s, "- diminuire il numero di divisioni    -");
   }
-  s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  at(s, 17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoiceShown({"O", "A"}) == "O";
   return modifyQuestion(s, 20, Screen(automaticInput), Screen(automaticRun));
 }
@@ -167,8 +168,8 @@ Screen automaticInput(Session& s) {
 Screen manualInput(Session& s) {
   DivisionJob& j = s.job;
   startInputScreen(s, "FUNZIONAMENTO MANUALE");
-  s.at(5, 1, " ATTENZIONE : il massimo numero di divisioni permesso dall'accoppiamento ");
-  s.at(6, 1, std::string(14, ' ') + console::tr("tra il motore e il riduttore è uguale a "));
+  at(s, 5, 1, " ATTENZIONE : il massimo numero di divisioni permesso dall'accoppiamento ");
+  at(s, 6, 1, std::string(14, ' ') + console::tr("tra il motore e il riduttore è uguale a "));
   s.text().write(console::screenNumber(static_cast<int>(s.scale.stepsPerTurn)));
   // The same note: the angles shown are those of the steps made.
   if (!wholeStepsPerTurn(s.scale))

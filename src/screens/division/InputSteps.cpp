@@ -8,6 +8,7 @@
 #include "console/Translate.hpp"
 #include "division/GeometryChecks.hpp"
 #include "screens/division/WarningBox.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 
 namespace talverno {
@@ -22,10 +23,10 @@ void startInputScreen(Session& s, const char* title) {
   s.text().setWindow();
   s.text().setRows(25);
   s.text().clear();
-  s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(27, ' ') + console::tr(title));
-  s.at(3, 1, std::string(80, '*'));
-  s.at(4, 1, std::string(7, ' ') + console::tr("NOTA : digitare le misure separate dal punto, non usare la virgola"));
+  at(s, 1, 1, std::string(80, '*'));
+  at(s, 2, 1, std::string(27, ' ') + console::tr(title));
+  at(s, 3, 1, std::string(80, '*'));
+  at(s, 4, 1, std::string(7, ' ') + console::tr("NOTA : digitare le misure separate dal punto, non usare la virgola"));
 }
 
 float nonZeroLength(Session& s, int row, const char* prompt) {
@@ -78,9 +79,9 @@ void interferenceWarning(Session& s, const char* lastRemedy) {
 }
 
 Screen modifyQuestion(Session& s, int row, Screen again, Screen run) {
-  s.at(23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
+  at(s, 23, 1, " ESC = Torna al posizionamento   S = Riconfigura    N = Prosegue   F10 = EXIT");
   s.applyTraps(kTraps.on(TrapKey::F10, exitProgram));
-  s.at(row, 22, "Vuoi modificare i parametri (S / N) ? ");
+  at(s, row, 22, "Vuoi modificare i parametri (S / N) ? ");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
   if (key == console::keys::kEsc) return Screen(positioning);
   if (key == "N") s.jobToStart = true;  // the run that follows is a new job

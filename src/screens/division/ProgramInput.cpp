@@ -18,6 +18,7 @@
 #include "screens/division/InputSteps.hpp"
 #include "screens/division/WarningBox.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -37,7 +38,7 @@ Screen programHelp(Session& s) {
 void listStoredPrograms(Session& s) {
   const std::vector<std::string> names = listPrograms(s.workDir);
   if (names.empty()) {
-    s.at(5, 1, " Nessun programma salvato nella cartella programmi");
+    at(s, 5, 1, " Nessun programma salvato nella cartella programmi");
     return;
   }
   std::string line = console::trCp437(" Programmi salvati :");
@@ -62,7 +63,7 @@ std::string programName(Session& s) {
     const std::string name = s.keys.inputText(console::trCp437("NOME DEL PROGRAMMA ? "), console::EntryForm::Plain, 8);
     if (name.empty() || acceptableName(name)) return name;
     s.console.beep();
-    s.at(8, 21, std::string(60, ' '));
+    at(s, 8, 21, std::string(60, ' '));
   }
 }
 
@@ -91,7 +92,7 @@ std::string programLine(Session& s, AngleProgram& program) {
             console::screenNumber(static_cast<double>(s.scale.stepsPerTurn));
     if (why.empty()) return line;
     s.console.beep();
-    s.at(15, 1, why.substr(0, 80));
+    at(s, 15, 1, why.substr(0, 80));
   }
 }
 
@@ -100,14 +101,14 @@ void programSummary(Session& s, const std::string& line, const RunPlan& plan, st
   blankRows(s, 5, 22);
   std::string shown = console::utf8FromCp437(line);
   if (line.size() > 66) shown = console::utf8FromCp437(line.substr(0, 63)) + "...";
-  s.at(5, 1, console::tr(" Programma : ") + shown);
+  at(s, 5, 1, console::tr(" Programma : ") + shown);
   char text[96];
   std::snprintf(text, sizeof text, console::tr(" Punti : %d    Totale : %s"), plan.points(),
                 dmsText(degreesOf(total)).c_str());
   std::string summary = text;
   if (total < kAngleUnitsPerTurn)
     summary += console::tr("    il resto del giro : ") + dmsText(360.0 - degreesOf(total));
-  s.at(6, 1, summary);
+  at(s, 6, 1, summary);
 }
 
 // The whole-step check: true to go on (in whole steps, or by the nearest
@@ -147,7 +148,7 @@ bool stepsAccepted(Session& s, const std::vector<std::int64_t>& increments) {
 Screen programInput(Session& s) {
   DivisionJob& j = s.job;
   startInputScreen(s, "PROGRAMMA DI ANGOLI DIVERSI");
-  s.at(23, 1, " F1 = HELP        Nome vuoto = programma da non salvare        F10 = EXIT");
+  at(s, 23, 1, " F1 = HELP        Nome vuoto = programma da non salvare        F10 = EXIT");
   listStoredPrograms(s);
   const std::string name = programName(s);
   std::optional<std::string> stored;
@@ -156,17 +157,17 @@ Screen programInput(Session& s) {
   if (!unread.empty()) {
     // Said, file and why; a program is typed instead.
     s.console.beep();
-    s.at(10, 1, console::tr(" Programma salvato non letto, scriverlo di nuovo :"));
-    s.at(11, 1, (" " + unread).substr(0, 79));
+    at(s, 10, 1, console::tr(" Programma salvato non letto, scriverlo di nuovo :"));
+    at(s, 11, 1, (" " + unread).substr(0, 79));
     s.keys.pause(3);
-    s.at(10, 1, std::string(80, ' '));
-    s.at(11, 1, std::string(80, ' '));
+    at(s, 10, 1, std::string(80, ' '));
+    at(s, 11, 1, std::string(80, ' '));
   }
   std::string line;
   AngleProgram program;
   if (stored) {
-    s.at(10, 1, console::tr(" Programma salvato : ") + console::utf8FromCp437(stored->substr(0, 58)));
-    s.at(11, 21, "USARE QUESTO PROGRAMMA (S / N) ? ");
+    at(s, 10, 1, console::tr(" Programma salvato : ") + console::utf8FromCp437(stored->substr(0, 58)));
+    at(s, 11, 21, "USARE QUESTO PROGRAMMA (S / N) ? ");
     if (s.keys.waitChoice({"S", "N"}) == "S") {
       program = parseAngleProgram(*stored);
       const bool usable = !program.increments.empty() && programTotal(program.increments) <= kAngleUnitsPerTurn &&
@@ -175,7 +176,7 @@ Screen programInput(Session& s) {
         line = *stored;
       else {
         s.console.beep();
-        s.at(15, 1, " Il programma salvato non è utilizzabile: scriverlo di nuovo");
+        at(s, 15, 1, " Il programma salvato non è utilizzabile: scriverlo di nuovo");
       }
     }
   }
@@ -184,28 +185,28 @@ Screen programInput(Session& s) {
   // as a configuration is; kept, the new one is run unsaved.
   bool replace = !name.empty() && (!stored || *stored != line);
   if (replace && stored) {
-    s.at(16, 1, console::tr(" Sostituire il programma salvato con questo (S / N) ? "));
+    at(s, 16, 1, console::tr(" Sostituire il programma salvato con questo (S / N) ? "));
     replace = s.keys.waitChoiceShown({"S", "N"}) == "S";
-    s.at(16, 1, std::string(80, ' '));
+    at(s, 16, 1, std::string(80, ' '));
     if (!replace) {
-      s.at(16, 1, console::tr(" Programma salvato conservato: questo vale per questo lavoro"));
+      at(s, 16, 1, console::tr(" Programma salvato conservato: questo vale per questo lavoro"));
       s.keys.pause(2);
-      s.at(16, 1, std::string(80, ' '));
+      at(s, 16, 1, std::string(80, ' '));
     }
   }
   if (replace) {
     // A save that fails keeps the program in hand: it is run unsaved.
     if (const std::string why = saveProgram(s.workDir, name, line); !why.empty()) {
       s.console.beep();
-      s.at(16, 1, console::tr(" Programma non salvato (vale per questo lavoro) :"));
-      s.at(17, 1, (" " + why).substr(0, 79));
+      at(s, 16, 1, console::tr(" Programma non salvato (vale per questo lavoro) :"));
+      at(s, 17, 1, (" " + why).substr(0, 79));
       s.standardErrorNotes.push_back("talverno: the program " + console::utf8FromCp437(name) +
                                      " was not saved: " + why);
       s.keys.pause(3);
-      s.at(16, 1, std::string(80, ' '));
-      s.at(17, 1, std::string(80, ' '));
+      at(s, 16, 1, std::string(80, ' '));
+      at(s, 17, 1, std::string(80, ' '));
     } else {
-      s.at(16, 1, console::tr(" Programma salvato in programmi/") + console::utf8FromCp437(name) + ".txt");
+      at(s, 16, 1, console::tr(" Programma salvato in programmi/") + console::utf8FromCp437(name) + ".txt");
       s.keys.pause(2);
     }
   }
@@ -215,7 +216,7 @@ Screen programInput(Session& s) {
   RunPlan plan = RunPlan::program(DivisionMode::Whole, s.scale.stepsPerTurn, program.increments);
   j.divisionCount = static_cast<float>(plan.points());
   programSummary(s, line, plan, total);
-  s.at(23, 1, std::string(80, ' '));
+  at(s, 23, 1, std::string(80, ' '));
 
   askObjectDiameter(s, 10);
   while (true) {  // from the tool diameter on, after an interference
@@ -224,7 +225,7 @@ Screen programInput(Session& s) {
     if (programPointsApart(j, s.runPlan())) break;
     interferenceWarning(s, "- allargare gli angoli del programma  -");
   }
-  s.at(17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  at(s, 17, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   j.clockwise = s.keys.waitChoiceShown({"O", "A"}) == "O";
   return modifyQuestion(s, 20, Screen(programInput), Screen(automaticRun));
 }

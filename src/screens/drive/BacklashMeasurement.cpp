@@ -13,6 +13,7 @@
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -44,18 +45,18 @@ Screen measured(Session& s, long lash) {
                 lash == 1 ? console::tr("Gioco misurato : %ld passo, pari a %s gradi del pezzo")
                           : console::tr("Gioco misurato : %ld passi, pari a %s gradi del pezzo"),
                 lash, console::roundedNumber(degrees, 4).c_str());
-  s.at(8, 12, text);
+  at(s, 8, 12, text);
   if (s.config.fileName.empty()) {
-    s.at(12, 8, "La configurazione non è salvata: il gioco vale fino all'uscita.");
+    at(s, 12, 8, "La configurazione non è salvata: il gioco vale fino all'uscita.");
     s.settings.backlashDegrees = degrees;
-    s.at(23, 24, "<  Premi un tasto per continuare  >");
+    at(s, 23, 24, "<  Premi un tasto per continuare  >");
     s.keys.waitAnyKey();
     return Screen(positioning);
   }
   const auto tav = configPath(s.workDir, s.config.fileName);
   const std::string ini = settingsPath(tav).filename().string();
-  s.at(12, 12, console::trf("Vuoi salvarlo nel file %s (S / N) ? ", ini.c_str()));
-  s.at(23, 1, "  S = Salva             N = Non salvare             ESC = Esce senza salvare");
+  at(s, 12, 12, console::trf("Vuoi salvarlo nel file %s (S / N) ? ", ini.c_str()));
+  at(s, 23, 1, "  S = Salva             N = Non salvare             ESC = Esce senza salvare");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
   if (key != "S") return Screen(positioning);
   MachineSettings updated = s.settings;
@@ -64,15 +65,15 @@ Screen measured(Session& s, long lash) {
   s.settings = updated;
   if (const std::string why = saveSettings(tav, updated); !why.empty()) {
     s.console.beep();
-    s.at(14, 12, console::tr("Gioco non salvato: vale fino all'uscita."));
-    s.at(15, 1, (" " + why).substr(0, 79));
+    at(s, 14, 12, console::tr("Gioco non salvato: vale fino all'uscita."));
+    at(s, 15, 1, (" " + why).substr(0, 79));
     s.standardErrorNotes.push_back("talverno: the measured backlash was not saved: " + why);
-    s.at(23, 1, std::string(80, ' '));
-    s.at(23, 24, "<  Premi un tasto per continuare  >");
+    at(s, 23, 1, std::string(80, ' '));
+    at(s, 23, 24, "<  Premi un tasto per continuare  >");
     s.keys.waitAnyKey();
     return Screen(positioning);
   }
-  s.at(14, 12, console::tr("Gioco salvato nel file ") + ini);
+  at(s, 14, 12, console::tr("Gioco salvato nel file ") + ini);
   s.keys.pause(2);
   return Screen(positioning);
 }
@@ -86,16 +87,16 @@ Screen backlashMeasurement(Session& s) {
   s.text().clear();
   const Direction approach = s.approach();
   const Direction measuring = opposite(approach);
-  s.at(2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
-  s.at(5, 3,
-       inSense(approach, console::N_("1) Il pezzo è portato in appoggio ruotando in senso orario."),
-               console::N_("1) Il pezzo è portato in appoggio ruotando in senso antiorario.")));
-  s.at(7, 3, "2) Appoggiare un comparatore al pezzo e azzerarlo.");
-  s.at(9, 3,
-       inSense(measuring, console::N_("3) Ogni Barra Spaziatrice fa un passo in senso orario:"),
-               console::N_("3) Ogni Barra Spaziatrice fa un passo in senso antiorario:")));
-  s.at(10, 3, "   appena la lancetta del comparatore si muove, premere S.");
-  s.at(23, 1, " F1 = HELP     SPAZIO = Un passo     S = La lancetta si muove     ESC = Esce");
+  at(s, 2, 26, "MISURA DEL GIOCO DEL RIDUTTORE");
+  at(s, 5, 3,
+     inSense(approach, console::N_("1) Il pezzo è portato in appoggio ruotando in senso orario."),
+             console::N_("1) Il pezzo è portato in appoggio ruotando in senso antiorario.")));
+  at(s, 7, 3, "2) Appoggiare un comparatore al pezzo e azzerarlo.");
+  at(s, 9, 3,
+     inSense(measuring, console::N_("3) Ogni Barra Spaziatrice fa un passo in senso orario:"),
+             console::N_("3) Ogni Barra Spaziatrice fa un passo in senso antiorario:")));
+  at(s, 10, 3, "   appena la lancetta del comparatore si muove, premere S.");
+  at(s, 23, 1, " F1 = HELP     SPAZIO = Un passo     S = La lancetta si muove     ESC = Esce");
   // Bring the gears to bear on the approach side whatever they did before:
   // a degree's worth of steps, or the lash already known if it is more.
   const long preload =
@@ -108,7 +109,7 @@ Screen backlashMeasurement(Session& s) {
                   inSense(measuring, console::N_("Passi fatti in senso orario :"),
                           console::N_("Passi fatti in senso antiorario :")),
                   console::screenNumber(static_cast<double>(count)).c_str());
-    s.at(14, 12, std::string(text) + "          ");
+    at(s, 14, 12, std::string(text) + "          ");
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " ", "S"});
     if (key == console::keys::kEsc) {
       s.motion.endBacklashMeasurement(std::nullopt);  // part of the lash may be taken up: uncertain
@@ -120,7 +121,7 @@ Screen backlashMeasurement(Session& s) {
       // could not hold.
       if (count >= s.scale.stepsPerTurn) {
         s.console.beep();
-        s.at(16, 3, "Un giro intero senza che la lancetta si muova: controllare il comparatore.");
+        at(s, 16, 3, "Un giro intero senza che la lancetta si muova: controllare il comparatore.");
         continue;
       }
       s.motion.backlashMeasurementStep();

@@ -13,6 +13,7 @@
 #include "console/Translate.hpp"
 #include "division/AngleText.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -43,7 +44,7 @@ void showTurning(Session& s, long steps, double seconds) {
   std::snprintf(text, sizeof text, console::tr(" Angolo : %8.3f  (%s)   Giri : %ld   Tempo : %d:%04.1f      "), angle,
                 dmsText(angle).c_str(), steps / turn, static_cast<int>(seconds) / 60,
                 seconds - 60 * (static_cast<int>(seconds) / 60));
-  s.at(16, 1, text);
+  at(s, 16, 1, text);
 }
 
 // Turns until a key: the ramp up, steps at `seconds` each, the ramp down.
@@ -69,18 +70,18 @@ Screen continuousRotation(Session& s) {
   s.text().selectText();
   s.text().setRows(25);
   s.text().clear();
-  s.at(1, 1, std::string(80, '*'));
-  s.at(2, 1, std::string(30, ' ') + console::tr("ROTAZIONE CONTINUA"));
-  s.at(3, 1, std::string(80, '*'));
-  s.at(23, 1, " F1 = HELP                                                          F10 = EXIT");
+  at(s, 1, 1, std::string(80, '*'));
+  at(s, 2, 1, std::string(30, ' ') + console::tr("ROTAZIONE CONTINUA"));
+  at(s, 3, 1, std::string(80, '*'));
+  at(s, 23, 1, " F1 = HELP                                                          F10 = EXIT");
   const std::int32_t turnSteps = s.scale.stepsPerTurn;
   const float fastest = std::max(s.config.timingSeconds, kShortestTimingSeconds);
   const double most = rateOf(fastest, turnSteps);
-  s.at(5, 1,
-       console::trf(" Con il ritardo tra i passi di %s secondi la velocità massima è di", fixed(fastest, 5).c_str()));
-  s.at(6, 1,
-       console::trf(" %s gradi al minuto del pezzo (%s giri al minuto).", fixed(most, 3).c_str(),
-                    fixed(most / 360.0, 4).c_str()));
+  at(s, 5, 1,
+     console::trf(" Con il ritardo tra i passi di %s secondi la velocità massima è di", fixed(fastest, 5).c_str()));
+  at(s, 6, 1,
+     console::trf(" %s gradi al minuto del pezzo (%s giri al minuto).", fixed(most, 3).c_str(),
+                  fixed(most / 360.0, 4).c_str()));
   // The slowest: a step an hour (below it the delay between two steps is
   // no number the screen can show).
   const double least = rateOf(kSlowestStepSeconds, turnSteps);
@@ -90,23 +91,24 @@ Screen continuousRotation(Session& s) {
     rate = s.keys.inputDouble(console::trCp437("VELOCITA' IN GRADI AL MINUTO ? "), console::EntryForm::Plain);
     if (rate >= least && rate <= most) break;
     s.console.beep();
-    s.at(8, 21, std::string(60, ' '));
-    s.at(9, 1, std::string(80, ' '));
+    at(s, 8, 21, std::string(60, ' '));
+    at(s, 9, 1, std::string(80, ' '));
     if (rate > most)
-      s.at(9, 1, console::trf(" Velocità non raggiungibile : il massimo è %s gradi al minuto", fixed(most, 3).c_str()));
+      at(s, 9, 1,
+         console::trf(" Velocità non raggiungibile : il massimo è %s gradi al minuto", fixed(most, 3).c_str()));
     else if (rate > 0)
-      s.at(9, 1, console::trf(" Velocità troppo bassa : il minimo è %s gradi al minuto", fixed(least, 6).c_str()));
+      at(s, 9, 1, console::trf(" Velocità troppo bassa : il minimo è %s gradi al minuto", fixed(least, 6).c_str()));
   }
-  s.at(9, 1, std::string(80, ' '));
-  s.at(11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
+  at(s, 9, 1, std::string(80, ' '));
+  at(s, 11, 21, "ROTAZIONE ORARIA O ANTIORARIA (O / A) ? ");
   const Direction sense =
       s.keys.waitChoiceShown({"O", "A"}) == "O" ? Direction::Clockwise : Direction::CounterClockwise;
   // The nearest rate the step timing makes: a step every so many seconds.
   const float seconds = std::max(static_cast<float>(60.0 * 360.0 / (rate * turnSteps)), fastest);
-  s.at(13, 1,
-       console::trf(" Velocità del pezzo : %s gradi al minuto, un passo ogni %s s",
-                    fixed(rateOf(seconds, turnSteps), 4).c_str(), fixed(seconds, 6).c_str()));
-  s.at(23, 1, " F1 = HELP     SPAZIO = Parte     ESC = Torna al posizionamento     F10 = EXIT");
+  at(s, 13, 1,
+     console::trf(" Velocità del pezzo : %s gradi al minuto, un passo ogni %s s",
+                  fixed(rateOf(seconds, turnSteps), 4).c_str(), fixed(seconds, 6).c_str()));
+  at(s, 23, 1, " F1 = HELP     SPAZIO = Parte     ESC = Torna al posizionamento     F10 = EXIT");
   while (true) {
     const std::string key = s.keys.waitChoice({console::keys::kEsc, " "});
     if (key == console::keys::kEsc) return Screen(positioning);
@@ -116,15 +118,15 @@ Screen continuousRotation(Session& s) {
     legend.resize(80, ' ');
     s.text().moveTo(23, 1);
     s.text().write(legend);
-    s.at(18, 1, std::string(80, ' '));
+    at(s, 18, 1, std::string(80, ' '));
     const long steps = turn(s, sense, seconds);
     const double degrees = s.scale.degreesOf(steps);
-    s.at(18, 1,
-         console::trf(steps == 1 ? console::N_(" Fermato dopo %ld passo, pari a %s gradi (%s)")
-                                 : console::N_(" Fermato dopo %ld passi, pari a %s gradi (%s)"),
-                      steps, fixed(degrees, 3).c_str(), dmsText(degrees).c_str()));
+    at(s, 18, 1,
+       console::trf(steps == 1 ? console::N_(" Fermato dopo %ld passo, pari a %s gradi (%s)")
+                               : console::N_(" Fermato dopo %ld passi, pari a %s gradi (%s)"),
+                    steps, fixed(degrees, 3).c_str(), dmsText(degrees).c_str()));
     s.applyTraps(kTraps.on(TrapKey::F1, rotationHelp));
-    s.at(23, 1, " F1 = HELP     SPAZIO = Riparte   ESC = Torna al posizionamento     F10 = EXIT");
+    at(s, 23, 1, " F1 = HELP     SPAZIO = Riparte   ESC = Torna al posizionamento     F10 = EXIT");
   }
 }
 

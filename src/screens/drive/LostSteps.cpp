@@ -8,6 +8,7 @@
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -29,31 +30,31 @@ Screen lostStepsScreen(Session& s) {
   s.text().selectText();
   s.text().setRows(25);
   s.text().clear();
-  s.at(4, 27, "ATTENZIONE ! PASSI PERSI");
+  at(s, 4, 27, "ATTENZIONE ! PASSI PERSI");
   const long tolerance = s.motion.lines().toleranceSteps();
-  s.at(7, 1,
-       console::trf(" Il sensore era atteso a un suo bordo (tolleranza %s, %s gradi),",
-                    console::stepsText(tolerance).c_str(),
-                    console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str()));
+  at(s, 7, 1,
+     console::trf(" Il sensore era atteso a un suo bordo (tolleranza %s, %s gradi),",
+                  console::stepsText(tolerance).c_str(),
+                  console::roundedNumber(s.scale.degreesOf(tolerance), 3).c_str()));
   if (m.seenAt)
-    s.at(8, 1,
-         console::trf(" ed è stato visto a %s (%s gradi) da dove era atteso.", console::stepsText(*m.seenAt).c_str(),
-                      console::roundedNumber(s.scale.degreesOf(*m.seenAt), 3).c_str()));
+    at(s, 8, 1,
+       console::trf(" ed è stato visto a %s (%s gradi) da dove era atteso.", console::stepsText(*m.seenAt).c_str(),
+                    console::roundedNumber(s.scale.degreesOf(*m.seenAt), 3).c_str()));
   else
-    s.at(8, 1, " ma non è stato visto dove doveva essere.");
-  s.at(10, 1, " Il motore si è fermato e tiene il pezzo: i punti fatti dopo l'ultimo controllo");
-  s.at(11, 1, " non sono affidabili. Controllare bloccaggi, trucioli e il ritardo tra i passi.");
+    at(s, 8, 1, " ma non è stato visto dove doveva essere.");
+  at(s, 10, 1, " Il motore si è fermato e tiene il pezzo: i punti fatti dopo l'ultimo controllo");
+  at(s, 11, 1, " non sono affidabili. Controllare bloccaggi, trucioli e il ritardo tra i passi.");
   // Which of the job's points those are.
   const std::vector<int>& made = s.trust.made;
   if (made.size() == trusted + 1)
-    s.at(13, 1, console::trf(" Punto non affidabile: %d.", made.back()));
+    at(s, 13, 1, console::trf(" Punto non affidabile: %d.", made.back()));
   else if (made.size() > trusted)
-    s.at(13, 1, console::trf(" Punti non affidabili: da %d a %d.", made[trusted], made.back()));
+    at(s, 13, 1, console::trf(" Punti non affidabili: da %d a %d.", made[trusted], made.back()));
   if (m.seenAt)
-    s.at(16, 10, "R = Il sensore diventa il riferimento (posizionamento da qui)");
+    at(s, 16, 10, "R = Il sensore diventa il riferimento (posizionamento da qui)");
   else
-    s.at(16, 10, "R = Torna al posizionamento per cercare il riferimento");
-  s.at(23, 1, " R = Riferimento           ESC = Menù configurazione                 F10 = EXIT");
+    at(s, 16, 10, "R = Torna al posizionamento per cercare il riferimento");
+  at(s, 23, 1, " R = Riferimento           ESC = Menù configurazione                 F10 = EXIT");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "R"});
   if (key == console::keys::kEsc) return Screen(configurationMenu);
   // Where the sensor was seen is the reference again: the steps it found

@@ -19,6 +19,7 @@
 #include "division/DivisionPlan.hpp"
 #include "screens/drive/PositioningKeys.hpp"
 #include "screens/flow/HelpTexts.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -70,17 +71,17 @@ Screen unusableConfiguration(Session& s, ScaleFit fit) {
   s.text().setWindow();
   s.text().selectText();
   s.text().clear();
-  s.at(10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
+  at(s, 10, 20, "ATTENZIONE ! CONFIGURAZIONE NON UTILIZZABILE");
   if (fit == ScaleFit::TooManySteps) {
-    s.at(12, 8,
-         console::trf("Il numero di passi per un giro del pezzo supera il massimo di %ld:",
-                      static_cast<long>(kMostStepsPerTurn)));
-    s.at(13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
+    at(s, 12, 8,
+       console::trf("Il numero di passi per un giro del pezzo supera il massimo di %ld:",
+                    static_cast<long>(kMostStepsPerTurn)));
+    at(s, 13, 8, "scegliere un rapporto di riduzione minore oppure il passo intero.");
   } else {
-    s.at(12, 8, "Un giro del pezzo richiede meno di un passo del motore:");
-    s.at(13, 8, "scegliere un rapporto di moltiplicazione minore oppure il mezzo passo.");
+    at(s, 12, 8, "Un giro del pezzo richiede meno di un passo del motore:");
+    at(s, 13, 8, "scegliere un rapporto di moltiplicazione minore oppure il mezzo passo.");
   }
-  s.at(21, 24, "<  Premi un tasto per continuare  >");
+  at(s, 21, 24, "<  Premi un tasto per continuare  >");
   s.keys.waitAnyKey();
   return Screen(configurationMenu);
 }
@@ -147,27 +148,27 @@ Screen positioning(Session& s) {
   s.drawing().enter(30);
   s.drawing().setViewport({1, 50}, {638, 425}, 14);
   if (c.stepMode == StepMode::Half) {
-    s.at(1, 1, "      Angolo al centro   Funzionamento a mezzo passo   N° di passi eseguiti    ");
+    at(s, 1, 1, "      Angolo al centro   Funzionamento a mezzo passo   N° di passi eseguiti    ");
   } else {
-    s.at(1, 1, "      Angolo al centro                                 N° di passi eseguiti    ");
+    at(s, 1, 1, "      Angolo al centro                                 N° di passi eseguiti    ");
   }
   s.text().setWindow(26, 30);
   s.text().moveTo(26, 13);
   s.text().write(console::kUpDownArrows);
-  s.at(27, 2, "< Posizionamento Fine >");
-  s.at(29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
-  s.at(26, 59, "Barra Spaziatrice");
-  s.at(27, 54, "< Memorizza la Posizione >");
-  s.at(27, 30, "G = Vai all'angolo");
+  at(s, 27, 2, "< Posizionamento Fine >");
+  at(s, 29, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT");
+  at(s, 26, 59, "Barra Spaziatrice");
+  at(s, 27, 54, "< Memorizza la Posizione >");
+  at(s, 27, 30, "G = Vai all'angolo");
   // The backlash key, and the take-up when it is on, in the free middle of
   // row 26: the texts already there and the legend stay as they are.
   if (s.motion.lashSteps() > 0)
-    s.at(26, 20,
-         console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %s, orario")
-                                                           : console::N_("M = Gioco %s, antiorario"),
-                      console::stepsText(s.motion.lashSteps()).c_str()));
+    at(s, 26, 20,
+       console::trf(s.approach() == Direction::Clockwise ? console::N_("M = Gioco %s, orario")
+                                                         : console::N_("M = Gioco %s, antiorario"),
+                    console::stepsText(s.motion.lashSteps()).c_str()));
   else
-    s.at(26, 20, "M = Misura del gioco");
+    at(s, 26, 20, "M = Misura del gioco");
   // The reference sensor's key, on the free last row.
   if (s.motion.lines().hasSensor()) showSensor(s);
   s.text().setWindow(2, 3);
@@ -251,7 +252,7 @@ Screen positioning(Session& s) {
       if (s.motion.lastMoveStopped())
         showMoveStopped(s, s.motion.position() - zero);
       else
-        s.at(28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
+        at(s, 28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
       steps = s.motion.position() - zero;
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
@@ -272,12 +273,12 @@ Screen modeChoice(Session& s) {
   s.text().setRows(25);
   s.text().clear();
   s.screen.modeChoiceShown = 1;
-  s.at(24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
-  s.at(7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
+  at(s, 24, 1, "  F1 = HELP             ESC = Ritorna al posizionamento            F10 = EXIT");
+  at(s, 7, 13, "VUOI IL FUNZIONAMENTO AUTOMATICO O MANUALE (A / M) ? ");
   // The other ways of indexing, on the free rows under the question.
-  s.at(11, 13, "oppure :  P = Programma di angoli diversi");
-  s.at(12, 13, "          R = Rotazione continua");
-  s.at(13, 13, "          I = Ingranaggio (diametri, profondità e fresa)");
+  at(s, 11, 13, "oppure :  P = Programma di angoli diversi");
+  at(s, 12, 13, "          R = Rotazione continua");
+  at(s, 13, 13, "          I = Ingranaggio (diametri, profondità e fresa)");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "A", "M", "P", "R", "I"});
   s.applyTraps(kTraps.off(TrapKey::F1));
   if (key == console::keys::kEsc) return Screen(positioning);

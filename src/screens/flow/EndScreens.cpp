@@ -4,6 +4,7 @@
 
 #include "console/Key.hpp"
 #include "console/Translate.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -18,15 +19,15 @@ Screen endScreen(Session& s) {
   const std::string stars(80, '*');
   const std::string edge = "**" + std::string(76, ' ') + "**";
   while (true) {
-    s.at(10, 1, stars);
-    s.at(11, 1, "**                              TERMINE PROGRAMMA !                           **");
-    s.at(12, 1, edge);
-    s.at(13, 1, "**           Premi :                                                          **");
-    s.at(14, 1, "**                      R    per ripetere.                                    **");
-    s.at(15, 1, "**                      ESC  per cambiare il file di configurazione.          **");
-    s.at(16, 1, "**                      F10  per uscire.                                      **");
-    s.at(17, 1, edge);
-    s.at(18, 1, stars);
+    at(s, 10, 1, stars);
+    at(s, 11, 1, "**                              TERMINE PROGRAMMA !                           **");
+    at(s, 12, 1, edge);
+    at(s, 13, 1, "**           Premi :                                                          **");
+    at(s, 14, 1, "**                      R    per ripetere.                                    **");
+    at(s, 15, 1, "**                      ESC  per cambiare il file di configurazione.          **");
+    at(s, 16, 1, "**                      F10  per uscire.                                      **");
+    at(s, 17, 1, edge);
+    at(s, 18, 1, stars);
     const std::string key = s.keys.waitKey();
     if (console::isLetter(key, 'R')) {
       s.text().clear();
@@ -41,10 +42,10 @@ Screen errorScreen(Session& s) {
   s.text().setWindow();
   s.text().setColors(s.text().display() == console::Display::Graphics ? 15 : 7, 0);
   s.text().clear();
-  s.at(7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ");
-  s.at(9, 16, "    Assicurarsi che sia tra quelli disponibili ");
-  s.at(10, 16, " altrimenti sarà necessario configurare il sistema  ");
-  s.at(15, 18, " < Premere un tasto per tornare al programma >  ");
+  at(s, 7, 16, "ATTENZIONE IL FILE DI CONFIGURAZIONE E'INESISTENTE ");
+  at(s, 9, 16, "    Assicurarsi che sia tra quelli disponibili ");
+  at(s, 10, 16, " altrimenti sarà necessario configurare il sistema  ");
+  at(s, 15, 18, " < Premere un tasto per tornare al programma >  ");
   s.keys.waitAnyKey();
   return Screen(loadSequence);
 }
@@ -68,17 +69,17 @@ Screen exitProgram(Session& s) {
   s.text().selectText();
   s.text().setColors(0, 15);
   const std::string blank(39, ' ');
-  s.at(7, 21, blank);
-  s.at(8, 21, "                TALVERNO               ");
-  s.at(9, 21, blank);
-  s.at(10, 21, "                   A                   ");
-  s.at(11, 21, blank);
-  s.at(12, 21, "   CONTROLLO NUMERICO COMPUTERIZZATO   ");
-  s.at(14, 21, "                rev 2.0                ");
-  s.at(15, 21, "            01 Febbraio 2009           ");
+  at(s, 7, 21, blank);
+  at(s, 8, 21, "                TALVERNO               ");
+  at(s, 9, 21, blank);
+  at(s, 10, 21, "                   A                   ");
+  at(s, 11, 21, blank);
+  at(s, 12, 21, "   CONTROLLO NUMERICO COMPUTERIZZATO   ");
+  at(s, 14, 21, "                rev 2.0                ");
+  at(s, 15, 21, "            01 Febbraio 2009           ");
   s.text().setColors(30, 0);
-  s.at(17, 17, centred(console::tr("Grazie per aver usato TALVERNO"), 48));
-  s.at(18, 17, centred(console::tr("Buon lavoro in officina !"), 48));
+  at(s, 17, 17, centred(console::tr("Grazie per aver usato TALVERNO"), 48));
+  at(s, 18, 17, centred(console::tr("Buon lavoro in officina !"), 48));
   s.text().setColors(7, 0);
   s.keys.pause(10);
   return Screen();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "screens/flow/RunRecord.hpp"
 
+#include "screens/flow/ScreenText.hpp"
+
 namespace talverno {
 
 void recordPoint(Session& s, const JobPoint& point) {
@@ -19,7 +21,7 @@ void showRecordFailure(Session& s) {
   if (!s.jobs || s.jobs->failure().empty() || s.screen.recordFailureShown || s.text().rows() < 60) return;
   s.screen.recordFailureShown = true;
   s.console.beep();
-  s.at(60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
+  at(s, 60, 1, " ATTENZIONE : impossibile registrare il lavoro su disco (motivo all'uscita)");
 }
 
 }  // namespace talverno

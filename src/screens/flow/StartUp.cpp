@@ -6,6 +6,7 @@
 #include "config/WorkDirectory.hpp"
 #include "console/Cp437.hpp"
 #include "console/Translate.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -21,21 +22,21 @@ void waitTheStartUpSecond(Session& s) { s.console.waitUntil(s.console.now() + 1.
 
 void drawIntro(Session& s) {
   s.text().clear();
-  s.at(3, 19, "PROGRAMMA TALVERNO VER 2.0");
-  s.write("  - edizione per Linux");
-  s.at(5, 2, "Questo programma serve ad eccitare un motore passo passo bipolare, utilizzando");
-  s.at(6, 2, "una elettronica costruita con la classica coppia di integrati L297 e L298.");
-  s.at(7, 2, "Il software, la prima volta che si lancia, chiede di essere configurato e crea");
-  s.at(8, 2, "una cartella TALVERNO nel drive C: e un file di configurazione denominato ");
-  s.at(9, 2, "PROVA.TAV con 48 passi per giro e con rapporto di riduzione di a 1 : 1 .");
-  s.at(10, 2, "Quest'ultimo può essere mantenuto oppure sovrascritto al successivo riavvio,");
-  s.at(11, 2, "scegliendo di configurare il sistema.");
-  s.at(12, 2, "Al riavvio il SW controlla se esiste un file di configurazione con estensione");
-  s.at(13, 2, ".TAV e permette di scegliere quello preferito, oppure di crearne un'altro in ");
-  s.at(14, 2, "base alle proprie scelte. ");
-  s.at(15, 2, "Il motore si può collegare ad un piatto girevole sul quale posizionare l'og-");
-  s.at(16, 2, "getto da dividere, oppure, come nel mio caso, è stato collegato al mandrino di ");
-  s.at(17, 2, "un piccolo tornio per poter eseguire delle divisioni radiali oltre che assiali.");
+  at(s, 3, 19, "PROGRAMMA TALVERNO VER 2.0");
+  write(s, "  - edizione per Linux");
+  at(s, 5, 2, "Questo programma serve ad eccitare un motore passo passo bipolare, utilizzando");
+  at(s, 6, 2, "una elettronica costruita con la classica coppia di integrati L297 e L298.");
+  at(s, 7, 2, "Il software, la prima volta che si lancia, chiede di essere configurato e crea");
+  at(s, 8, 2, "una cartella TALVERNO nel drive C: e un file di configurazione denominato ");
+  at(s, 9, 2, "PROVA.TAV con 48 passi per giro e con rapporto di riduzione di a 1 : 1 .");
+  at(s, 10, 2, "Quest'ultimo può essere mantenuto oppure sovrascritto al successivo riavvio,");
+  at(s, 11, 2, "scegliendo di configurare il sistema.");
+  at(s, 12, 2, "Al riavvio il SW controlla se esiste un file di configurazione con estensione");
+  at(s, 13, 2, ".TAV e permette di scegliere quello preferito, oppure di crearne un'altro in ");
+  at(s, 14, 2, "base alle proprie scelte. ");
+  at(s, 15, 2, "Il motore si può collegare ad un piatto girevole sul quale posizionare l'og-");
+  at(s, 16, 2, "getto da dividere, oppure, come nel mio caso, è stato collegato al mandrino di ");
+  at(s, 17, 2, "un piccolo tornio per poter eseguire delle divisioni radiali oltre che assiali.");
   // The text above is the program's own; the folder it names is, on this
   // computer, the work directory: said once, on a blank row under it.
   const std::string lead = console::trCp437("La cartella TALVERNO, su questo computer : ");
@@ -44,8 +45,8 @@ void drawIntro(Session& s) {
   if (folder.size() > room) folder = "..." + folder.substr(folder.size() - (room - 3));
   s.text().moveTo(21, 2);
   s.text().write(lead + folder);
-  s.at(23, 23, "              F10 = EXIT ");
-  s.at(19, 21, "Vuoi configurare il sistema (S / N) ? ");
+  at(s, 23, 23, "              F10 = EXIT ");
+  at(s, 19, 21, "Vuoi configurare il sistema (S / N) ? ");
 }
 
 }  // namespace

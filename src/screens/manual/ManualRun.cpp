@@ -13,6 +13,7 @@
 #include "division/GeometryChecks.hpp"
 #include "screens/flow/HelpTexts.hpp"
 #include "screens/flow/RunRecord.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
 
@@ -65,7 +66,7 @@ void drawCrosshairAndRim(Session& s) {
 }
 
 void moveOneStep(Session& s, bool up) {
-  s.at(58, 1, " C = Cancella         F2 = Finito          ESC = Menù Config.        F10 = EXIT");
+  at(s, 58, 1, " C = Cancella         F2 = Finito          ESC = Menù Config.        F10 = EXIT");
   s.applyTraps(kTraps.off(TrapKey::F1));
   const double toolRadius = toolRadiusPixels(s.job);
   s.drawing().circle(present(s).at, toolRadius, 0);
@@ -80,10 +81,10 @@ void moveOneStep(Session& s, bool up) {
 
 void storePosition(Session& s) {
   ManualRunState& m = s.manual;
-  const Point at = present(s).at;
+  const Point mark = present(s).at;
   const double ring = toolRadiusPixels(s.job) + 1;
-  s.drawing().pixel(at, 13);
-  s.drawing().circle(at, ring, 15);
+  s.drawing().pixel(mark, 13);
+  s.drawing().circle(mark, ring, 15);
   const float candidate = static_cast<float>(m.positionAngle * kDivisionPi / 180.0);
   const Position pos = present(s);
   const JobPoint point{s.manualPointsStored + 1, pos.x, pos.y, std::fabs(m.positionAngle), stepsFromReference(s)};
@@ -101,16 +102,16 @@ void storePosition(Session& s) {
     return;
   }
   s.text().setWindow(39, 43);
-  s.at(40, 35, "ATTENZIONE !!!");
-  s.at(42, 30, "INTERFERENZA DIVISIONI !");
+  at(s, 40, 35, "ATTENZIONE !!!");
+  at(s, 42, 30, "INTERFERENZA DIVISIONI !");
   s.keys.pause(3);
   s.text().clear();
   s.text().setWindow(29, 31);
-  s.at(30, 45, "Rif. a 0 gradi");
+  at(s, 30, 45, "Rif. a 0 gradi");
   s.text().setWindow(2, 3);
   drawCrosshairAndRim(s);
-  s.drawing().pixel(at, 0);
-  s.drawing().circle(at, ring, 0);
+  s.drawing().pixel(mark, 0);
+  s.drawing().circle(mark, ring, 0);
 }
 
 console::Help manualHelpPages() { return helpPages("manual", {25, 25}, HelpLayout::Placed); }
@@ -126,14 +127,14 @@ Screen manualScreen(Session& s) {
   ManualRunState& m = s.manual;
   s.text().setWindow();
   s.drawing().enter(60);
-  s.at(58, 1, " F1 = HELP     C = Cancella     F2 = Finito     ESC = Menù Config.   F10 = EXIT");
-  s.at(30, 45, "Rif. a 0 gradi");
+  at(s, 58, 1, " F1 = HELP     C = Cancella     F2 = Finito     ESC = Menù Config.   F10 = EXIT");
+  at(s, 30, 45, "Rif. a 0 gradi");
   s.text().moveTo(52, 13);
   s.text().write(console::kUpDownArrows);
-  s.at(53, 5, "< Posizionamento >");
-  s.at(52, 60, "Barra Spaziatrice");
-  s.at(53, 55, "< Memorizza la Posizione >");
-  s.at(1, 1, "    X Coord         Y Coord       Angolo al centro          N° di passi");
+  at(s, 53, 5, "< Posizionamento >");
+  at(s, 52, 60, "Barra Spaziatrice");
+  at(s, 53, 55, "< Memorizza la Posizione >");
+  at(s, 1, 1, "    X Coord         Y Coord       Angolo al centro          N° di passi");
   s.text().setWindow(2, 3);
   drawCrosshairAndRim(s);
   s.drawing().circle(present(s).at, toolRadiusPixels(s.job), 13);

@@ -9,6 +9,7 @@
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "screens/reducer/ReducerScreens.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -54,22 +55,22 @@ void linesBefore(Session& s, const CountSlot& c) {
   const GearTrain& t = s.train;
   switch (c.wheel) {
     case CountSlot::Wheel::Motor:
-      s.writeLine("     Asse n° 1");
+      writeLine(s, "     Asse n° 1");
       break;
     case CountSlot::Wheel::Driven:
-      s.writeLine();
+      writeLine(s);
       if (t.axisCount == 3)
-        s.writeLine("     Asse n° 2");
+        writeLine(s, "     Asse n° 2");
       else
-        s.writeLine(console::tr("     Asse n° ") + console::utf8FromCp437(console::screenNumber(c.axis)));
+        writeLine(s, console::tr("     Asse n° ") + console::utf8FromCp437(console::screenNumber(c.axis)));
       break;
     case CountSlot::Wheel::Driving:
       break;
     case CountSlot::Wheel::Output:
-      s.writeLine();
-      s.writeLine(
-          std::string(console::tr(t.axisCount <= 3 ? console::N_("      Asse n° ") : console::N_("     Asse n° "))) +
-          console::utf8FromCp437(console::screenNumber(static_cast<int>(t.axisCount))));
+      writeLine(s);
+      writeLine(
+          s, std::string(console::tr(t.axisCount <= 3 ? console::N_("      Asse n° ") : console::N_("     Asse n° "))) +
+                 console::utf8FromCp437(console::screenNumber(static_cast<int>(t.axisCount))));
       break;
   }
 }
@@ -140,8 +141,8 @@ Screen axisCountScreen(Session& s) {
     return Screen(toothCountEntry);
   }
   s.console.beep();
-  s.at(8, 19, "ATTENZIONE NON E'POSSIBILE NESSUNA RIDUZIONE ");
-  s.at(10, 1, std::string(31, ' ') + console::tr("RIFARE (S / N) ?") + std::string(18, ' '));
+  at(s, 8, 19, "ATTENZIONE NON E'POSSIBILE NESSUNA RIDUZIONE ");
+  at(s, 10, 1, std::string(31, ' ') + console::tr("RIFARE (S / N) ?") + std::string(18, ' '));
   return s.keys.waitChoice({"S", "N"}) == "S" ? Screen(axisCountScreen) : Screen(ratioQuestion);
 }
 
@@ -156,7 +157,7 @@ Screen toothCountEntry(Session& s) {
   for (int k = 0; k < t.enteredCounts; ++k) {
     const CountSlot c = slotOf(t, k);
     linesBefore(s, c);
-    s.write(std::string(promptOf(c)) + "? ");
+    write(s, std::string(promptOf(c)) + "? ");
     s.text().writeLine(console::numberText(valueOf(t, c), console::Precision::Single));
   }
   while (t.enteredCounts < t.countsNeeded()) {
@@ -176,29 +177,29 @@ Screen compositionTable(Session& s) {
   s.text().setRows(rows);
   s.text().clear();
   reducerTitle(s);
-  s.at(4, 1,
-       std::string(15, '_') + console::tr("COMPOSIZIONE RIDUTTORE AD INGRANAGGI O A CINGHIA") + std::string(17, '_'));
-  s.at(6, 1, "          Tipo di ruota                 N° Denti               Asse n° ");
-  s.at(7, 1, "      _____________________            __________            __________  ");
+  at(s, 4, 1,
+     std::string(15, '_') + console::tr("COMPOSIZIONE RIDUTTORE AD INGRANAGGI O A CINGHIA") + std::string(17, '_'));
+  at(s, 6, 1, "          Tipo di ruota                 N° Denti               Asse n° ");
+  at(s, 7, 1, "      _____________________            __________            __________  ");
   if (t.axisCount <= 3) {
     s.text().moveTo(9, 1);
     compositionRow(s, kMotorLabel, t.motorTeeth, 1);
-    s.writeLine();
+    writeLine(s);
     if (t.axisCount == 3) {
       compositionRow(s, kDrivenLabel, t.drivenTeeth[0], 2);
       compositionRow(s, kDrivingLabel, t.drivingTeeth[0], 2);
-      s.writeLine();
+      writeLine(s);
     }
     compositionRow(s, kOutputLabel, t.outputTeeth, t.axisCount);
   } else {
     s.text().setWindow(8, rows - 8);
-    s.writeLine();
+    writeLine(s);
     compositionRow(s, kMotorLabel, t.motorTeeth, 1);
     for (int i = 2; i <= t.axisCount - 1; ++i) {
-      s.writeLine();
+      writeLine(s);
       compositionRow(s, kDrivenLabel, t.drivenTeeth[static_cast<std::size_t>(i - 2)], i);
       compositionRow(s, kDrivingLabel, t.drivingTeeth[static_cast<std::size_t>(i - 2)], i);
-      s.writeLine();
+      writeLine(s);
     }
     compositionRow(s, kOutputLabel, t.outputTeeth, t.axisCount);
     s.text().setWindow();
@@ -207,16 +208,16 @@ Screen compositionTable(Session& s) {
   const double trainRatio = computeTrainRatio(t).trainRatio;
   if (trainRatio < -1) {
     const double m = std::fabs(trainRatio);
-    s.at(rows - 7, 18, "Il rapporto di moltiplicazione totale è di");
+    at(s, rows - 7, 18, "Il rapporto di moltiplicazione totale è di");
     s.text().write(console::screenNumber(1.0) + console::tr("a") + console::screenNumber(m));
     s.config.ratio = 1 / m;
   } else if (trainRatio >= 1) {
-    s.at(rows - 7, 18, "Il rapporto di riduzione totale è di");
+    at(s, rows - 7, 18, "Il rapporto di riduzione totale è di");
     s.text().write(console::screenNumber(trainRatio) + console::tr("a 1"));
     s.config.ratio = trainRatio;
   }
-  s.at(rows - 2, 1, "    F1 = HELP                 ESC = Riseleziona                 F10 = EXIT ");
-  s.at(rows - 5, 27, "Accetti i parametri ? (S / N)");
+  at(s, rows - 2, 1, "    F1 = HELP                 ESC = Riseleziona                 F10 = EXIT ");
+  at(s, rows - 5, 27, "Accetti i parametri ? (S / N)");
   const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
   s.applyTraps(kTraps.off(TrapKey::F1));
   if (key == console::keys::kEsc) return Screen(axisCountScreen);

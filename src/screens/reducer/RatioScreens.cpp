@@ -8,6 +8,7 @@
 #include "console/Key.hpp"
 #include "console/NumberText.hpp"
 #include "console/Translate.hpp"
+#include "screens/flow/ScreenText.hpp"
 #include "screens/reducer/ReducerScreens.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
@@ -17,8 +18,8 @@ namespace talverno {
 using console::TrapKey;
 
 void reducerTitle(Session& s) {
-  s.at(1, 22, "PROCEDURA PER LA TARATURA DEL RIDUTTORE");
-  s.at(2, 1, std::string(4, ' ') + std::string(72, '-'));
+  at(s, 1, 22, "PROCEDURA PER LA TARATURA DEL RIDUTTORE");
+  at(s, 2, 1, std::string(4, ' ') + std::string(72, '-'));
 }
 
 namespace {
@@ -34,25 +35,25 @@ Screen knownRatioEntry(Session& s) {
   while (true) {
     s.text().clear();
     reducerTitle(s);
-    s.at(5, 20, "   Inserisci il rapporto del riduttore           ");
-    s.at(8, 10, "Esempio : se il rapporto è di 2 a 1 (riduzione), ");
-    s.at(9, 10, "          la ruota condotta fa la metà dei giri del ");
-    s.at(10, 10, "          motore...      inserisci 2");
-    s.at(12, 11, "         se il rapporto è di 1 a 2 (moltiplicazione)");
-    s.at(13, 11, "         la ruota condotta fa il doppio dei giri del");
-    s.at(14, 10, "          motore...      inserisci -2");
+    at(s, 5, 20, "   Inserisci il rapporto del riduttore           ");
+    at(s, 8, 10, "Esempio : se il rapporto è di 2 a 1 (riduzione), ");
+    at(s, 9, 10, "          la ruota condotta fa la metà dei giri del ");
+    at(s, 10, 10, "          motore...      inserisci 2");
+    at(s, 12, 11, "         se il rapporto è di 1 a 2 (moltiplicazione)");
+    at(s, 13, 11, "         la ruota condotta fa il doppio dei giri del");
+    at(s, 14, 10, "          motore...      inserisci -2");
     s.text().moveTo(17, 29);
     const double entered = s.keys.inputDouble(console::trCp437("Quale è il rapporto ? "), console::EntryForm::Plain);
     if (entered < -1 || entered > 0.9999999999) {
       bool line = true;
       if (entered < -1) {
         const double y = std::fabs(entered);
-        s.at(17, 17, "Il rapporto di moltiplicazione totale è di");
+        at(s, 17, 17, "Il rapporto di moltiplicazione totale è di");
         s.text().write(console::screenNumber(1.0) + console::tr("a") + console::screenNumber(y));
         clearRestOfRow(s);
         s.config.ratio = 1 / y;
       } else if (entered >= 1) {
-        s.at(17, 20, "Il rapporto di riduzione totale è di");
+        at(s, 17, 20, "Il rapporto di riduzione totale è di");
         s.text().write(console::screenNumber(entered) + console::tr("a 1"));
         clearRestOfRow(s);
         s.config.ratio = entered;
@@ -60,22 +61,22 @@ Screen knownRatioEntry(Session& s) {
         s.config.ratio = entered;
         line = false;
       }
-      if (line) s.at(23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona       F10 = EXIT ");
+      if (line) at(s, 23, 1, "  ESC = Riconfigura       S = Confermi       N = Riseleziona       F10 = EXIT ");
       s.applyTraps(kTraps.off(TrapKey::F1));
-      s.at(20, 27, "Accetti i parametri ? (S / N)");
+      at(s, 20, 27, "Accetti i parametri ? (S / N)");
       const std::string key = s.keys.waitChoice({console::keys::kEsc, "S", "N"});
       if (key == console::keys::kEsc) return Screen(ratioQuestion);
       if (key == "S") return Screen(saveQuestion);
       continue;  // N: the entry again, F1 staying disabled
     }
-    s.at(19, 21, "ATTENZIONE NESSUNA RIDUZIONE POSSIBILE");
+    at(s, 19, 21, "ATTENZIONE NESSUNA RIDUZIONE POSSIBILE");
     s.keys.pause(2);
   }
 }
 
 Screen epicyclicNotice(Session& s) {
   reducerTitle(s);
-  s.at(15, 7, " Lo devo ancora programmare, l'unica opzione disponibile è la 1");
+  at(s, 15, 7, " Lo devo ancora programmare, l'unica opzione disponibile è la 1");
   s.keys.pause(3);
   s.text().clear();
   return Screen(reducerType);
@@ -94,8 +95,8 @@ Screen ratioQuestion(Session& s) {
 Screen ratioQuestionKeys(Session& s) {
   s.text().clear();
   reducerTitle(s);
-  s.at(23, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT ");
-  s.at(5, 20, "Conosci il rapporto di riduzione (S / N) ?");
+  at(s, 23, 1, "  F1 = HELP               ESC = Menù configurazione               F10 = EXIT ");
+  at(s, 5, 20, "Conosci il rapporto di riduzione (S / N) ?");
   const std::string key = s.keys.waitChoice({"S", "N", console::keys::kEsc});
   if (key == "S") return knownRatioEntry(s);
   if (key == "N") return Screen(reducerType);
@@ -106,11 +107,11 @@ Screen ratioQuestionKeys(Session& s) {
 Screen reducerType(Session& s) {
   s.text().clear();
   reducerTitle(s);
-  s.at(23, 1, "  F1 = HELP                     ESC = Precedente                 F10 = EXIT ");
-  s.at(7, 20, "     Che tipo di riduttore utilizzi ?            ");
-  s.at(9, 16, "    1 - Lineare ad ingranaggi o a cinghia        ");
-  s.at(11, 16, "    2 - Epicicloidale                     ");
-  s.at(15, 16, "               Scegli 1 - 2          ");
+  at(s, 23, 1, "  F1 = HELP                     ESC = Precedente                 F10 = EXIT ");
+  at(s, 7, 20, "     Che tipo di riduttore utilizzi ?            ");
+  at(s, 9, 16, "    1 - Lineare ad ingranaggi o a cinghia        ");
+  at(s, 11, 16, "    2 - Epicicloidale                     ");
+  at(s, 15, 16, "               Scegli 1 - 2          ");
   const std::string key = s.keys.waitChoice({"1", "2", console::keys::kEsc});
   if (key == console::keys::kEsc) return ratioQuestionKeys(s);
   s.applyTraps(kTraps.off(TrapKey::F10));
