@@ -137,7 +137,7 @@ int checkBoard(PortDevice& device, SimulatedBoard* board, const std::string& nam
   try {
     return walkTheLines(device, board, name, out, console, stepper);
   } catch (const console::ProgramEnd& end) {
-    stepper.idle();  // a signal: the board left as a normal end leaves it
+    device.write(port_bits::kIdle);  // a signal: the board left as a normal end leaves it (no check point now)
     out << "Stopped by a signal: the board is idle.\n";
     return end.status;
   }
