@@ -135,6 +135,23 @@ TEST(PpdevConversation, ASignalEndsTheRunWithThePortReleased) {
   EXPECT_EQ(c.back().what, "close");
 }
 
+// A signal during the port test (once its first line is up, for 3 s): the
+// board idle, the port released and closed, status 128 + 15.
+TEST(PpdevConversation, ASignalStopsThePortTestWithTheBoardIdle) {
+  Session s;
+  const std::string said = (s.dir() / "said.txt").string();
+  const std::string out = commandOutput(shimEnvironment(s) + "TALVERNO_HOME='" + s.home().string() +
+                                        "' '" TALVERNO_BINARY "' --port-test=ppdev:/dev/parport0 > '" + said +
+                                        "' 2>&1 & pid=$!; for i in $(seq 200); do grep -q 'Line 1' '" + said +
+                                        "' && break; sleep 0.05; done; kill -TERM $pid; wait $pid; echo status $?");
+  EXPECT_NE(out.find("status 143"), std::string::npos) << out;
+  const std::vector<Call> c = calls((s.dir() / "ppdev.txt").string());
+  ASSERT_GE(c.size(), 3u);
+  EXPECT_EQ(c[c.size() - 3].what, "PPWDATA 0");
+  EXPECT_EQ(c[c.size() - 2].what, "PPRELEASE");
+  EXPECT_EQ(c.back().what, "close");
+}
+
 TEST(PpdevConversation, APortThatCannotBeOpenedStopsTheStartWithTheFix) {
   struct Case {
     int error;
