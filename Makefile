@@ -10,9 +10,10 @@ BUILD_PACKAGES := cmake g++ make pkg-config gzip libsdl2-dev libsdl2-gfx-dev \
   libncurses-dev libpng-dev zlib1g-dev libcairo2-dev console-data dpkg-dev file gettext
 # What the tests run: GoogleTest, a virtual display and real key events,
 # screenshots, tmux, the install check, the job sheet's text, lintian, the
-# fuzz targets and the format check.
+# fuzz targets, the format check, and grbl built for the AVR and run in simavr.
 TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \
-  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian clang libclang-rt-14-dev clang-format
+  tmux desktop-file-utils groff-base bash-completion poppler-utils lintian clang libclang-rt-14-dev clang-format \
+  gcc-avr avr-libc simavr libsimavr-dev libelf-dev
 DEBIAN_PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// grbl as it runs on an ATmega328P at 16 MHz, in simavr: its UART on a
+// pseudo-terminal that a program opens as its serial device, and every edge
+// of the step, direction and steppers-disable pins written to a trace with
+// its cycle count, so that a test counts the steps the firmware really made
+// and times them to the cycle.
+//
+//   grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S]
+//
+// PATH becomes a symbolic link to the pseudo-terminal; the harness runs until
+// the terminal's other side has been opened and closed again, or S seconds
+// of firmware time have passed.
+#include <fcntl.h>
+#include <poll.h>
+#include <simavr/avr_ioport.h>
+#include <simavr/avr_uart.h>
+#include <simavr/sim_avr.h>
+#include <simavr/sim_elf.h>
+#include <simavr/sim_irq.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kFrequency = 16'000'000;
+// Cycles run between two looks at the terminal: 1 ms of firmware time.
+constexpr avr_cycle_count_t kSliceCycles = kFrequency / 1000;
+// The timer-1 compare register grbl's step interrupt runs on (OCR1AH, OCR1AL).
+constexpr avr_io_addr_t kOcr1aHigh = 0x89, kOcr1aLow = 0x88;
+
+struct Harness {
+  avr_t* avr = nullptr;
+  int master = -1;
+  std::FILE* trace = nullptr;
+  std::deque<std::uint8_t> toFirmware;
+  bool readyForByte = true;  // the UART's input FIFO has room (XON)
+  bool opened = false;       // the other side has opened the terminal once
+};
+
+void traced(Harness& h, const char* pin, std::uint32_t value) {
+  if (h.trace) std::fprintf(h.trace, "%llu %s %u\n", static_cast<unsigned long long>(h.avr->cycle), pin, value);
+}
+
+void onUartOutput(avr_irq_t*, std::uint32_t value, void* param) {
+  auto& h = *static_cast<Harness*>(param);
+  const auto byte = static_cast<std::uint8_t>(value);
+  // A full terminal buffer or no reader: the byte is dropped, as a USB
+  // serial adapter with nobody listening drops it.
+  if (write(h.master, &byte, 1) < 0 && errno != EAGAIN && errno != EIO) std::perror("grbl_harness: terminal");
+}
+void onXon(avr_irq_t*, std::uint32_t, void* param) { static_cast<Harness*>(param)->readyForByte = true; }
+void onXoff(avr_irq_t*, std::uint32_t, void* param) { static_cast<Harness*>(param)->readyForByte = false; }
+void onStep(avr_irq_t*, std::uint32_t value, void* param) { traced(*static_cast<Harness*>(param), "step", value); }
+void onDirection(avr_irq_t*, std::uint32_t value, void* param) { traced(*static_cast<Harness*>(param), "dir", value); }
+void onDisable(avr_irq_t*, std::uint32_t value, void* param) {
+  traced(*static_cast<Harness*>(param), "disable", value);
+}
+
+// grbl starts timer 1 in CTC mode with OCR1A still 0, for which simavr arms
+// no cycle timer, so the step interrupt would never come; on the chip it
+// comes at once. One write of OCR1A through its I/O handler, as the CPU's
+// write would be, gives the timer a period; grbl's interrupt sets OCR1A
+// itself for every segment from then on.
+// (The high byte has no handler of its own: the low byte's write reads it
+// from the data memory, as the chip's 16-bit write through TEMP does.)
+void startTimerOne(avr_t* avr) {
+  for (avr_io_addr_t addr : {kOcr1aHigh, kOcr1aLow}) {
+    const std::uint8_t value = addr == kOcr1aHigh ? 0x01 : 0x00;  // 256 cycles
+    auto& io = avr->io[AVR_DATA_TO_IO(addr)].w;
+    if (io.c)
+      io.c(avr, addr, value, io.param);
+    else
+      avr->data[addr] = value;
+  }
+}
+
+bool openTerminal(Harness& h, const std::string& link) {
+  h.master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (h.master < 0 || grantpt(h.master) != 0 || unlockpt(h.master) != 0) return false;
+  const char* name = ptsname(h.master);
+  if (!name) return false;
+  // Raw bytes both ways until the program sets its own modes.
+  termios modes{};
+  const int slave = open(name, O_RDWR | O_NOCTTY);
+  if (slave >= 0) {
+    if (tcgetattr(slave, &modes) == 0) {
+      cfmakeraw(&modes);
+      tcsetattr(slave, TCSANOW, &modes);
+    }
+    close(slave);
+  }
+  unlink(link.c_str());
+  return symlink(name, link.c_str()) == 0;
+}
+
+// Bytes from the program, and whether its side of the terminal is open.
+bool pumpTerminal(Harness& h, avr_irq_t* input) {
+  pollfd p{h.master, POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) {
+    if (p.revents & POLLIN) {
+      std::uint8_t buffer[256];
+      const ssize_t n = read(h.master, buffer, sizeof buffer);
+      for (ssize_t i = 0; i < n; ++i) h.toFirmware.push_back(buffer[i]);
+      h.opened = true;
+    }
+    if ((p.revents & POLLHUP) && h.opened && h.toFirmware.empty()) return false;
+  }
+  while (!h.toFirmware.empty() && h.readyForByte) {
+    avr_raise_irq(input, h.toFirmware.front());
+    h.toFirmware.pop_front();
+  }
+  return true;
+}
+
+std::string option(int argc, char** argv, const std::string& name) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], name.c_str(), name.size()) == 0) return argv[i] + name.size();
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string firmwarePath = option(argc, argv, "--firmware="), link = option(argc, argv, "--link=");
+  const std::string tracePath = option(argc, argv, "--trace="), seconds = option(argc, argv, "--seconds=");
+  if (firmwarePath.empty() || link.empty()) {
+    std::fprintf(stderr, "usage: grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S]\n");
+    return 2;
+  }
+  elf_firmware_t firmware{};
+  if (elf_read_firmware(firmwarePath.c_str(), &firmware) != 0) {
+    std::fprintf(stderr, "grbl_harness: cannot read the firmware %s\n", firmwarePath.c_str());
+    return 2;
+  }
+  Harness h;
+  h.avr = avr_make_mcu_by_name("atmega328p");
+  if (!h.avr || avr_init(h.avr) != 0) {
+    std::fprintf(stderr, "grbl_harness: simavr has no atmega328p\n");
+    return 2;
+  }
+  firmware.frequency = kFrequency;
+  avr_load_firmware(h.avr, &firmware);
+  h.avr->frequency = kFrequency;
+  avr_t* avr = h.avr;
+
+  // The UART to the terminal, not simavr's own console.
+  std::uint32_t flags = 0;
+  avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
+  flags &= ~static_cast<std::uint32_t>(AVR_UART_FLAG_STDIO);
+  avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
+  avr_irq_t* input = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), onUartOutput, &h);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON), onXon, &h);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF), onXoff, &h);
+  // grbl 1.1h on the 328P: X step PD2, X direction PD5, steppers disable PB0.
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_PIN2), onStep, &h);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_PIN5), onDirection, &h);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN0), onDisable, &h);
+
+  if (!tracePath.empty() && !(h.trace = std::fopen(tracePath.c_str(), "w"))) {
+    std::fprintf(stderr, "grbl_harness: cannot write the trace %s: %s\n", tracePath.c_str(), std::strerror(errno));
+    return 2;
+  }
+  if (!openTerminal(h, link)) {
+    std::fprintf(stderr, "grbl_harness: no pseudo-terminal at %s: %s\n", link.c_str(), std::strerror(errno));
+    return 2;
+  }
+  const double limit = seconds.empty() ? 0 : std::atof(seconds.c_str());
+  bool timerStarted = false;
+  for (avr_cycle_count_t next = kSliceCycles;; next += kSliceCycles) {
+    while (avr->cycle < next) {
+      const int state = avr_run(avr);
+      if (state == cpu_Done || state == cpu_Crashed) {
+        std::fprintf(stderr, "grbl_harness: the firmware stopped (state %d)\n", state);
+        return 1;
+      }
+    }
+    // Once grbl's start-up has set the timer up (some 25 ms in): at 100 ms.
+    if (!timerStarted && avr->cycle > kFrequency / 10) {
+      startTimerOne(avr);
+      timerStarted = true;
+    }
+    if (!pumpTerminal(h, input)) break;
+    if (h.trace) std::fflush(h.trace);
+    if (limit > 0 && static_cast<double>(avr->cycle) / kFrequency > limit) break;
+  }
+  if (h.trace) std::fclose(h.trace);
+  unlink(link.c_str());
+  return 0;
+}
