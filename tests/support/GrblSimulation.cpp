@@ -54,12 +54,17 @@ GrblSimulation::GrblSimulation() {
 
 GrblSimulation::~GrblSimulation() {
   closeTerminal();
+  stopHarness();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void GrblSimulation::stopHarness() {
   if (harness_ > 0) {
     kill(harness_, SIGTERM);
     waitpid(harness_, nullptr, 0);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  harness_ = -1;
 }
 
 void GrblSimulation::closeTerminal() {

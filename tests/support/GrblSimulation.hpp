@@ -38,6 +38,8 @@ class GrblSimulation {
   // The pin trace so far.
   std::vector<PinEdge> trace() const;
   void closeTerminal();
+  // Ends the firmware's simulation (a cable pulled).
+  void stopHarness();
 
  private:
   std::filesystem::path dir_;

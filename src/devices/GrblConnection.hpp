@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The serial conversation with grbl 1.1 (an Arduino driving the L297 board):
+// the device opened raw at its baud rate, the firmware reset and its banner
+// read, its settings read and written, blocks sent and answered, status
+// reports read. Every way it can fail says what failed and what to do.
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace talverno::platform {
+
+// The device is missing, silent, not grbl, or lost: the program cannot use it.
+class GrblUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The firmware refused a line ("error:N") or raised an alarm ("ALARM:N").
+class GrblRefused : public std::runtime_error {
+ public:
+  GrblRefused(const std::string& what, std::string reply) : std::runtime_error(what), reply_(std::move(reply)) {}
+  const std::string& reply() const { return reply_; }
+
+ private:
+  std::string reply_;
+};
+
+// One status report ("<Idle|MPos:12.000,0.000,0.000|FS:0,0|Pn:P>").
+struct GrblStatus {
+  std::string state;  // Idle, Run, Hold:0, Jog, Alarm, Door:0, Check, Home, Sleep
+  double x = 0;       // MPos's first axis, in the firmware's units
+  std::string pins;   // Pn's letters: P the probe, X Y Z the limits, ...
+  bool probe() const { return pins.find('P') != std::string::npos; }
+};
+
+// A status report's fields; nullopt when the text holds none.
+std::optional<GrblStatus> parseGrblStatus(const std::string& text);
+// "$100=250.000" lines: the setting numbers and their values as written.
+std::map<int, std::string> parseGrblSettings(const std::string& text);
+
+class GrblConnection {
+ public:
+  static constexpr int kDefaultBaud = 115200;
+  // Opens `device` at `baud` (8 data bits, no parity, one stop bit, raw),
+  // resets the firmware and reads its banner, waiting up to `seconds` for
+  // it. Throws GrblUnavailable saying what failed and how to fix it.
+  GrblConnection(const std::string& device, int baud = kDefaultBaud, double seconds = 3);
+  ~GrblConnection();
+  GrblConnection(const GrblConnection&) = delete;
+  GrblConnection& operator=(const GrblConnection&) = delete;
+
+  const std::string& device() const { return device_; }
+  // The firmware's version from its banner ("1.1h").
+  const std::string& version() const { return version_; }
+
+  // A line sent and its reply read to "ok"; what came before it (a report
+  // of $$, a message) is returned. Throws GrblRefused on "error:N" or an
+  // alarm, GrblUnavailable when the device goes silent or away.
+  std::string command(const std::string& line);
+  // Every setting ($$).
+  std::map<int, std::string> settings();
+  // Writes the settings whose values differ and reads them all back;
+  // throws GrblRefused naming one the firmware did not take.
+  void ensureSettings(const std::map<int, double>& wanted);
+  // A status report ('?', answered at once even during a move).
+  GrblStatus status();
+  // The real-time commands: feed hold ('!'), cycle start ('~'), soft reset (Ctrl-X).
+  void feedHold();
+  void cycleStart();
+  void softReset();
+
+ private:
+  void send(const std::string& bytes);
+  // Reads until a line in `ends` (or, with `untilReport`, a '>') is seen or
+  // the reply timeout passes; throws GrblUnavailable when nothing came.
+  std::string readReply(bool untilReport);
+  void readBanner(double seconds);
+
+  std::string device_;
+  std::string version_;
+  std::string pending_;  // bytes read past the last reply
+  int fd_ = -1;
+  double replySeconds_ = 2;
+};
+
+}  // namespace talverno::platform
