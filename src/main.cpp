@@ -33,6 +33,7 @@
 #include "screens/flow/FlowLoop.hpp"
 #include "session/Screens.hpp"
 #include "session/Session.hpp"
+#include "tools/GrblCheck.hpp"
 #include "tools/LatencyTest.hpp"
 #include "tools/PortCheck.hpp"
 
@@ -127,6 +128,17 @@ int main(int argc, char** argv) {
   } catch (const platform::InstanceBusy& e) {
     std::cerr << e.what() << "\n";
     return exitCode(ExitStatus::InstanceBusy);
+  }
+
+  // A grbl board: its check alone so far (the program's moves on it are not made yet).
+  if (options->portTest) {
+    try {
+      if (const auto grbl = platform::parseGrblSpec(options->port))
+        return platform::checkGrblBoard(*grbl, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << "\n";
+      return exitCode(ExitStatus::Usage);
+    }
   }
 
   std::unique_ptr<platform::EventLogFile> log;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,6 +59,26 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 constexpr double kQuietSeconds = 0.2;
 
 }  // namespace
+
+std::optional<GrblSpec> parseGrblSpec(const std::string& spec) {
+  if (!startsWith(spec, "grbl:")) return std::nullopt;
+  GrblSpec g;
+  const std::string rest = spec.substr(5);
+  const std::size_t comma = rest.find(',');
+  g.device = rest.substr(0, comma);
+  if (comma != std::string::npos) {
+    const std::string option = rest.substr(comma + 1);
+    char* end = nullptr;
+    const long baud = startsWith(option, "baud=") ? std::strtol(option.c_str() + 5, &end, 10) : 0;
+    if (!end || *end != '\0' || baud > 230400 || baudConstant(static_cast<int>(baud)) == B0)
+      throw std::runtime_error(
+          "talverno: --port=grbl:DEVICE,baud=N takes a rate from 9600 to 230400 (grbl's own: 115200).");
+    g.baud = static_cast<int>(baud);
+  }
+  if (g.device.empty())
+    throw std::runtime_error("talverno: --port=grbl:DEVICE needs the Arduino's port, such as /dev/ttyUSB0.");
+  return g;
+}
 
 std::optional<GrblStatus> parseGrblStatus(const std::string& text) {
   const std::size_t open = text.find('<'), close = text.find('>', open == std::string::npos ? 0 : open);
@@ -118,6 +139,8 @@ GrblConnection::GrblConnection(const std::string& device, int baud, double secon
     throw GrblUnavailable("talverno: " + device + " is not a serial device (" + why +
                           "). Give --port=grbl: the Arduino's port.");
   }
+  // No other program on the device while this one talks to the firmware.
+  ioctl(fd_, TIOCEXCL);
   cfmakeraw(&modes);
   modes.c_cflag |= CLOCAL | CREAD;
   modes.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
@@ -247,9 +270,18 @@ void GrblConnection::readBanner(double seconds) {
   if (s.state == "Alarm") throw GrblUnavailable(alarm);
 }
 
-std::string GrblConnection::command(const std::string& line) {
+std::string GrblConnection::command(const std::string& line, double seconds) {
   send(line + "\n");
-  const std::string reply = readReply(false);
+  const double usual = replySeconds_;
+  if (seconds > usual) replySeconds_ = seconds;
+  std::string reply;
+  try {
+    reply = readReply(false);
+  } catch (...) {
+    replySeconds_ = usual;
+    throw;
+  }
+  replySeconds_ = usual;
   if (const std::size_t at = reply.find("error:"); at != std::string::npos)
     throw GrblRefused("talverno: grbl refused \"" + line + "\" (" + shown(reply.substr(at)) + ")", reply);
   if (const std::size_t at = reply.find("ALARM:"); at != std::string::npos)

@@ -35,6 +35,15 @@ struct GrblStatus {
   bool probe() const { return pins.find('P') != std::string::npos; }
 };
 
+// --port=grbl:DEVICE or grbl:DEVICE,baud=N.
+struct GrblSpec {
+  std::string device;
+  int baud = 115200;
+};
+// nullopt for a value that is not a grbl port; throws std::runtime_error for
+// a grbl port given wrongly.
+std::optional<GrblSpec> parseGrblSpec(const std::string& spec);
+
 // A status report's fields; nullopt when the text holds none.
 std::optional<GrblStatus> parseGrblStatus(const std::string& text);
 // "$100=250.000" lines: the setting numbers and their values as written.
@@ -58,7 +67,8 @@ class GrblConnection {
   // A line sent and its reply read to "ok"; what came before it (a report
   // of $$, a message) is returned. Throws GrblRefused on "error:N" or an
   // alarm, GrblUnavailable when the device goes silent or away.
-  std::string command(const std::string& line);
+  // `seconds`: how long the reply may take (a dwell's ok comes at its end).
+  std::string command(const std::string& line, double seconds = 0);
   // Every setting ($$).
   std::map<int, std::string> settings();
   // Writes the settings whose values differ and reads them all back;

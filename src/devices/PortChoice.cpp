@@ -148,6 +148,10 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
     return simulated("", faults);
   }
   if (spec == "auto") return automatic(system);
+  if (spec.rfind("grbl:", 0) == 0)
+    throw std::runtime_error(
+        "talverno: --port=grbl: so far checks the board alone (--port-test=grbl:DEVICE); the "
+        "program's moves on it are not made yet. Run the program on ppdev, io, gpio or sim.");
   if (spec == "ppdev" || spec.rfind("ppdev:", 0) == 0)
     return ppdev(system, spec == "ppdev" ? (system.devices / "parport0").string() : spec.substr(6));
   PortChoice c;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // grbl as it runs on an ATmega328P at 16 MHz, in simavr: its UART on a
 // pseudo-terminal that a program opens as its serial device, and every edge
-// of the step, direction and steppers-disable pins written to a trace with
+// of the step, direction, steppers-disable, spindle-enable and coolant pins
+// written to a trace with
 // its cycle count, so that a test counts the steps the firmware really made
 // and times them to the cycle.
 //
@@ -61,6 +62,12 @@ void onStep(avr_irq_t*, std::uint32_t value, void* param) { traced(*static_cast<
 void onDirection(avr_irq_t*, std::uint32_t value, void* param) { traced(*static_cast<Harness*>(param), "dir", value); }
 void onDisable(avr_irq_t*, std::uint32_t value, void* param) {
   traced(*static_cast<Harness*>(param), "disable", value);
+}
+void onSpindle(avr_irq_t*, std::uint32_t value, void* param) {
+  traced(*static_cast<Harness*>(param), "spindle", value);
+}
+void onCoolant(avr_irq_t*, std::uint32_t value, void* param) {
+  traced(*static_cast<Harness*>(param), "coolant", value);
 }
 
 // grbl starts timer 1 in CTC mode with OCR1A still 0, for which simavr arms
@@ -163,6 +170,10 @@ int main(int argc, char** argv) {
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_PIN2), onStep, &h);
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_PIN5), onDirection, &h);
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN0), onDisable, &h);
+  // Spindle enable PB3 (D11, with grbl's variable spindle) and coolant flood
+  // PC3 (A3): the clamp and done outputs.
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN3), onSpindle, &h);
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('C'), IOPORT_IRQ_PIN3), onCoolant, &h);
 
   if (!tracePath.empty() && !(h.trace = std::fopen(tracePath.c_str(), "w"))) {
     std::fprintf(stderr, "grbl_harness: cannot write the trace %s: %s\n", tracePath.c_str(), std::strerror(errno));
