@@ -50,7 +50,7 @@ std::string hex(const std::string& bytes) {
 }
 
 TEST(ConfigFile, TheDefaultFileHasExactlyTheseBytes) {
-  // The labels built from their described parts: counts of asterisks and
+  // The labels built from their parts: counts of asterisks and
   // hyphens, the degree sign as CP437 byte F8.
   const std::string q = "\"";
   const std::string L1 = std::string(30, '*') + " ATTENZIONE " + std::string(35, '*');

@@ -18,7 +18,7 @@ TEST(FlowSession, IntroMenuNoticeRestartAndClosingTitle) {
   EXPECT_EQ(status, 0);
   EXPECT_AT(s, "intro", 19, 21, "Vuoi configurare il sistema (S / N) ? ");
   EXPECT_AT(s, "intro", 3, 19, "PROGRAMMA TALVERNO VER 2.0");
-  // The described text names drive C:; the row under it names the real folder.
+  // The intro's own text names drive C:; the row under it names the real folder.
   EXPECT_AT(s, "intro", 8, 2, "una cartella TALVERNO nel drive C: e un file di configurazione denominato ");
   const std::string home = s.home().string();  // 35 columns for it, its end after "..." when longer
   EXPECT_AT(s, "intro", 21, 2,

@@ -100,7 +100,7 @@ TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title))
   if (!std::getenv("ESCDELAY")) set_escdelay(100);
   nodelay(stdscr, TRUE);
   curs_set(0);
-  // NO_COLOR (set and not empty) asks for no colour codes: the described
+  // NO_COLOR (set and not empty) asks for no colour codes: the screen's
   // colours stay in the window, the terminal marks text on a coloured
   // background in reverse and bright text in bold.
   const char* noColour = std::getenv("NO_COLOR");
