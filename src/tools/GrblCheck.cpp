@@ -30,8 +30,11 @@ std::string inputsOf(const GrblStatus& s) {
          (s.pins.find('S') != std::string::npos ? "1" : "0");
 }
 
-// Waits until the firmware is idle again, saying the inputs as they change.
+// Waits until the firmware is idle again, saying the inputs as they change;
+// an alarm, or a step of the check that is not over in a minute, ends it.
 GrblStatus waitIdle(GrblConnection& grbl, std::ostream& out, std::string& shown) {
+  constexpr double kLongestSeconds = 60;  // the longest step of the check takes 12.5 s
+  const auto start = std::chrono::steady_clock::now();
   while (true) {
     const GrblStatus s = grbl.status();
     if (const std::string now = inputsOf(s); now != shown) {
@@ -39,6 +42,10 @@ GrblStatus waitIdle(GrblConnection& grbl, std::ostream& out, std::string& shown)
       out << "  inputs: " << now << std::endl;
     }
     if (s.state == "Idle") return s;
+    if (s.state == "Alarm") throw GrblRefused("talverno: grbl raised an alarm during the check (a limit?)", s.state);
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kLongestSeconds)
+      throw GrblUnavailable("talverno: grbl did not finish the check's move in a minute (state " + s.state +
+                            "). Check that it is not held (feed hold, the door input).");
     std::this_thread::sleep_for(std::chrono::duration<double>(kPollSeconds));
   }
 }
@@ -85,7 +92,7 @@ int checkGrblBoard(const GrblSpec& spec, std::ostream& out, std::ostream& err) {
     err << e.what() << "\n";
     return exitCode(ExitStatus::PortUnusable);
   } catch (const GrblRefused& e) {
-    err << e.what() << ". Check that the firmware is grbl 1.1 as published.\n";
+    err << e.what() << ".\n";
     return exitCode(ExitStatus::PortUnusable);
   }
 }
