@@ -163,8 +163,7 @@ void GrblConnection::send(const std::string& bytes) {
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      throw GrblUnavailable("talverno: the grbl device " + device_ + " was lost (" + std::strerror(errno) +
-                            "). Check its cable; the work stands where the firmware stopped it.");
+      throw lost(std::strerror(errno));
     } else if (secondsSince(start) > replySeconds_) {
       throw GrblUnavailable("talverno: the grbl device " + device_ + " takes no more bytes. Check its cable.");
     } else {
@@ -172,6 +171,28 @@ void GrblConnection::send(const std::string& bytes) {
       poll(&p, 1, 10);
     }
   }
+}
+
+GrblUnavailable GrblConnection::lost(const std::string& why) const {
+  return GrblUnavailable("talverno: the grbl device " + device_ + " was lost (" + why +
+                         "). Check its cable; the work stands where the firmware stopped it.");
+}
+
+bool GrblConnection::readAvailable(int waitMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, waitMs) <= 0) return false;
+  if (p.revents & POLLIN) {
+    char buffer[512];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      pending_.append(buffer, static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) throw lost(std::strerror(errno));
+    return false;
+  }
+  if (p.revents & (POLLHUP | POLLERR)) throw lost("its connection closed");
+  return false;
 }
 
 std::string GrblConnection::readReply(bool untilReport) {
@@ -202,22 +223,7 @@ std::string GrblConnection::readReply(bool untilReport) {
       throw GrblUnavailable("talverno: the grbl device " + device_ + " stopped answering (" +
                             (pending_.empty() ? std::string("nothing came") : "it said \"" + shown(pending_) + "\"") +
                             "). Check its cable and power; the work stands where the firmware stopped it.");
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0) {
-      if (p.revents & POLLIN) {
-        char buffer[512];
-        const ssize_t n = read(fd_, buffer, sizeof buffer);
-        if (n > 0)
-          pending_.append(buffer, static_cast<std::size_t>(n));
-        else if (n < 0 && errno != EAGAIN && errno != EINTR)
-          throw GrblUnavailable("talverno: the grbl device " + device_ + " was lost (" + std::strerror(errno) +
-                                "). Check its cable; the work stands where the firmware stopped it.");
-      } else if (p.revents & (POLLHUP | POLLERR)) {
-        throw GrblUnavailable("talverno: the grbl device " + device_ +
-                              " was lost (its connection closed). Check its cable; the work stands where the firmware "
-                              "stopped it.");
-      }
-    }
+    readAvailable(20);
   }
 }
 
@@ -234,15 +240,7 @@ void GrblConnection::readBanner(double seconds) {
     banner = pending_.rfind("Grbl ");
     const bool whole = banner != std::string::npos && pending_.find("\r\n", banner) != std::string::npos;
     if (whole && secondsSince(quietSince) > kQuietSeconds) break;
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
-      char buffer[512];
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        pending_.append(buffer, static_cast<std::size_t>(n));
-        quietSince = Steady::now();
-      }
-    }
+    if (readAvailable(10)) quietSince = Steady::now();
   }
   const std::string alarm =
       "talverno: grbl on " + device_ +

@@ -87,6 +87,10 @@ class GrblConnection {
   // the reply timeout passes; throws GrblUnavailable when nothing came.
   std::string readReply(bool untilReport);
   void readBanner(double seconds);
+  // Appends what the device has within `waitMs`; true when bytes came.
+  // Throws GrblUnavailable when the device is lost.
+  bool readAvailable(int waitMs);
+  GrblUnavailable lost(const std::string& why) const;
 
   std::string device_;
   std::string version_;
