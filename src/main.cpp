@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     return exitCode(ExitStatus::InstanceBusy);
   }
 
-  // A grbl board: its check alone so far (the program's moves on it are not made yet).
+  // A grbl board's check talks to the firmware itself, not to a port of bytes.
   if (options->portTest) {
     try {
       if (const auto grbl = platform::parseGrblSpec(options->port))

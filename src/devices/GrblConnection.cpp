@@ -319,6 +319,90 @@ GrblStatus GrblConnection::status() {
   return *s;
 }
 
+void GrblConnection::queue(const std::string& line) {
+  // grbl's receive buffer holds 128 bytes: a line waits for the answers of
+  // the ones before it to make room (the usual character counting).
+  constexpr std::size_t kBufferBytes = 127;
+  const auto start = Steady::now();
+  while (!inFlight_.empty() && inFlightBytes_ + line.size() + 1 > kBufferBytes) {
+    takeLines();
+    if (inFlight_.empty() || inFlightBytes_ + line.size() + 1 <= kBufferBytes) break;
+    if (secondsSince(start) > replySeconds_ * 30)
+      throw GrblUnavailable("talverno: the grbl device " + device_ +
+                            " stopped answering its lines. Check its cable and power; the work stands where the "
+                            "firmware stopped it.");
+    readAvailable(10);
+  }
+  send(line + "\n");
+  inFlight_.push_back(line);
+  inFlightBytes_ += line.size() + 1;
+}
+
+std::optional<GrblStatus> GrblConnection::takeLines() {
+  std::optional<GrblStatus> report;
+  std::size_t end;
+  while ((end = pending_.find('\n')) != std::string::npos) {
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string asked = inFlight_.empty() ? std::string() : inFlight_.front();
+    auto answered = [&] {
+      if (inFlight_.empty()) return;
+      inFlightBytes_ -= inFlight_.front().size() + 1;
+      inFlight_.pop_front();
+    };
+    if (line == "ok") {
+      answered();
+    } else if (startsWith(line, "error:")) {
+      answered();
+      throw GrblRefused("talverno: grbl refused \"" + asked + "\" (" + line + ")", line);
+    } else if (startsWith(line, "ALARM:")) {
+      throw GrblRefused("talverno: grbl raised " + line + " at \"" + asked + "\"", line);
+    } else if (startsWith(line, "[PRB:")) {
+      // [PRB:x,y,z:1]: where the probe input changed, 0 at the end when it never did.
+      const std::size_t colon = line.rfind(':');
+      if (colon != std::string::npos && line.compare(colon, 2, ":1") == 0)
+        lastProbe_ = std::strtod(line.c_str() + 5, nullptr);
+      else
+        lastProbe_.reset();
+    } else if (startsWith(line, "<")) {
+      report = parseGrblStatus(line);
+    }
+  }
+  return report;
+}
+
+GrblStatus GrblConnection::report() {
+  send("?");
+  const auto start = Steady::now();
+  while (true) {
+    if (const auto s = takeLines()) return *s;
+    if (secondsSince(start) > replySeconds_)
+      throw GrblUnavailable("talverno: the grbl device " + device_ +
+                            " stopped answering (no status report). Check its cable and power; the work stands "
+                            "where the firmware stopped it.");
+    readAvailable(20);
+  }
+}
+
+void GrblConnection::resetAfterHold() {
+  softReset();
+  inFlight_.clear();
+  inFlightBytes_ = 0;
+  const auto start = Steady::now();
+  while (true) {
+    const std::size_t banner = pending_.find("Grbl ");
+    if (banner != std::string::npos && pending_.find("\r\n", banner) != std::string::npos) break;
+    if (secondsSince(start) > replySeconds_)
+      throw GrblUnavailable("talverno: the grbl device " + device_ +
+                            " did not come back from its reset. Check its cable and power; the work stands where "
+                            "the firmware stopped it.");
+    readAvailable(20);
+  }
+  // Whatever was said before the banner answered lines now forgotten.
+  pending_.erase(0, pending_.find("\r\n", pending_.find("Grbl ")) + 2);
+}
+
 void GrblConnection::feedHold() { send("!"); }
 void GrblConnection::cycleStart() { send("~"); }
 void GrblConnection::softReset() { send("\x18"); }

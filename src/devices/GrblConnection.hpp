@@ -4,6 +4,7 @@
 // the device opened raw at its baud rate, the firmware reset and its banner
 // read, its settings read and written, blocks sent and answered, status
 // reports read. Every way it can fail says what failed and what to do.
+#include <deque>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,22 @@ class GrblConnection {
   void cycleStart();
   void softReset();
 
+  // Streaming, for moves: lines sent without waiting for their ok (as many
+  // as grbl's 128-byte line buffer holds), each answered later; a report
+  // read between them. `report()` sends '?' and reads up to its report,
+  // taking every ok, error and alarm on the way (an error or alarm throws
+  // GrblRefused naming its line).
+  void queue(const std::string& line);
+  GrblStatus report();
+  // Lines sent and not answered yet.
+  bool answersDue() const { return !inFlight_.empty(); }
+  // The position where the last probe line found its input ([PRB:...:1]),
+  // none when it ended without.
+  std::optional<double> lastProbe() const { return lastProbe_; }
+  // A soft reset once the firmware holds still (after a feed hold): what
+  // was queued is forgotten, the position kept; its banner read.
+  void resetAfterHold();
+
  private:
   void send(const std::string& bytes);
   // Reads until a line in `ends` (or, with `untilReport`, a '>') is seen or
@@ -91,12 +108,18 @@ class GrblConnection {
   // Throws GrblUnavailable when the device is lost.
   bool readAvailable(int waitMs);
   GrblUnavailable lost(const std::string& why) const;
+  // Takes the whole lines read so far: oks, errors, alarms, probe results;
+  // returns a report when one came.
+  std::optional<GrblStatus> takeLines();
 
   std::string device_;
   std::string version_;
   std::string pending_;  // bytes read past the last reply
   int fd_ = -1;
   double replySeconds_ = 2;
+  std::deque<std::string> inFlight_;  // queued lines not answered yet
+  std::size_t inFlightBytes_ = 0;
+  std::optional<double> lastProbe_;
 };
 
 }  // namespace talverno::platform

@@ -11,6 +11,7 @@
 
 #include "console/Translate.hpp"
 #include "devices/GpioPort.hpp"
+#include "devices/GrblBoard.hpp"
 #include "devices/IoPort.hpp"
 #include "devices/PortDiscovery.hpp"
 #include "devices/PpdevPort.hpp"
@@ -148,10 +149,21 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
     return simulated("", faults);
   }
   if (spec == "auto") return automatic(system);
-  if (spec.rfind("grbl:", 0) == 0)
-    throw std::runtime_error(
-        "talverno: --port=grbl: so far checks the board alone (--port-test=grbl:DEVICE); the "
-        "program's moves on it are not made yet. Run the program on ppdev, io, gpio or sim.");
+  if (const auto grbl = parseGrblSpec(spec)) {
+    // The firmware reset, its banner, version and settings checked: a
+    // device that is missing, silent, not grbl or in alarm does not start.
+    PortChoice c;
+    try {
+      c.device = std::make_unique<GrblBoard>(*grbl);
+    } catch (const GrblUnavailable& e) {
+      throw PortUnavailable(e.what());
+    } catch (const GrblRefused& e) {
+      throw PortUnavailable(std::string(e.what()) + ".");
+    }
+    c.discovery = [] { return std::int16_t{0}; };
+    c.name = "grbl " + grbl->device;
+    return c;
+  }
   if (spec == "ppdev" || spec.rfind("ppdev:", 0) == 0)
     return ppdev(system, spec == "ppdev" ? (system.devices / "parport0").string() : spec.substr(6));
   PortChoice c;
@@ -171,7 +183,7 @@ PortChoice choosePort(const std::string& spec, const PortSystem& system) {
     return c;
   }
   throw std::runtime_error("talverno: unknown port '" + spec +
-                           "'. Use auto, sim, ppdev[:DEVICE], io:ADDRESS or gpio:CHIP:EN,DIR,HALF,CLK.");
+                           "'. Use auto, sim, ppdev[:DEVICE], io:ADDRESS, gpio:CHIP:EN,DIR,HALF,CLK or grbl:DEVICE.");
 }
 
 std::filesystem::path portLockFile(const std::string& spec) {

@@ -10,6 +10,8 @@
 
 namespace talverno {
 
+class FirmwareAxis;
+
 class PortDevice {
  public:
   virtual ~PortDevice() = default;
@@ -31,6 +33,9 @@ class PortDevice {
     (void)level;
     return false;
   }
+  // The firmware that makes the moves itself, when the board has one: the
+  // byte then carries nothing.
+  virtual FirmwareAxis* firmware() { return nullptr; }
 };
 
 }  // namespace talverno

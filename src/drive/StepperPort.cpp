@@ -28,6 +28,7 @@ StepperPort::Move::Move(StepperPort& port) : port_(port) {
 StepperPort::Move::~Move() {
   port_.console_.endMove();
   if (port_.console_.moving()) return;
+  if (port_.firmware_) port_.console_.log("motor " + std::to_string(port_.firmware_->motorHalfSteps()));
   if (!port_.board_) return;
   port_.console_.log("motor " + std::to_string(port_.board_->motorHalfSteps()));
   if (const auto table = port_.board_->tableHalfSteps()) port_.console_.log("table " + std::to_string(*table));
@@ -49,6 +50,7 @@ void StepperPort::setDataOutputAtOnce(int bit, bool level) {
 }
 
 void StepperPort::allOutputsOff() {
+  if (firmware_) firmware_->release();
   // A move cut by the end of the program: its half step finished, the
   // clock low, as a normal end leaves the board.
   if (lastByte_ & port_bits::kClock) {

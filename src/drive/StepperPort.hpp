@@ -9,6 +9,7 @@
 #include "config/PortBits.hpp"
 #include "console/Console.hpp"
 #include "drive/Direction.hpp"
+#include "drive/FirmwareAxis.hpp"
 #include "drive/PortDevice.hpp"
 #include "drive/Ramp.hpp"
 #include "drive/SimulatedBoard.hpp"
@@ -47,7 +48,7 @@ class StepperPort {
 
   // `board`: the simulated board behind the device, or none.
   StepperPort(console::Console& console, PortDevice& device, SimulatedBoard* board = nullptr)
-      : console_(console), device_(device), board_(board) {}
+      : console_(console), device_(device), board_(board), firmware_(device.firmware()) {}
 
   // Every line low.
   void idle();
@@ -76,8 +77,10 @@ class StepperPort {
   bool simulated() const { return device_.simulated(); }
 
   // Steps made since the start, counter-clockwise positive (steps of the
-  // mode each was made in).
-  long position() const { return position_; }
+  // mode each was made in); on a firmware's board, as it last reported them.
+  long position() const { return firmware_ ? firmware_->motorSteps() : position_; }
+  // The firmware that makes the moves, when the board has one.
+  FirmwareAxis* firmware() const { return firmware_; }
   // Called after the clock-high write of every step, when the new step
   // stands: the reference sensor's and the trigger's watch. It may throw to
   // stop the move there (the board keeps holding the motor).
@@ -116,6 +119,7 @@ class StepperPort {
   console::Console& console_;
   PortDevice& device_;
   SimulatedBoard* board_;
+  FirmwareAxis* firmware_;
   std::uint8_t lastByte_ = 0;
   std::uint8_t outputBits_ = 0;  // the free data lines, high bits of every byte
   long position_ = 0;

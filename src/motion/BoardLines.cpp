@@ -39,6 +39,11 @@ void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPe
   if (sensor_ && port_.simulatedBoard())
     port_.simulatedBoard()->modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn,
                                                  settings.indexActiveHigh);
+  // A firmware's board has no data lines: its outputs are its own.
+  for (const auto* out : {&done_, &clamp_})
+    if (*out && (*out)->kind == SignalLine::Kind::Data && port_.firmware())
+      throw console::RuntimeFailure(
+          (*out)->name + " is not an output of this port: name another line in the configuration's .ini file");
   triggerStable_.reset();
   triggerCandidate_.reset();
   forgetTrigger();
@@ -100,6 +105,19 @@ void BoardLines::afterStep() {
   // the gears follows every step.
   const bool active = (check_.known() || check_.watchesForFirstEdge()) && sensorActive();
   if (const auto f = check_.step(motor, d, active)) found(*f);
+}
+
+void BoardLines::followFirmware() {
+  const long motor = port_.position();
+  if (!sensor_ || stepsPerTurn_ <= 0 || searching_) {
+    lastMotor_ = motor;
+    return;
+  }
+  const Direction d = motor > lastMotor_ ? Direction::CounterClockwise : Direction::Clockwise;
+  while (lastMotor_ != motor) {
+    lastMotor_ += d == Direction::CounterClockwise ? 1 : -1;
+    check_.follow(lastMotor_, d);
+  }
 }
 
 void BoardLines::moveEnded() {

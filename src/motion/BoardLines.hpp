@@ -83,6 +83,9 @@ class BoardLines {
 
   // After each step: the sensor's check, the trigger's sample.
   void afterStep();
+  // After a firmware's report: the check's model follows the steps it
+  // made, one by one, judging none (the stop is judged at the move's end).
+  void followFirmware();
 
   // The index input, sampled at every check point: an edge to its active
   // level, stable for 20 ms, is remembered until taken; a second edge while
@@ -106,6 +109,7 @@ class BoardLines {
   // The outputs, set at once (their waits are the move's, see Motion).
   bool hasDone() const { return done_.has_value(); }
   bool hasClamp() const { return clamp_.has_value(); }
+  bool sensorActiveHigh() const { return settings_.indexActiveHigh; }
   double donePulseSeconds() const { return settings_.donePulseSeconds; }
   double clampSettleSeconds() const { return settings_.clampSettleSeconds; }
   void setDone(bool active) { setOutput(done_, active); }

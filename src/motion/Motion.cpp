@@ -6,50 +6,14 @@
 #include <limits>
 
 #include "console/Key.hpp"
+#include "motion/MoveScope.hpp"
 
 namespace talverno {
 
-namespace {
-
-bool stoppable(MoveKind kind) { return kind == MoveKind::Long || kind == MoveKind::LongIndex; }
-bool indexing(MoveKind kind) { return kind == MoveKind::Index || kind == MoveKind::LongIndex; }
-long sign(Direction d) { return d == Direction::CounterClockwise ? 1 : -1; }
-
-// The far end of a move that ends on a key: its ramp down never comes.
-constexpr long kEndless = std::numeric_limits<long>::max() / 2;
-// Longer delays of a rotation wait after the step, for a key.
-constexpr float kLongestStepSeconds = 0.1f;
-
-}  // namespace
-
-namespace {
-
-// The keys of a move for as long as it lives, whatever way it is left.
-class MoveScope {
- public:
-  MoveScope(console::Console& console, MoveKind& kind, bool& stopAsked, MoveKind now)
-      : console_(console), kind_(kind), before_(kind) {
-    kind_ = now;
-    stopAsked = false;
-    console_.setRunIndexInMove(indexing(now));
-  }
-  ~MoveScope() {
-    kind_ = before_;
-    console_.setRunIndexInMove(indexing(before_));
-  }
-  MoveScope(const MoveScope&) = delete;
-  MoveScope& operator=(const MoveScope&) = delete;
-
- private:
-  console::Console& console_;
-  MoveKind& kind_;
-  MoveKind before_;
-};
-
-}  // namespace
+using namespace motion_detail;
 
 Motion::Motion(console::Console& console, PortDevice& device, SimulatedBoard* board)
-    : console_(console), port_(console, device, board), lines_(console, port_) {
+    : console_(console), port_(console, device, board), firmware_(port_.firmware()), lines_(console, port_) {
   port_.setStepObserver([this] { lines_.afterStep(); });
   console_.setMoveKeys(this);
   console_.setInputWatch(this);
@@ -75,6 +39,10 @@ void Motion::configure(const MachineConfig& config, const DriveScale& scale, con
   // The gears are brought to bear on the approach side before the zero is
   // taken, never assumed to.
   gears_.setLash(talverno::lashSteps(settings.backlashDegrees, scale.stepsPerTurn));
+  if (firmware_) {
+    firmware_->setAcceleration(accelerationOfRamp());
+    firmware_->setSensorActiveHigh(settings.indexActiveHigh);
+  }
   if (!gears_.known()) run(planned(&BacklashTakeUp::preload, approach_), MoveKind::Short, AfterMove::Hold, {});
   lines_.configure(settings, scale.stepsPerTurn, approach_, gears_.lashSteps(), config.stepMode == StepMode::Half);
 }
@@ -134,7 +102,15 @@ bool Motion::takeDuringMove(const std::string& key) {
   return false;
 }
 
-void Motion::waitSeconds(double seconds) { console_.waitUntil(console_.now() + seconds); }
+void Motion::waitSeconds(double seconds) {
+  if (!firmware_) {
+    console_.waitUntil(console_.now() + seconds);
+    return;
+  }
+  // On the firmware's clock, after what is queued before it.
+  firmware_->dwell(seconds);
+  awaitFirmware();
+}
 
 void Motion::settleClamp() {
   if (clampEngaged_) {
@@ -145,7 +121,12 @@ void Motion::settleClamp() {
   if (clampSettlesAt_ >= 0) {
     const double until = clampSettlesAt_;
     clampSettlesAt_ = -1;
-    console_.waitUntil(until);
+    // A firmware dwells what is left of the settle before the move's first
+    // step, queued behind the release.
+    if (firmware_)
+      firmware_->dwell(until - console_.now());
+    else
+      console_.waitUntil(until);
   }
 }
 
@@ -178,6 +159,7 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
     if (after == AfterMove::Idle) port_.idle();
     return {};
   }
+  if (firmware_) return runOnFirmware(plan, kind, after, drawing);
   settleClamp();  // no step is ever made against the clamp
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, kind);
@@ -224,6 +206,7 @@ MoveOutcome Motion::moveBy(long steps, Direction approach, MoveKind kind, AfterM
 }
 
 long Motion::creep(Direction d, long most, const std::function<bool()>& done) {
+  if (firmware_) return creepOnFirmware(d, most);
   const float slow = searchTiming();
   settleClamp();
   const StepperPort::Move move(port_);
@@ -305,6 +288,7 @@ void Motion::takeUp(Direction approach, AfterMove after) {
 void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, long count,
                        const std::function<void(long)>& afterStep) {
   if (mode != mode_) lines_.forgetReference();  // steps of another size: the check's model no longer holds
+  if (firmware_) return turnMotorOnFirmware(direction, mode, timingSeconds, count, afterStep);
   settleClamp();
   const StepperPort::Move move(port_);
   under_ = stretchFrom(direction);
@@ -319,6 +303,7 @@ void Motion::turnMotor(Direction direction, StepMode mode, float timingSeconds, 
 long Motion::rotate(Direction direction, float seconds, const std::function<bool()>& keepTurning,
                     const std::function<void(long)>& showEvery) {
   takeUp(direction);
+  if (firmware_) return rotateOnFirmware(direction, seconds, keepTurning, showEvery);
   settleClamp();
   const StepperPort::Move move(port_);
   // Any key stops it (the screen's keepTurning), Esc among them.
@@ -346,6 +331,7 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
 }
 
 bool Motion::findReference() {
+  if (firmware_) return findReferenceOnFirmware();
   const BoardLines::Search searching(lines_);
   const Direction sense = approach_;
   const float slow = searchTiming();

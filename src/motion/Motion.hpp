@@ -16,6 +16,7 @@
 #include "console/Console.hpp"
 #include "drive/BacklashTakeUp.hpp"
 #include "drive/DriveScale.hpp"
+#include "drive/FirmwareAxis.hpp"
 #include "drive/Ramp.hpp"
 #include "drive/StepperPort.hpp"
 #include "motion/BoardLines.hpp"
@@ -158,10 +159,35 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   float searchTiming() const;
   void engageClamp();
   void waitSeconds(double seconds);
+
+  // The same moves made by a firmware (FirmwareMoves.cpp): each stretch
+  // queued whole, the position read back from its reports.
+  MoveOutcome runOnFirmware(const std::vector<Stretch>& plan, MoveKind kind, AfterMove after,
+                            const StepDrawing& drawing);
+  // Waits for what is queued to run out, reading the firmware a few dozen
+  // times a second; `eachRead` after every read. The stop key stops it
+  // while `stoppable` says so, and a trap or a failure stops it before it
+  // leaves. True when it was stopped.
+  bool awaitFirmware(const std::function<void()>& eachRead = {}, bool stoppable = true);
+  // One stretch on the firmware from the position (see Stretch); stopped,
+  // the take-up it was in is finished. True when it was stopped.
+  bool firmwareStretch(Direction d, long steps, long lashFirst, long lashBefore, double stepsPerSecond,
+                       const StepDrawing& drawing);
+  long creepOnFirmware(Direction d, long most);
+  void turnMotorOnFirmware(Direction direction, StepMode mode, float timingSeconds, long count,
+                           const std::function<void(long)>& afterStep);
+  long rotateOnFirmware(Direction direction, float seconds, const std::function<bool()>& keepTurning,
+                        const std::function<void(long)>& showEvery);
+  bool findReferenceOnFirmware();
+  // The slow rate of a search on a firmware: its own stop down the ramp
+  // within a step of where the sensor changed.
+  double firmwareSearchRate() const;
+  double accelerationOfRamp() const;
   Ramp ramp() const { return {rampStartSeconds_, rampSteps_}; }
 
   console::Console& console_;
   StepperPort port_;
+  FirmwareAxis* firmware_;  // the board's firmware that makes the moves, or none
   BoardLines lines_;
   BacklashTakeUp gears_;
   StepMode mode_ = StepMode::Full;

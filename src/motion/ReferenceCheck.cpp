@@ -101,6 +101,22 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
   return std::nullopt;
 }
 
+void ReferenceCheck::follow(long motor, Direction direction) {
+  if (turn_ <= 0) return;
+  const long before = table();
+  motor_ = motor;
+  gap_ = direction == Direction::CounterClockwise ? std::min(gap_ + 1, 0L) : std::max(gap_ - 1, -lash_);
+  run_ = last_ != direction ? 1 : run_ + 1;
+  last_ = direction;
+  const long t = table();
+  if (!known_) return;
+  if (!inside(before) && inside(t)) entry_ = direction;
+  // The sensor taken as the model has it, so that no edge is made up at
+  // the next reading; a pass not seen is no pass to judge.
+  wasActive_ = inside(t);
+  pass_ = {};
+}
+
 std::optional<ReferenceCheck::Finding> ReferenceCheck::moveEnded(bool active) {
   if (!known_ || turn_ <= 0) return std::nullopt;
   if (pending_) {

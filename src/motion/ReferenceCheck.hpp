@@ -42,6 +42,9 @@ class ReferenceCheck {
 
   // A motor step was made (the motor now at `motor`) and the sensor read.
   std::optional<Finding> step(long motor, Direction direction, bool active);
+  // A motor step made where the sensor could not be read (a firmware's
+  // move): the model follows the gears and nothing is judged.
+  void follow(long motor, Direction direction);
   // A move begins, or ends where the sensor reads `active`.
   void moveStarted() { entered_ = false; }
   std::optional<Finding> moveEnded(bool active);

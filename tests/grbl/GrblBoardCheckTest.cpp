@@ -50,7 +50,8 @@ TEST(GrblBoardCheck, WhatCannotStartIsSaid) {
       {"--port-test=grbl:/nonexistent/ttyUSB0", "cannot open the grbl device /nonexistent/ttyUSB0", 4},
       {"--port-test=grbl:/dev/null", "is not a serial device", 4},
       {"--port-test=grbl:/dev/ttyUSB0,baud=12345", "takes a rate from 9600 to 230400", 2},
-      {"--port=grbl:/dev/ttyUSB0 --frontend=headless", "checks the board alone", 2},
+      // The program itself starts only on a firmware that answers.
+      {"--port=grbl:/nonexistent/ttyUSB0 --frontend=headless", "cannot open the grbl device /nonexistent/ttyUSB0", 4},
   };
   for (const Case& c : cases) {
     Session s;

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "devices/GrblBoard.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace talverno::platform {
+namespace {
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// grbl's rates are in units a minute; a unit is a step.
+std::string feed(double stepsPerSecond) { return number(std::max(1.0, stepsPerSecond * 60)); }
+
+}  // namespace
+
+const std::map<int, double>& grblBoardSettings() {
+  static const std::map<int, double> settings = {
+      {1, 255},     // the motor held between moves, as the parallel port's last byte holds it
+      {3, 0},       // X's direction pin high for clockwise steps, the L297's CW/CCW
+      {4, 1},       // the steppers-disable pin high during a move: the L297's ENABLE
+      {10, 1},      // the status report gives MPos
+      {13, 0},      // millimetres: a unit is a step
+      {20, 0},      // no soft limits,
+      {21, 0},      // no hard limits,
+      {22, 0},      // no homing
+      {30, 1000},   // the spindle's full rate: the done pulse at S1000 is the pin high
+      {31, 0},      //
+      {32, 0},      // no laser mode
+      {100, 1},     // one unit a step, so that every target is a whole number
+      {110, 30720}  // 512 steps a second, the shortest delay
+  };
+  return settings;
+}
+
+GrblBoard::GrblBoard(const GrblSpec& spec, double bannerSeconds) : grbl_(spec.device, spec.baud, bannerSeconds) {
+  grbl_.ensureSettings(grblBoardSettings());
+  // The ramp is the machine's (set with it); until then one that takes a
+  // step or two, where the firmware's own is a slow one.
+  const auto present = grbl_.settings();
+  const auto a = present.find(120);
+  acceleration_ = a == present.end() ? 0 : std::strtod(a->second.c_str(), nullptr);
+  if (acceleration_ < 1000) setAcceleration(100000);
+  grbl_.command("G90 G94 G21");
+  read(grbl_.status());
+}
+
+void GrblBoard::read(const GrblStatus& s) {
+  const long count = std::lround(s.x);
+  if (!based_) {
+    firmwareCount_ = count;
+    based_ = true;
+  }
+  const long made = count - firmwareCount_;
+  firmwareCount_ = count;
+  steps_ += made;
+  halfSteps_ += mode_ == StepMode::Full ? 2 * made : made;
+  sensorActive_ = s.probe();
+  trigger_ = s.pins.find('S') != std::string::npos;
+}
+
+std::optional<bool> GrblBoard::inputLevel(const SignalLine& line) {
+  if (line.kind != SignalLine::Kind::Firmware || !line.canInput()) return std::nullopt;
+  if (!grbl_.answersDue()) read(grbl_.report());
+  // grbl reports the probe as it judges it ($6 set from the active level)
+  // and cycle start when its pin is pulled low.
+  if (line.number == SignalLine::kProbe) return sensorActive_ == sensorHigh_;
+  return !trigger_;
+}
+
+bool GrblBoard::setOutput(const SignalLine& line, bool level) {
+  if (line.kind != SignalLine::Kind::Firmware || !line.canOutput()) return false;
+  if (line.number == SignalLine::kCoolant)
+    grbl_.queue(level ? "M8" : "M9");
+  else
+    grbl_.queue(level ? (mode_ == StepMode::Half ? "M4 S1000" : "M3 S1000") : "M5");
+  return true;
+}
+
+void GrblBoard::setAcceleration(double stepsPerSecondSquared) {
+  // A setting the firmware keeps in its EEPROM: written only when it changes.
+  const double a = std::round(std::max(1.0, stepsPerSecondSquared));
+  if (a == acceleration_) return;
+  grbl_.ensureSettings({{120, a}});
+  acceleration_ = a;
+}
+
+void GrblBoard::setSensorActiveHigh(bool activeHigh) {
+  if (activeHigh == sensorHigh_ && sensorSet_) return;
+  sensorSet_ = true;
+  grbl_.ensureSettings({{6, activeHigh ? 1 : 0}});
+  sensorHigh_ = activeHigh;
+}
+
+void GrblBoard::setMode(StepMode mode) {
+  // Half or full step on the spindle's direction pin (D13, the L297's
+  // HALF/FULL): M4 sets it high, M3 low, S0 keeps the spindle off.
+  if (modeSent_ && mode == mode_) return;
+  grbl_.queue(mode == StepMode::Half ? "M4 S0" : "M3 S0");
+  mode_ = mode;
+  modeSent_ = true;
+}
+
+void GrblBoard::moveTo(long target, double stepsPerSecond, StepMode mode) {
+  setMode(mode);
+  grbl_.queue("G1 X" + std::to_string(target - steps_ + firmwareCount_) + " F" + feed(stepsPerSecond));
+}
+
+void GrblBoard::probeTo(long target, double stepsPerSecond, StepMode mode, bool active) {
+  setMode(mode);
+  // G38.3 ends where the probe comes on, G38.5 where it goes off; neither
+  // is an error when it never does.
+  grbl_.queue(std::string(active ? "G38.3" : "G38.5") + " X" + std::to_string(target - steps_ + firmwareCount_) + " F" +
+              feed(stepsPerSecond));
+  probing_ = true;
+}
+
+void GrblBoard::dwell(double seconds) {
+  if (seconds > 0) grbl_.queue("G4 P" + number(seconds));
+}
+
+bool GrblBoard::busy() {
+  const GrblStatus s = grbl_.report();
+  read(s);
+  if (s.state == "Alarm") throw GrblRefused("talverno: grbl went into alarm during a move", s.state);
+  const bool running = grbl_.answersDue() || s.state != "Idle";
+  if (!running && probing_) {
+    probing_ = false;
+    const auto at = grbl_.lastProbe();
+    probedAt_.reset();
+    if (at) probedAt_ = std::lround(*at) - firmwareCount_ + steps_;
+  }
+  return running;
+}
+
+void GrblBoard::stop() {
+  // A feed hold brings the motor down the firmware's ramp; once it holds
+  // still the reset forgets what was queued (an engage, a done pulse) and
+  // keeps the position.
+  grbl_.feedHold();
+  for (int i = 0; i < 500; ++i) {
+    const GrblStatus s = grbl_.report();
+    read(s);
+    if (s.state == "Hold:0" || s.state == "Idle") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  grbl_.resetAfterHold();
+  modeSent_ = false;
+  probing_ = false;
+  grbl_.command("G90 G94 G21");
+  read(grbl_.status());
+}
+
+void GrblBoard::release() {
+  // The outputs off; sleep lets the motor go (ENABLE low) until the next reset.
+  if (grbl_.answersDue()) stop();
+  grbl_.command("M5");
+  grbl_.command("M9");
+  grbl_.queue("$SLP");
+}
+
+}  // namespace talverno::platform
