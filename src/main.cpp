@@ -223,17 +223,29 @@ int main(int argc, char** argv) {
   try {
     status = runScreens(session, Screen(startUp));
   } catch (const std::exception& e) {
-    session.motion.allOutputsOff();
+    try {
+      session.motion.allOutputsOff();
+    } catch (const console::RuntimeFailure& lost) {
+      std::cerr << "talverno: " << lost.what() << "\n";
+    }
     console.log("exit " + std::to_string(exitCode(ExitStatus::InternalError)));
     frontEnd.reset();
     std::cerr << "talverno: internal error: " << e.what() << "\nPlease report it with the steps that led to it.\n";
     return exitCode(ExitStatus::InternalError);
   }
-  // Every output the settings drove is left inactive, however the program ended.
-  session.motion.allOutputsOff();
+  // Every output the settings drove is left inactive, however the program
+  // ended; a board that cannot be told (a firmware lost) is said after the
+  // screens are gone.
+  std::string leaving;
+  try {
+    session.motion.allOutputsOff();
+  } catch (const console::RuntimeFailure& e) {
+    leaving = std::string("talverno: ") + e.what();
+  }
   console.log("exit " + std::to_string(status));
   frontEnd.reset();  // restores the terminal before any message
   if (!session.fatalMessage.empty()) std::cerr << session.fatalMessage << "\n";
+  if (!leaving.empty()) std::cerr << leaving << "\n";
   for (const std::string& note : session.standardErrorNotes) std::cerr << note << "\n";
   if (!realTime.advice().empty()) std::cerr << realTime.advice() << "\n";
   if (jobRecord) {

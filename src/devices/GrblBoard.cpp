@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "console/Failure.hpp"
+
 namespace talverno::platform {
 namespace {
 
@@ -21,6 +23,23 @@ std::string number(double value) {
 
 // grbl's rates are in units a minute; a unit is a step.
 std::string feed(double stepsPerSecond) { return number(std::max(1.0, stepsPerSecond * 60)); }
+
+// A failure of the conversation during the program, said by the flow loop
+// as any failure of a port (without the program's name before it).
+template <class Action>
+auto said(Action&& action) -> decltype(action()) {
+  auto plain = [](const char* what) {
+    const std::string text = what;
+    return text.rfind("talverno: ", 0) == 0 ? text.substr(10) : text;
+  };
+  try {
+    return action();
+  } catch (const GrblUnavailable& e) {
+    throw console::RuntimeFailure(plain(e.what()));
+  } catch (const GrblRefused& e) {
+    throw console::RuntimeFailure(plain(e.what()) + ".");
+  }
+}
 
 }  // namespace
 
@@ -67,39 +86,51 @@ void GrblBoard::read(const GrblStatus& s) {
   halfSteps_ += mode_ == StepMode::Full ? 2 * made : made;
   sensorActive_ = s.probe();
   trigger_ = s.pins.find('S') != std::string::npos;
+  readAt_ = std::chrono::steady_clock::now();
 }
 
 std::optional<bool> GrblBoard::inputLevel(const SignalLine& line) {
-  if (line.kind != SignalLine::Kind::Firmware || !line.canInput()) return std::nullopt;
-  if (!grbl_.answersDue()) read(grbl_.report());
-  // grbl reports the probe as it judges it ($6 set from the active level)
-  // and cycle start when its pin is pulled low.
-  if (line.number == SignalLine::kProbe) return sensorActive_ == sensorHigh_;
-  return !trigger_;
+  return said([&]() -> std::optional<bool> {
+    if (line.kind != SignalLine::Kind::Firmware || !line.canInput()) return std::nullopt;
+    // A report at most every 10 ms: the index input's sampling is polled
+    // at every check point.
+    if (std::chrono::steady_clock::now() - readAt_ > std::chrono::milliseconds(10)) read(grbl_.report());
+    // grbl reports the probe as it judges it ($6 set from the active level)
+    // and cycle start when its pin is pulled low.
+    if (line.number == SignalLine::kProbe) return sensorActive_ == sensorHigh_;
+    return !trigger_;
+  });
 }
 
 bool GrblBoard::setOutput(const SignalLine& line, bool level) {
-  if (line.kind != SignalLine::Kind::Firmware || !line.canOutput()) return false;
-  if (line.number == SignalLine::kCoolant)
-    grbl_.queue(level ? "M8" : "M9");
-  else
-    grbl_.queue(level ? (mode_ == StepMode::Half ? "M4 S1000" : "M3 S1000") : "M5");
-  return true;
+  return said([&] {
+    if (line.kind != SignalLine::Kind::Firmware || !line.canOutput()) return false;
+    if (line.number == SignalLine::kCoolant)
+      grbl_.queue(level ? "M8" : "M9");
+    else
+      grbl_.queue(level ? (mode_ == StepMode::Half ? "M4 S1000" : "M3 S1000") : "M5");
+    return true;
+  });
 }
 
 void GrblBoard::setAcceleration(double stepsPerSecondSquared) {
-  // A setting the firmware keeps in its EEPROM: written only when it changes.
-  const double a = std::round(std::max(1.0, stepsPerSecondSquared));
-  if (a == acceleration_) return;
-  grbl_.ensureSettings({{120, a}});
-  acceleration_ = a;
+  said([&] {
+    // A setting the firmware keeps in its EEPROM: written only when it changes.
+    const double a = std::round(std::max(1.0, stepsPerSecondSquared));
+    if (a == acceleration_) return;
+    grbl_.ensureSettings({{120, a}});
+    acceleration_ = a;
+  });
 }
 
 void GrblBoard::setSensorActiveHigh(bool activeHigh) {
-  if (activeHigh == sensorHigh_ && sensorSet_) return;
-  sensorSet_ = true;
-  grbl_.ensureSettings({{6, activeHigh ? 1 : 0}});
-  sensorHigh_ = activeHigh;
+  said([&] {
+    if (activeHigh == sensorHigh_ && sensorSet_) return;
+    sensorSet_ = true;
+    grbl_.ensureSettings({{6, activeHigh ? 1 : 0}});
+    sensorHigh_ = activeHigh;
+    readAt_ = {};  // the probe as reported before is judged the other way now
+  });
 }
 
 void GrblBoard::setMode(StepMode mode) {
@@ -112,38 +143,54 @@ void GrblBoard::setMode(StepMode mode) {
 }
 
 void GrblBoard::moveTo(long target, double stepsPerSecond, StepMode mode) {
-  setMode(mode);
-  grbl_.queue("G1 X" + std::to_string(target - steps_ + firmwareCount_) + " F" + feed(stepsPerSecond));
+  said([&] {
+    setMode(mode);
+    grbl_.queue("G1 X" + std::to_string(target - steps_ + firmwareCount_) + " F" + feed(stepsPerSecond));
+  });
 }
 
 void GrblBoard::probeTo(long target, double stepsPerSecond, StepMode mode, bool active) {
-  setMode(mode);
-  // G38.3 ends where the probe comes on, G38.5 where it goes off; neither
-  // is an error when it never does.
-  grbl_.queue(std::string(active ? "G38.3" : "G38.5") + " X" + std::to_string(target - steps_ + firmwareCount_) + " F" +
-              feed(stepsPerSecond));
-  probing_ = true;
+  said([&] {
+    setMode(mode);
+    // G38.3 ends where the probe comes on, G38.5 where it goes off; neither
+    // is an error when it never does.
+    grbl_.queue(std::string(active ? "G38.3" : "G38.5") + " X" + std::to_string(target - steps_ + firmwareCount_) +
+                " F" + feed(stepsPerSecond));
+    probing_ = true;
+  });
 }
 
 void GrblBoard::dwell(double seconds) {
-  if (seconds > 0) grbl_.queue("G4 P" + number(seconds));
+  said([&] {
+    if (seconds > 0) grbl_.queue("G4 P" + number(seconds));
+  });
 }
 
 bool GrblBoard::busy() {
-  const GrblStatus s = grbl_.report();
-  read(s);
-  if (s.state == "Alarm") throw GrblRefused("talverno: grbl went into alarm during a move", s.state);
-  const bool running = grbl_.answersDue() || s.state != "Idle";
-  if (!running && probing_) {
-    probing_ = false;
-    const auto at = grbl_.lastProbe();
-    probedAt_.reset();
-    if (at) probedAt_ = std::lround(*at) - firmwareCount_ + steps_;
-  }
-  return running;
+  return said([&] {
+    const GrblStatus s = grbl_.report();
+    read(s);
+    if (s.state == "Alarm")
+      throw GrblRefused(
+          "talverno: grbl raised an alarm during a move: the position it counts may be lost. Check the table, clear "
+          "the alarm with $X in a serial terminal, then start again",
+          s.state);
+    const bool running = grbl_.answersDue() || s.state != "Idle";
+    if (!running && probing_) {
+      probing_ = false;
+      const auto at = grbl_.lastProbe();
+      probedAt_.reset();
+      if (at) probedAt_ = std::lround(*at) - firmwareCount_ + steps_;
+    }
+    return running;
+  });
 }
 
 void GrblBoard::stop() {
+  said([&] { stopHere(); });
+}
+
+void GrblBoard::stopHere() {
   // A feed hold brings the motor down the firmware's ramp; once it holds
   // still the reset forgets what was queued (an engage, a done pulse) and
   // keeps the position.
@@ -151,22 +198,25 @@ void GrblBoard::stop() {
   for (int i = 0; i < 500; ++i) {
     const GrblStatus s = grbl_.report();
     read(s);
-    if (s.state == "Hold:0" || s.state == "Idle") break;
+    if (s.state == "Hold:0" || s.state == "Idle" || s.state == "Alarm") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   grbl_.resetAfterHold();
   modeSent_ = false;
   probing_ = false;
-  grbl_.command("G90 G94 G21");
-  read(grbl_.status());
+  const GrblStatus after = grbl_.status();
+  read(after);
+  if (after.state != "Alarm") grbl_.command("G90 G94 G21");
 }
 
 void GrblBoard::release() {
-  // The outputs off; sleep lets the motor go (ENABLE low) until the next reset.
-  if (grbl_.answersDue()) stop();
-  grbl_.command("M5");
-  grbl_.command("M9");
-  grbl_.queue("$SLP");
+  // The reset turns the spindle and coolant off and keeps the position; the
+  // motor stays held ($1=255) until the Arduino is reset or unplugged.
+  said([&] {
+    if (grbl_.answersDue()) stopHere();
+    grbl_.resetAfterHold();
+    modeSent_ = false;
+  });
 }
 
 }  // namespace talverno::platform

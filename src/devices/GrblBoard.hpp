@@ -5,6 +5,7 @@
 // output (A3), the done pulse on the spindle output (D11), half or full
 // step on the spindle's direction pin (D13), the reference sensor on the
 // probe input (A5) and the index input on cycle start (A2).
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,7 @@ class GrblBoard : public PortDevice, public FirmwareAxis {
 
  private:
   void setMode(StepMode mode);
+  void stopHere();
   void read(const GrblStatus& s);
   GrblConnection grbl_;
   long steps_ = 0;
@@ -67,6 +69,7 @@ class GrblBoard : public PortDevice, public FirmwareAxis {
   bool based_ = false;  // the first report read: the count starts at 0 there
   bool probing_ = false;
   double acceleration_ = -1;
+  std::chrono::steady_clock::time_point readAt_;  // of the last report
 };
 
 }  // namespace talverno::platform

@@ -39,11 +39,18 @@ void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPe
   if (sensor_ && port_.simulatedBoard())
     port_.simulatedBoard()->modelReferenceSensor(*sensor_, halfSteps ? stepsPerTurn : 2L * stepsPerTurn,
                                                  settings.indexActiveHigh);
-  // A firmware's board has no data lines: its outputs are its own.
-  for (const auto* out : {&done_, &clamp_})
-    if (*out && (*out)->kind == SignalLine::Kind::Data && port_.firmware())
-      throw console::RuntimeFailure(
-          (*out)->name + " is not an output of this port: name another line in the configuration's .ini file");
+  // An output the port cannot drive is said once, here, and then not
+  // driven (a firmware's board has no data lines; its outputs are its own).
+  // The others are set to their idle level.
+  for (auto* out : {&done_, &clamp_}) {
+    if (!*out) continue;
+    const bool data = (*out)->kind == SignalLine::Kind::Data;
+    if (data ? !port_.firmware() : port_.device().setOutput(**out, false)) continue;
+    const std::string name = (*out)->name;
+    out->reset();
+    throw console::RuntimeFailure(name +
+                                  " is not an output of this port: name another line in the configuration's .ini file");
+  }
   triggerStable_.reset();
   triggerCandidate_.reset();
   forgetTrigger();

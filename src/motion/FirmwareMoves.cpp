@@ -106,22 +106,33 @@ MoveOutcome Motion::runOnFirmware(const std::vector<Stretch>& plan, MoveKind kin
 long Motion::creepOnFirmware(Direction d, long most) {
   // On a firmware the creep looks for the sensor coming on (its one use
   // there: a reference not seen where the count says), by the probe.
-  settleClamp();
-  const StepperPort::Move move(port_);
   const long start = port_.position();
-  under_ = stretchFrom(d);
-  const long first = under_.lashFirst;
-  const FoldOnExit fold{*this};
-  const double slow = firmwareSearchRate();
-  if (first > 0) {
-    firmware_->moveTo(start + sign(d) * first, slow, mode_);
-    awaitFirmware({}, false);
+  const long first = gears_.lashBefore(d);
+  std::optional<long> probed;
+  {
+    settleClamp();
+    const StepperPort::Move move(port_);
+    under_ = stretchFrom(d);
+    const FoldOnExit fold{*this};
+    const double slow = firmwareSearchRate();
+    if (first > 0) {
+      firmware_->moveTo(start + sign(d) * first, slow, mode_);
+      awaitFirmware({}, false);
+    }
+    if (!lines_.sensorActive()) {
+      firmware_->probeTo(port_.position() + sign(d) * most, slow, mode_, true);
+      awaitFirmware({}, false);
+      probed = firmware_->probedAt();
+    }
   }
-  if (!lines_.sensorActive()) {
-    firmware_->probeTo(port_.position() + sign(d) * most, slow, mode_, true);
-    awaitFirmware({}, false);
-  }
+  if (probed) backToProbe(*probed, d);
   return std::max(0L, std::labs(port_.position() - start) - first);
+}
+
+void Motion::backToProbe(long motor, Direction d) {
+  // The firmware stops a few steps past where its probe input changed (the
+  // steps it had already planned): back there, coming from `d` again.
+  if (motor != port_.position()) moveBy(motor - port_.position(), d, MoveKind::Short);
 }
 
 void Motion::turnMotorOnFirmware(Direction direction, StepMode mode, float timingSeconds, long count,
@@ -187,7 +198,8 @@ bool Motion::findReferenceOnFirmware() {
   const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
   const FoldOnExit fold{*this};
   // The lash first after a reversal, then the probe until the sensor reads
-  // `on` or `limit` steps: where it changed, none when it never did.
+  // `on` or `limit` steps: the motor's count where it changed, none when
+  // it never did.
   auto search = [&](Direction d, long limit, bool on) -> std::optional<long> {
     const long start = port_.position();
     under_ = stretchFrom(d);
@@ -205,7 +217,9 @@ bool Motion::findReferenceOnFirmware() {
       at = port_.position();
     }
     foldStretch();
-    if (stopAsked_ || lines_.sensorActive() != on) return std::nullopt;
+    if (stopAsked_) return std::nullopt;
+    // Where the sensor changed, as the host's search stands.
+    if (at) backToProbe(*at, d);
     return at;
   };
   const auto leave = [&] {
@@ -225,6 +239,7 @@ bool Motion::findReferenceOnFirmware() {
   if (!onComingBack) return leave();
   seen.onComingBack = *onComingBack;
   if (!search(opposite(sense), stepsPerTurn_, false) || !search(sense, stepsPerTurn_, true)) return leave();
+  if (!lines_.sensorActive()) return leave();
   lastStopped_ = false;
   lines_.setReference(seen);
   referencePosition_ = position();

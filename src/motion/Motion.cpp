@@ -147,9 +147,10 @@ void Motion::beginRun(Direction sense) {
 
 void Motion::endRun() {
   if (!clampEngaged_) return;
-  lines_.releaseClampAtOnce();
+  // Taken as let go before the write: a write that fails is said once.
   clampEngaged_ = false;
   clampSettlesAt_ = console_.now() + lines_.clampSettleSeconds();
+  lines_.releaseClampAtOnce();
 }
 
 void Motion::idle() { port_.idle(); }

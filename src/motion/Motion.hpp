@@ -174,6 +174,7 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   bool firmwareStretch(Direction d, long steps, long lashFirst, long lashBefore, double stepsPerSecond,
                        const StepDrawing& drawing);
   long creepOnFirmware(Direction d, long most);
+  void backToProbe(long motor, Direction d);
   void turnMotorOnFirmware(Direction direction, StepMode mode, float timingSeconds, long count,
                            const std::function<void(long)>& afterStep);
   long rotateOnFirmware(Direction direction, float seconds, const std::function<bool()>& keepTurning,

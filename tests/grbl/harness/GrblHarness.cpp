@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // grbl as it runs on an ATmega328P at 16 MHz, in simavr: its UART on a
 // pseudo-terminal that a program opens as its serial device, and every edge
-// of the step, direction, steppers-disable, spindle-enable and coolant pins
-// written to a trace with
-// its cycle count, so that a test counts the steps the firmware really made
-// and times them to the cycle.
+// of the step, direction, steppers-disable, spindle-enable, spindle-direction
+// (the L297's HALF/FULL) and coolant pins written to a trace with its cycle
+// count, so that a test counts the steps the firmware really made and times
+// them to the cycle. The spindle's PWM output, which simavr does not show on
+// its pin, is traced as "done" from its timer's registers, to the
+// millisecond. With --sensor, a reference sensor on the probe input (A5):
+// high while the motor stands within STEPS steps of its start on a turn of
+// TURN half steps, as the program's simulated board has it.
 //
 //   grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S]
+//                [--sensor=TURN,STEPS] [--slip=STEPS@EDGE]
 //
 // PATH becomes a symbolic link to the pseudo-terminal; the harness runs until
 // the terminal's other side has been opened and closed again, or S seconds
@@ -35,6 +40,8 @@ constexpr std::uint32_t kFrequency = 16'000'000;
 constexpr avr_cycle_count_t kSliceCycles = kFrequency / 1000;
 // The timer-1 compare register grbl's step interrupt runs on (OCR1AH, OCR1AL).
 constexpr avr_io_addr_t kOcr1aHigh = 0x89, kOcr1aLow = 0x88;
+// Timer 2, the spindle's PWM: its control register A and compare register A.
+constexpr avr_io_addr_t kTccr2a = 0xB0, kOcr2a = 0xB3;
 
 struct Harness {
   avr_t* avr = nullptr;
@@ -43,7 +50,42 @@ struct Harness {
   std::deque<std::uint8_t> toFirmware;
   bool readyForByte = true;  // the UART's input FIFO has room (XON)
   bool opened = false;       // the other side has opened the terminal once
+  // The motor's place in half steps, from the step, direction and HALF pins.
+  long halfSteps = 0;
+  bool clockwise = false, half = false;
+  long sensorTurn = 0, sensorSteps = 0;
+  // --slip=STEPS@EDGE: from the EDGE-th step on, STEPS steps the motor
+  // does not make (a stall): the sensor's table does not follow them.
+  long slipSteps = 0, slipFrom = 0, stepEdges = 0;
+  avr_irq_t* probe = nullptr;
+  bool sensorHigh = false;
 };
+
+void traced(Harness& h, const char* pin, std::uint32_t value);
+
+// The probe pin driven from outside: also the level simavr gives it when
+// the firmware writes its port (otherwise its pull-up wins at every write
+// of the coolant pin beside it).
+void setProbe(Harness& h, bool high) {
+  h.sensorHigh = high;
+  avr_ioport_external_t external{};
+  external.name = 'C';
+  external.mask = 1u << 5;
+  external.value = high ? 1u << 5 : 0;
+  avr_ioctl(h.avr, AVR_IOCTL_IOPORT_SET_EXTERNAL('C'), &external);
+  avr_raise_irq(h.probe, high ? 1 : 0);
+  traced(h, "sensor", high ? 1 : 0);
+}
+
+// The probe input follows the motor.
+void updateSensor(Harness& h) {
+  if (!h.probe || h.sensorTurn <= 0) return;
+  long d = ((h.halfSteps % h.sensorTurn) + h.sensorTurn) % h.sensorTurn;
+  if (d > h.sensorTurn / 2) d -= h.sensorTurn;
+  const bool high = std::labs(d) <= h.sensorSteps * (h.half ? 1 : 2);
+  if (high == h.sensorHigh) return;
+  setProbe(h, high);
+}
 
 void traced(Harness& h, const char* pin, std::uint32_t value) {
   if (h.trace) std::fprintf(h.trace, "%llu %s %u\n", static_cast<unsigned long long>(h.avr->cycle), pin, value);
@@ -58,8 +100,27 @@ void onUartOutput(avr_irq_t*, std::uint32_t value, void* param) {
 }
 void onXon(avr_irq_t*, std::uint32_t, void* param) { static_cast<Harness*>(param)->readyForByte = true; }
 void onXoff(avr_irq_t*, std::uint32_t, void* param) { static_cast<Harness*>(param)->readyForByte = false; }
-void onStep(avr_irq_t*, std::uint32_t value, void* param) { traced(*static_cast<Harness*>(param), "step", value); }
-void onDirection(avr_irq_t*, std::uint32_t value, void* param) { traced(*static_cast<Harness*>(param), "dir", value); }
+void onStep(avr_irq_t*, std::uint32_t value, void* param) {
+  auto& h = *static_cast<Harness*>(param);
+  traced(h, "step", value);
+  if (!value) return;
+  if (++h.stepEdges >= h.slipFrom && h.slipSteps > 0) {
+    --h.slipSteps;
+    return;
+  }
+  h.halfSteps += (h.clockwise ? -1 : 1) * (h.half ? 1 : 2);
+  updateSensor(h);
+}
+void onDirection(avr_irq_t*, std::uint32_t value, void* param) {
+  auto& h = *static_cast<Harness*>(param);
+  h.clockwise = value != 0;
+  traced(h, "dir", value);
+}
+void onHalf(avr_irq_t*, std::uint32_t value, void* param) {
+  auto& h = *static_cast<Harness*>(param);
+  h.half = value != 0;
+  traced(h, "half", value);
+}
 void onDisable(avr_irq_t*, std::uint32_t value, void* param) {
   traced(*static_cast<Harness*>(param), "disable", value);
 }
@@ -138,7 +199,9 @@ int main(int argc, char** argv) {
   const std::string firmwarePath = option(argc, argv, "--firmware="), link = option(argc, argv, "--link=");
   const std::string tracePath = option(argc, argv, "--trace="), seconds = option(argc, argv, "--seconds=");
   if (firmwarePath.empty() || link.empty()) {
-    std::fprintf(stderr, "usage: grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S]\n");
+    std::fprintf(stderr,
+                 "usage: grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S] "
+                 "[--sensor=TURN,STEPS] [--slip=STEPS@EDGE]\n");
     return 2;
   }
   elf_firmware_t firmware{};
@@ -174,6 +237,21 @@ int main(int argc, char** argv) {
   // PC3 (A3): the clamp and done outputs.
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN3), onSpindle, &h);
   avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('C'), IOPORT_IRQ_PIN3), onCoolant, &h);
+  // Spindle direction PB5 (D13): the L297's HALF/FULL.
+  avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN5), onHalf, &h);
+  if (const std::string sensor = option(argc, argv, "--sensor="); !sensor.empty()) {
+    char* end = nullptr;
+    h.sensorTurn = std::strtol(sensor.c_str(), &end, 10);
+    h.sensorSteps = *end == ',' ? std::strtol(end + 1, nullptr, 10) : 1;
+    h.probe = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('C'), IOPORT_IRQ_PIN5);
+    // The motor starts on the sensor's middle: the pin high from the start.
+    setProbe(h, true);
+  }
+  if (const std::string slip = option(argc, argv, "--slip="); !slip.empty()) {
+    char* end = nullptr;
+    h.slipSteps = std::strtol(slip.c_str(), &end, 10);
+    h.slipFrom = *end == '@' ? std::strtol(end + 1, nullptr, 10) : 1;
+  }
 
   if (!tracePath.empty() && !(h.trace = std::fopen(tracePath.c_str(), "w"))) {
     std::fprintf(stderr, "grbl_harness: cannot write the trace %s: %s\n", tracePath.c_str(), std::strerror(errno));
@@ -185,6 +263,7 @@ int main(int argc, char** argv) {
   }
   const double limit = seconds.empty() ? 0 : std::atof(seconds.c_str());
   bool timerStarted = false;
+  bool doneShown = false;
   for (avr_cycle_count_t next = kSliceCycles;; next += kSliceCycles) {
     while (avr->cycle < next) {
       const int state = avr_run(avr);
@@ -198,6 +277,11 @@ int main(int argc, char** argv) {
       startTimerOne(avr);
       timerStarted = true;
     }
+    // The spindle's PWM at its full rate (TCCR2A's COM2A1 set, OCR2A 255):
+    // the pin high, the done output.
+    const bool done = (avr->data[kTccr2a] & 0x80) && avr->data[kOcr2a] == 0xFF;
+    if (done != doneShown) traced(h, "done", done ? 1 : 0);
+    doneShown = done;
     if (!pumpTerminal(h, input)) break;
     if (h.trace) std::fflush(h.trace);
     if (limit > 0 && static_cast<double>(avr->cycle) / kFrequency > limit) break;
