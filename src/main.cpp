@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<jobs::JobRecord> jobRecord;
   if (options->jobLog) jobRecord = std::make_unique<jobs::JobRecord>(workDirectory);
   Session session(console, *port->device, workDirectory, port->discovery, port->board);
+  session.boardName = port->name;
   session.divisionMode = options->divisions;
   session.jobs = jobRecord.get();
   // A first start locks the work directory as soon as its set-up has made

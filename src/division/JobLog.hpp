@@ -31,6 +31,7 @@ struct JobStart {
   std::string sensor;
   long sensorToleranceSteps = 0;
   bool sensorChecked = false;
+  bool sensorAtStopsOnly = false;  // a firmware's board: the stops checked, not the passes
 };
 
 struct JobPoint {

@@ -172,8 +172,10 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
       f.job.sensor = value;
     else if (key == "sensor tolerance steps")
       f.job.sensorToleranceSteps = checkedWhole<long>(value, "step count");
-    else if (key == "sensor check")
-      f.job.sensorChecked = value == "every pass";
+    else if (key == "sensor check") {
+      f.job.sensorChecked = value == "every pass" || value == "every stop";
+      f.job.sensorAtStopsOnly = value == "every stop";
+    }
   }
   if (!table) throw std::runtime_error(name + "/job.csv is not a job record");
   f.job.recorded = backlashNamed;

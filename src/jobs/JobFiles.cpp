@@ -222,6 +222,9 @@ std::string takeUpText(const JobFile& f) {
 
 std::string sensorText(const JobFile& f) {
   if (!f.job.recorded || !f.job.automatic || f.job.sensor.empty()) return {};
+  if (f.job.sensorChecked && f.job.sensorAtStopsOnly)
+    return trf("Sensore %s: ogni fermata controllata, tolleranza %ld passi", f.job.sensor.c_str(),
+               f.job.sensorToleranceSteps);
   return f.job.sensorChecked ? trf("Sensore %s: ogni passaggio controllato, tolleranza %ld passi", f.job.sensor.c_str(),
                                    f.job.sensorToleranceSteps)
                              : trf("Sensore %s: riferimento non cercato, nessun controllo", f.job.sensor.c_str());

@@ -61,7 +61,7 @@ std::string header(const std::string& name, const JobStart& j) {
   if (!j.sensor.empty()) {
     h += row("reference sensor", csvText(j.sensor));
     h += row("sensor tolerance steps", csvNumber(static_cast<double>(j.sensorToleranceSteps)));
-    h += row("sensor check", csvText(j.sensorChecked ? "every pass" : "none"));
+    h += row("sensor check", csvText(!j.sensorChecked ? "none" : j.sensorAtStopsOnly ? "every stop" : "every pass"));
   }
   h += "\r\n" + csvText("point") + "," + csvText("x mm") + "," + csvText("y mm") + "," + csvText("angle deg") + "," +
        csvText("steps") + "," + csvText("time") + "," + csvText("error deg") + "," + csvText("error mm") + "\r\n";

@@ -273,6 +273,22 @@ MoveOutcome Motion::index(long steps, Direction approach, MoveKind kind, AfterMo
   settleClamp();
   const MoveOutcome outcome = moveBy(steps, approach, kind, after, drawing);
   if (outcome.stopped) return outcome;  // between two points: no clamp, no cut
+  if (firmware_) {
+    // The engage, its settle and the done pulse queued whole, on the
+    // firmware's clock.
+    if (lines_.hasClamp()) {
+      clampEngaged_ = true;
+      lines_.setClamp(true);
+      firmware_->dwell(lines_.clampSettleSeconds());
+    }
+    if (lines_.hasDone()) {
+      lines_.setDone(true);
+      firmware_->dwell(lines_.donePulseSeconds());
+      lines_.setDone(false);
+    }
+    awaitFirmware({}, false);
+    return outcome;
+  }
   engageClamp();
   if (lines_.hasDone()) {
     lines_.setDone(true);  // the mill may cut

@@ -120,6 +120,9 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   BoardLines& lines() { return lines_; }
   const BoardLines& lines() const { return lines_; }
   bool simulated() const { return port_.simulated(); }
+  // Whether a firmware makes the moves (the sensor is then read at the
+  // stops and by the search, not at every step).
+  bool firmwareMoves() const { return firmware_ != nullptr; }
   PortDevice& device() { return port_.device(); }
 
   // console::MoveKeys: Esc stops a long move, the run's keys are dropped

@@ -34,6 +34,7 @@ void Session::startJobRecord(bool automatic) {
     j.sensor = settings.indexInput;
     j.sensorToleranceSteps = motion.lines().toleranceSteps();
     j.sensorChecked = motion.lines().referenceKnown();
+    j.sensorAtStopsOnly = motion.lines().referenceKnown() && motion.firmwareMoves();
   }
   trust = {};
   trust.checksAtLastPoint = motion.lines().checksPassed();

@@ -90,6 +90,7 @@ struct Session {
   // program (another instance made it first).
   std::function<void()> workDirectoryMade;
   std::int16_t portAddress = 0;  // the port's data register address, shown on the calibration screen; 0 for none
+  std::string boardName;         // the port as the title names it ("grbl /dev/ttyUSB0")
   std::string fatalMessage;      // printed on standard error once the front end is gone
   MachineSettings settings;      // NAME.ini beside the configuration: backlash, approach, ramp
   std::vector<std::string> standardErrorNotes;                   // said once each on standard error at the end

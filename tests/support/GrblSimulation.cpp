@@ -26,7 +26,21 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
 
 std::string GrblSimulation::missing() { return GRBL_MISSING; }
 
-GrblSimulation::GrblSimulation() {
+std::vector<long> tracedHalfSteps(const std::vector<PinEdge>& trace) {
+  std::vector<long> at;
+  long position = 0;
+  bool clockwise = false, half = false;
+  for (const PinEdge& e : trace) {
+    if (e.pin == "dir") clockwise = e.level != 0;
+    if (e.pin == "half") half = e.level != 0;
+    if (e.pin != "step" || e.level == 0) continue;
+    position += (clockwise ? -1 : 1) * (half ? 1 : 2);
+    at.push_back(position);
+  }
+  return at;
+}
+
+GrblSimulation::GrblSimulation(const std::vector<std::string>& options) {
   char folder[] = "/tmp/talverno-grbl-XXXXXX";
   if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
   dir_ = folder;
@@ -35,8 +49,11 @@ GrblSimulation::GrblSimulation() {
                     traceArg = "--trace=" + trace;
   harness_ = fork();
   if (harness_ == 0) {
-    execl(GRBL_HARNESS, GRBL_HARNESS, firmware.c_str(), linkArg.c_str(), traceArg.c_str(), "--seconds=600",
-          static_cast<char*>(nullptr));
+    std::vector<const char*> argv = {GRBL_HARNESS, firmware.c_str(), linkArg.c_str(), traceArg.c_str(),
+                                     "--seconds=600"};
+    for (const std::string& o : options) argv.push_back(o.c_str());
+    argv.push_back(nullptr);
+    execv(GRBL_HARNESS, const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   // The harness makes the link once its terminal is up.

@@ -14,16 +14,23 @@ namespace talverno::testing {
 // One edge of a pin, at its cycle of the 16 MHz clock.
 struct PinEdge {
   unsigned long long cycle;
-  std::string pin;  // "step", "dir", "disable"
+  std::string pin;  // "step", "dir", "disable", "half", "coolant", "done", "sensor"
   int level;
 };
+
+// The motor's place in half steps after each rising step edge, its sense
+// from the direction pin and its size from HALF, as the program's event log
+// counts it.
+std::vector<long> tracedHalfSteps(const std::vector<PinEdge>& trace);
 
 class GrblSimulation {
  public:
   // Why the simulation cannot run here ("" when it can): the AVR tools,
   // simavr or the sources missing at build time.
   static std::string missing();
-  GrblSimulation();  // starts the harness and opens its terminal
+  // Starts the harness, with `options` of its own (--sensor=, --slip=), and
+  // opens its terminal.
+  explicit GrblSimulation(const std::vector<std::string>& options = {});
   ~GrblSimulation();
   GrblSimulation(const GrblSimulation&) = delete;
   GrblSimulation& operator=(const GrblSimulation&) = delete;

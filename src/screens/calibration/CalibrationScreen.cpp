@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The motor calibration screen: step mode, direction, delay and steps per
 // revolution, tried with the test revolution.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -45,7 +46,15 @@ void draw(Session& s) {
   writeLine(s, "in secondi");
   writeLine(s);
   write(s, console::tr("       La porta stampante su questo computer è   : &H") + hexAddress(s.portAddress));
-  writeLine(s, s.motion.simulated() ? "  (motore simulato)" : "");
+  if (s.motion.firmwareMoves()) {
+    // The firmware's device, as the title names it, cut to the row.
+    const std::string name = "  (" + s.boardName + ")";
+    const int room = 81 - s.text().column();
+    s.text().write(static_cast<int>(name.size()) > room ? name.substr(0, std::max(0, room - 3)) + "..)" : name);
+    writeLine(s);
+  } else {
+    writeLine(s, s.motion.simulated() ? "  (motore simulato)" : "");
+  }
   writeLine(s);
   writeLine(s);
   write(s, "               Il motore ha n° ");
