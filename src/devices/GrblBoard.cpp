@@ -145,7 +145,9 @@ void GrblBoard::setMode(StepMode mode) {
 void GrblBoard::moveTo(long target, double stepsPerSecond, StepMode mode) {
   said([&] {
     setMode(mode);
-    grbl_.queue("G1 X" + std::to_string(target - steps_ + firmwareCount_) + " F" + feed(stepsPerSecond));
+    const long to = target - steps_ + firmwareCount_;
+    grbl_.queue("G1 X" + std::to_string(to) + " F" + feed(stepsPerSecond));
+    movingTo_ = to;
   });
 }
 
@@ -175,7 +177,10 @@ bool GrblBoard::busy() {
           "talverno: grbl raised an alarm during a move: the position it counts may be lost. Check the table, clear "
           "the alarm with $X in a serial terminal, then start again",
           s.state);
-    const bool running = grbl_.answersDue() || s.state != "Idle";
+    // A block's ok only says it is planned, and the firmware may still read
+    // Idle before its motion begins: a move is over at its target.
+    const bool running = grbl_.answersDue() || s.state != "Idle" || (movingTo_ && firmwareCount_ != *movingTo_);
+    if (!running) movingTo_.reset();
     if (!running && probing_) {
       probing_ = false;
       const auto at = grbl_.lastProbe();
@@ -204,6 +209,7 @@ void GrblBoard::stopHere() {
   grbl_.resetAfterHold();
   modeSent_ = false;
   probing_ = false;
+  movingTo_.reset();
   const GrblStatus after = grbl_.status();
   read(after);
   if (after.state != "Alarm") grbl_.command("G90 G94 G21");

@@ -66,7 +66,8 @@ class GrblBoard : public PortDevice, public FirmwareAxis {
   bool sensorSet_ = false;
   bool trigger_ = false;
   std::optional<long> probedAt_;
-  bool based_ = false;  // the first report read: the count starts at 0 there
+  std::optional<long> movingTo_;  // the firmware's count the last move queued ends at
+  bool based_ = false;            // the first report read: the count starts at 0 there
   bool probing_ = false;
   double acceleration_ = -1;
   std::chrono::steady_clock::time_point readAt_;  // of the last report

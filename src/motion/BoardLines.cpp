@@ -114,7 +114,22 @@ void BoardLines::afterStep() {
   if (const auto f = check_.step(motor, d, active)) found(*f);
 }
 
+void BoardLines::judgeProbe(std::optional<long> edge, Direction d, bool active) {
+  holding_ = false;
+  if (sensor_ && stepsPerTurn_ > 0 && !searching_) {
+    check_.seen(!active);
+    const long until = edge ? *edge : port_.position();
+    while (lastMotor_ != until) {
+      lastMotor_ += d == Direction::CounterClockwise ? 1 : -1;
+      const bool now = edge && lastMotor_ == *edge ? active : !active;
+      if (const auto f = check_.step(lastMotor_, d, (check_.known() || check_.watchesForFirstEdge()) && now)) found(*f);
+    }
+  }
+  followFirmware();
+}
+
 void BoardLines::followFirmware() {
+  if (holding_) return;
   const long motor = port_.position();
   if (!sensor_ || stepsPerTurn_ <= 0 || searching_) {
     lastMotor_ = motor;

@@ -86,6 +86,27 @@ class BoardLines {
   // After a firmware's report: the check's model follows the steps it
   // made, one by one, judging none (the stop is judged at the move's end).
   void followFirmware();
+  // A firmware's probe move in `d` that began where the sensor read
+  // `!active` and ended past where it read `active`, at the motor's count
+  // `edge` (none: it never did): every step to the edge judged as a step of
+  // the host's would have seen it, the rest followed. While held
+  // the reports of the move are not followed (HoldFollowing), so that this
+  // can judge them.
+  void judgeProbe(std::optional<long> edge, Direction d, bool active);
+  class HoldFollowing {
+   public:
+    explicit HoldFollowing(BoardLines& lines) : lines_(lines) { lines_.holding_ = true; }
+    ~HoldFollowing() {
+      if (!lines_.holding_) return;  // judged
+      lines_.holding_ = false;
+      lines_.followFirmware();
+    }
+    HoldFollowing(const HoldFollowing&) = delete;
+    HoldFollowing& operator=(const HoldFollowing&) = delete;
+
+   private:
+    BoardLines& lines_;
+  };
 
   // The index input, sampled at every check point: an edge to its active
   // level, stable for 20 ms, is remembered until taken; a second edge while
@@ -131,6 +152,7 @@ class BoardLines {
   ReferenceCheck lost_;  // the check as it stood when steps were found lost
   long lastMotor_ = 0;
   bool searching_ = false;
+  bool holding_ = false;
   Mismatch mismatch_;
   void settleTrigger(double now);
   std::optional<bool> triggerStable_, triggerCandidate_;

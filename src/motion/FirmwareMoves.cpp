@@ -120,9 +120,12 @@ long Motion::creepOnFirmware(Direction d, long most) {
       awaitFirmware({}, false);
     }
     if (!lines_.sensorActive()) {
+      // Every step of it judged against the model, as a host's creep is.
+      const BoardLines::HoldFollowing hold(lines_);
       firmware_->probeTo(port_.position() + sign(d) * most, slow, mode_, true);
       awaitFirmware({}, false);
       probed = firmware_->probedAt();
+      lines_.judgeProbe(probed, d, true);
     }
   }
   if (probed) backToProbe(*probed, d);

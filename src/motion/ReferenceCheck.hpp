@@ -45,6 +45,8 @@ class ReferenceCheck {
   // A motor step made where the sensor could not be read (a firmware's
   // move): the model follows the gears and nothing is judged.
   void follow(long motor, Direction direction);
+  // The sensor read at rest: what the next step is judged against.
+  void seen(bool active) { wasActive_ = active; }
   // A move begins, or ends where the sensor reads `active`.
   void moveStarted() { entered_ = false; }
   std::optional<Finding> moveEnded(bool active);

@@ -52,6 +52,7 @@ TEST(GrblBoardCheck, WhatCannotStartIsSaid) {
       {"--port-test=grbl:/dev/ttyUSB0,baud=12345", "takes a rate from 9600 to 230400", 2},
       // The program itself starts only on a firmware that answers.
       {"--port=grbl:/nonexistent/ttyUSB0 --frontend=headless", "cannot open the grbl device /nonexistent/ttyUSB0", 4},
+      {"--port=grbl:/dev/null --frontend=headless", "is not a serial device", 4},
   };
   for (const Case& c : cases) {
     Session s;

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/GrblSimulation.hpp"
@@ -51,6 +53,7 @@ std::string jobRecord(const Session& s) {
     const std::size_t end = record.find('\n', from);
     std::string line = record.substr(from, end - from);
     from = end == std::string::npos ? record.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     // "TALVERNO job","2026-...": the job's name holds its time; "end",TIME,...
     // and the points' times are in their own column.
     if (line.rfind("\"TALVERNO job\"", 0) == 0) continue;
@@ -176,6 +179,68 @@ TEST(GrblRun, AProgramARotationAndGAreTheFirmwaresSteps) {
   EXPECT_AT(s, "stopped", 18, 1, " Fermato dopo " + std::to_string(turned) + " passi");
   EXPECT_EQ(m.back() - m[m.size() - 2], 120) << "G measures from where positioning took its zero";
   EXPECT_AT(s, "g", 2, 1, "           90.00  90°00'00\"                                     60");
+}
+
+TEST(GrblRun, TheReferenceIsFoundOnTheProbeAndAStallIsCaughtAtIt) {
+  if (!GrblSimulation::missing().empty()) GTEST_SKIP() << GrblSimulation::missing();
+  // The harness's sensor: within a step of the motor's start on a turn of
+  // 480 half steps, as the simulated board's; from the 105th step on the
+  // motor stalls for 3 (the search makes 71, so the fourth division's).
+  GrblSimulation grbl({"--sensor=480,1", "--slip=3@105"});
+  grbl.closeTerminal();
+  Session onSim, onGrbl;
+  putMachine(onSim, "index_input = ack\n");
+  putMachine(onGrbl, "index_input = probe\n");
+  const std::string keys =
+      "N m <Enter> S x R <snap found> " + kRun + repeat("<Space>", 23) + "<F2> <snap lost> <Esc> <F10> x";
+  ASSERT_EQ(onSim.run(keys, "--port=sim:slip=3@5"), 0);
+  ASSERT_EQ(onGrbl.run(keys, "--port=grbl:" + grbl.device().string()), 0) << onGrbl.stderrText();
+  // Found where the parallel board's search finds it, the run's points the
+  // same, and the stall seen as 3 steps lost at the completion's return.
+  EXPECT_EQ(motorPositions(onGrbl).front(), motorPositions(onSim).front());
+  std::vector<std::string> found = onSim.rows("found");
+  ASSERT_GE(found.size(), 30u);
+  found[29].replace(found[29].find(" ack "), 5, " probe ");  // the sensor's line, by its name on each board
+  found[29].resize(found[29].size() - 2);
+  std::vector<std::string> onFirmware = onGrbl.rows("found");
+  ASSERT_GE(onFirmware.size(), 30u);
+  onFirmware[29].resize(found[29].size());
+  EXPECT_EQ(onFirmware, found);
+  EXPECT_EQ(onGrbl.rows("lost"), onSim.rows("lost"));
+  EXPECT_GE(onGrbl.count("lost steps"), 1);
+  const std::string record = jobRecord(onGrbl);
+  // The firmware's check sees every stop and the probe's edges, not every pass.
+  EXPECT_NE(record.find("\"sensor check\",\"every stop\"\n"), std::string::npos) << record;
+  expectTraceMatchesLog(grbl, onGrbl);
+}
+
+TEST(GrblRun, AFirmwareLostMidMoveIsSaidAndTheRecordStaysTrue) {
+  if (!GrblSimulation::missing().empty()) GTEST_SKIP() << GrblSimulation::missing();
+  GrblSimulation grbl;
+  grbl.closeTerminal();
+  Session s;
+  putMachine(s, "");
+  // The firmware goes away (the cable pulled) 30 steps into G 13's move of 110.
+  std::thread pull([&grbl] {
+    const auto start = std::chrono::steady_clock::now();
+    while (grbl.trace().size() < 2 * (10 + 30) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    grbl.stopHarness();
+  });
+  const int status = s.run("N m <Enter> S x " + kRun + "<Space> G 1 3 <Enter> <wait 3> <Esc> <F10> x",
+                           "--port=grbl:" + grbl.device().string() + " --clock=real");
+  pull.join();
+  EXPECT_NE(status, 70);
+  EXPECT_NE(s.stderrText().find("the grbl device " + grbl.device().string() + " was lost"), std::string::npos)
+      << s.stderrText();
+  EXPECT_GE(s.count("failure the grbl device " + grbl.device().string() +
+                    " was lost (Input/output error). Check its cable; the work stands where the firmware stopped it."),
+            1);
+  // The record says the move to point 13 began, not that it was reached.
+  const std::string record = jobRecord(s);
+  EXPECT_NE(record.find("\"move\",13,110,TIME\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("\n13,"), std::string::npos) << record;
+  EXPECT_NE(record.find("\"end\",TIME,\"exit\"\n"), std::string::npos) << record;
 }
 
 }  // namespace

@@ -48,9 +48,10 @@ void draw(Session& s) {
   write(s, console::tr("       La porta stampante su questo computer è   : &H") + hexAddress(s.portAddress));
   if (s.motion.firmwareMoves()) {
     // The firmware's device, as the title names it, cut to the row.
-    const std::string name = "  (" + s.boardName + ")";
-    const int room = 81 - s.text().column();
-    s.text().write(static_cast<int>(name.size()) > room ? name.substr(0, std::max(0, room - 3)) + "..)" : name);
+    std::string name = "  (" + s.boardName + ")";
+    if (const int room = 81 - s.text().column(); static_cast<int>(name.size()) > room)
+      name = name.substr(0, std::max(0, room - 3)) + "..)";
+    s.text().write(name);
     writeLine(s);
   } else {
     writeLine(s, s.motion.simulated() ? "  (motore simulato)" : "");
