@@ -24,6 +24,10 @@ std::string number(double value) {
 // grbl's rates are in units a minute; a unit is a step.
 std::string feed(double stepsPerSecond) { return number(std::max(1.0, stepsPerSecond * 60)); }
 
+// The slowest rate grbl's step timer makes on an axis at 16 MHz (its
+// longest tick, 65535 cycles of prescaler 8): 30.5 steps a second.
+constexpr double kSlowestStepsPerSecond = 31;
+
 // A failure of the conversation during the program, said by the flow loop
 // as any failure of a port (without the program's name before it).
 template <class Action>
@@ -45,20 +49,23 @@ auto said(Action&& action) -> decltype(action()) {
 
 const std::map<int, double>& grblBoardSettings() {
   static const std::map<int, double> settings = {
-      {1, 255},     // the motor held between moves, as the parallel port's last byte holds it
-      {3, 0},       // X's direction pin high for clockwise steps, the L297's CW/CCW
-      {4, 1},       // the steppers-disable pin high during a move: the L297's ENABLE
-      {10, 1},      // the status report gives MPos
-      {13, 0},      // millimetres: a unit is a step
-      {20, 0},      // no soft limits,
-      {21, 0},      // no hard limits,
-      {22, 0},      // no homing
-      {30, 1000},   // the spindle's full rate: the done pulse at S1000 is the pin high
-      {31, 0},      //
-      {32, 0},      // no laser mode
-      {100, 1},     // one unit a step, so that every target is a whole number
-      {110, 30720}  // 512 steps a second, the shortest delay
-  };
+      {1, 255},      // the motor held between moves, as the parallel port's last byte holds it
+      {3, 0},        // X's direction pin high for clockwise steps, the L297's CW/CCW
+      {4, 1},        // the steppers-disable pin high during a move: the L297's ENABLE
+      {10, 1},       // the status report gives MPos
+      {13, 0},       // millimetres: a unit is a step
+      {20, 0},       // no soft limits,
+      {21, 0},       // no hard limits,
+      {22, 0},       // no homing
+      {30, 1000},    // the spindle's full rate: the done pulse at S1000 is the pin high
+      {31, 0},       //
+      {32, 0},       // no laser mode
+      {100, 1},      // one unit a step, so that every target is a whole number
+      {110, 30720},  // 512 steps a second, the shortest delay
+      // Y, wired to nothing: the clock of the slow moves (see moveTo).
+      {101, 1},
+      {111, 30720},
+      {121, 100000}};
   return settings;
 }
 
@@ -84,6 +91,7 @@ void GrblBoard::read(const GrblStatus& s) {
   firmwareCount_ = count;
   steps_ += made;
   halfSteps_ += mode_ == StepMode::Full ? 2 * made : made;
+  if (!grbl_.answersDue() && s.state == "Idle") timebase_ = std::lround(s.y);  // where a probe or a stop left it
   sensorActive_ = s.probe();
   trigger_ = s.pins.find('S') != std::string::npos;
   readAt_ = std::chrono::steady_clock::now();
@@ -142,12 +150,27 @@ void GrblBoard::setMode(StepMode mode) {
   modeSent_ = true;
 }
 
+std::string GrblBoard::block(long target, double stepsPerSecond) {
+  const long to = target - steps_ + firmwareCount_;
+  if (stepsPerSecond >= kSlowestStepsPerSecond) return "X" + std::to_string(to) + " F" + feed(stepsPerSecond);
+  // Slower than grbl steps an axis, the move is timed by Y, which drives
+  // nothing: k steps of Y for each of X, Y at k times the rate, so that
+  // grbl's line algorithm spaces the X steps evenly by the delay (the first
+  // half a delay in, the move as long as the host's).
+  const long k = static_cast<long>(std::ceil(kSlowestStepsPerSecond / stepsPerSecond));
+  const long steps = std::labs(to - firmwareTarget());
+  timebase_ += k * steps;
+  const double path = std::sqrt(1.0 + static_cast<double>(k * k));  // units of the path a step of X
+  return "X" + std::to_string(to) + " Y" + std::to_string(timebase_) + " F" + feed(stepsPerSecond * path);
+}
+
+long GrblBoard::firmwareTarget() const { return movingTo_ ? *movingTo_ : firmwareCount_; }
+
 void GrblBoard::moveTo(long target, double stepsPerSecond, StepMode mode) {
   said([&] {
     setMode(mode);
-    const long to = target - steps_ + firmwareCount_;
-    grbl_.queue("G1 X" + std::to_string(to) + " F" + feed(stepsPerSecond));
-    movingTo_ = to;
+    grbl_.queue("G1 " + block(target, stepsPerSecond));
+    movingTo_ = target - steps_ + firmwareCount_;
   });
 }
 
@@ -156,8 +179,7 @@ void GrblBoard::probeTo(long target, double stepsPerSecond, StepMode mode, bool 
     setMode(mode);
     // G38.3 ends where the probe comes on, G38.5 where it goes off; neither
     // is an error when it never does.
-    grbl_.queue(std::string(active ? "G38.3" : "G38.5") + " X" + std::to_string(target - steps_ + firmwareCount_) +
-                " F" + feed(stepsPerSecond));
+    grbl_.queue(std::string(active ? "G38.3 " : "G38.5 ") + block(target, stepsPerSecond));
     probing_ = true;
   });
 }

@@ -53,6 +53,10 @@ class GrblBoard : public PortDevice, public FirmwareAxis {
 
  private:
   void setMode(StepMode mode);
+  // A block's axis words and rate to the motor's count `target`.
+  std::string block(long target, double stepsPerSecond);
+  // Where the firmware's X stands once what is queued has run.
+  long firmwareTarget() const;
   void stopHere();
   void read(const GrblStatus& s);
   GrblConnection grbl_;
@@ -67,6 +71,7 @@ class GrblBoard : public PortDevice, public FirmwareAxis {
   bool trigger_ = false;
   std::optional<long> probedAt_;
   std::optional<long> movingTo_;  // the firmware's count the last move queued ends at
+  long timebase_ = 0;             // Y's target: the slow moves' clock, always forwards
   bool based_ = false;            // the first report read: the count starts at 0 there
   bool probing_ = false;
   double acceleration_ = -1;

@@ -91,9 +91,11 @@ std::optional<GrblStatus> parseGrblStatus(const std::string& text) {
     const std::string field = body.substr(from, bar - from);
     if (first)
       s.state = field;
-    else if (startsWith(field, "MPos:"))
-      s.x = std::strtod(field.c_str() + 5, nullptr);
-    else if (startsWith(field, "Pn:"))
+    else if (startsWith(field, "MPos:")) {
+      char* end = nullptr;
+      s.x = std::strtod(field.c_str() + 5, &end);
+      if (*end == ',') s.y = std::strtod(end + 1, nullptr);
+    } else if (startsWith(field, "Pn:"))
       s.pins = field.substr(3);
     from = bar + 1;
   }
@@ -320,22 +322,21 @@ GrblStatus GrblConnection::status() {
 }
 
 void GrblConnection::queue(const std::string& line) {
+  unsent_.push_back(line);
+  sendQueued();
+}
+
+void GrblConnection::sendQueued() {
   // grbl's receive buffer holds 128 bytes: a line waits for the answers of
-  // the ones before it to make room (the usual character counting).
+  // the ones before it to make room (the usual character counting), and is
+  // sent at a later read.
   constexpr std::size_t kBufferBytes = 127;
-  const auto start = Steady::now();
-  while (!inFlight_.empty() && inFlightBytes_ + line.size() + 1 > kBufferBytes) {
-    takeLines();
-    if (inFlight_.empty() || inFlightBytes_ + line.size() + 1 <= kBufferBytes) break;
-    if (secondsSince(start) > replySeconds_ * 30)
-      throw GrblUnavailable("talverno: the grbl device " + device_ +
-                            " stopped answering its lines. Check its cable and power; the work stands where the "
-                            "firmware stopped it.");
-    readAvailable(10);
+  while (!unsent_.empty() && (inFlight_.empty() || inFlightBytes_ + unsent_.front().size() + 1 <= kBufferBytes)) {
+    send(unsent_.front() + "\n");
+    inFlightBytes_ += unsent_.front().size() + 1;
+    inFlight_.push_back(std::move(unsent_.front()));
+    unsent_.pop_front();
   }
-  send(line + "\n");
-  inFlight_.push_back(line);
-  inFlightBytes_ += line.size() + 1;
 }
 
 std::optional<GrblStatus> GrblConnection::takeLines() {
@@ -369,6 +370,7 @@ std::optional<GrblStatus> GrblConnection::takeLines() {
       report = parseGrblStatus(line);
     }
   }
+  sendQueued();
   return report;
 }
 
@@ -388,6 +390,7 @@ GrblStatus GrblConnection::report() {
 void GrblConnection::resetAfterHold() {
   softReset();
   inFlight_.clear();
+  unsent_.clear();
   inFlightBytes_ = 0;
   const auto start = Steady::now();
   while (true) {

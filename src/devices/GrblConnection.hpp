@@ -32,6 +32,7 @@ class GrblRefused : public std::runtime_error {
 struct GrblStatus {
   std::string state;  // Idle, Run, Hold:0, Jog, Alarm, Door:0, Check, Home, Sleep
   double x = 0;       // MPos's first axis, in the firmware's units
+  double y = 0;       // and its second
   std::string pins;   // Pn's letters: P the probe, X Y Z the limits, ...
   bool probe() const { return pins.find('P') != std::string::npos; }
 };
@@ -83,14 +84,14 @@ class GrblConnection {
   void softReset();
 
   // Streaming, for moves: lines sent without waiting for their ok (as many
-  // as grbl's 128-byte line buffer holds), each answered later; a report
-  // read between them. `report()` sends '?' and reads up to its report,
+  // as grbl's 128-byte line buffer holds, the rest at later reads), each
+  // answered later; a report read between them. `report()` sends '?' and reads up to its report,
   // taking every ok, error and alarm on the way (an error or alarm throws
   // GrblRefused naming its line).
   void queue(const std::string& line);
   GrblStatus report();
   // Lines sent and not answered yet.
-  bool answersDue() const { return !inFlight_.empty(); }
+  bool answersDue() const { return !inFlight_.empty() || !unsent_.empty(); }
   // The position where the last probe line found its input ([PRB:...:1]),
   // none when it ended without.
   std::optional<double> lastProbe() const { return lastProbe_; }
@@ -117,7 +118,9 @@ class GrblConnection {
   std::string pending_;  // bytes read past the last reply
   int fd_ = -1;
   double replySeconds_ = 2;
-  std::deque<std::string> inFlight_;  // queued lines not answered yet
+  void sendQueued();
+  std::deque<std::string> inFlight_;  // lines sent and not answered yet
+  std::deque<std::string> unsent_;    // lines waiting for room in the firmware's buffer
   std::size_t inFlightBytes_ = 0;
   std::optional<double> lastProbe_;
 };

@@ -2,7 +2,8 @@
 // grbl as it runs on an ATmega328P at 16 MHz, in simavr: its UART on a
 // pseudo-terminal that a program opens as its serial device, and every edge
 // of the step, direction, steppers-disable, spindle-enable, spindle-direction
-// (the L297's HALF/FULL) and coolant pins written to a trace with its cycle
+// (the L297's HALF/FULL) and coolant pins, and the end of every line the
+// firmware is given, written to a trace with its cycle
 // count, so that a test counts the steps the firmware really made and times
 // them to the cycle. The spindle's PWM output, which simavr does not show on
 // its pin, is traced as "done" from its timer's registers, to the
@@ -181,6 +182,9 @@ bool pumpTerminal(Harness& h, avr_irq_t* input) {
     if ((p.revents & POLLHUP) && h.opened && h.toFirmware.empty()) return false;
   }
   while (!h.toFirmware.empty() && h.readyForByte) {
+    // The end of each line the firmware is given: a block's latency to its
+    // first step is timed from here.
+    if (h.toFirmware.front() == '\n') traced(h, "line", 1);
     avr_raise_irq(input, h.toFirmware.front());
     h.toFirmware.pop_front();
   }
