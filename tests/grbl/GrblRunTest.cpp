@@ -214,6 +214,25 @@ TEST(GrblRun, TheReferenceIsFoundOnTheProbeAndAStallIsCaughtAtIt) {
   expectTraceMatchesLog(grbl, onGrbl);
 }
 
+TEST(GrblRun, TheMillsSignalOnCycleStartIndexesTheRun) {
+  if (!GrblSimulation::missing().empty()) GTEST_SKIP() << GrblSimulation::missing();
+  // Three pulses of the index signal, 100 ms low each, read from the
+  // firmware's status reports: 4 to 8 s of firmware time, which simavr
+  // runs at some two thirds of real time here (slower under a sanitizer),
+  // well inside the 40 s the run waits for them.
+  GrblSimulation grbl({"--trigger=4,6,8"});
+  grbl.closeTerminal();
+  Session s;
+  putMachine(s, "trigger_input = cycle_start\ntrigger_active = low\n");
+  ASSERT_EQ(s.run("N m <Enter> S x " + kRun + "<wait 40> <F2> <F10> x",
+                  "--port=grbl:" + grbl.device().string() + " --clock=real"),
+            0)
+      << s.stderrText();
+  // A division for each pulse, then F2's completion (one division on).
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-20, -40, -60, -80}));
+  expectTraceMatchesLog(grbl, s);
+}
+
 TEST(GrblRun, AFirmwareLostMidMoveIsSaidAndTheRecordStaysTrue) {
   if (!GrblSimulation::missing().empty()) GTEST_SKIP() << GrblSimulation::missing();
   GrblSimulation grbl;

@@ -52,6 +52,8 @@ GrblSimulation::GrblSimulation(const std::vector<std::string>& options) {
     std::vector<const char*> argv = {GRBL_HARNESS, firmware.c_str(), linkArg.c_str(), traceArg.c_str(),
                                      "--seconds=600"};
     for (const std::string& o : options) argv.push_back(o.c_str());
+    // simavr says what it loaded on standard output: not the test's.
+    if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, STDOUT_FILENO);
     argv.push_back(nullptr);
     execv(GRBL_HARNESS, const_cast<char* const*>(argv.data()));
     _exit(127);

@@ -12,7 +12,10 @@
 // TURN half steps, as the program's simulated board has it.
 //
 //   grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S]
-//                [--sensor=TURN,STEPS] [--slip=STEPS@EDGE]
+//                [--sensor=TURN,STEPS] [--slip=STEPS@EDGE] [--trigger=S,S,...]
+//
+// With --trigger, the cycle-start input (A2, pulled up) is pulled low for
+// 100 ms at each of those seconds of firmware time: the mill's index signal.
 //
 // PATH becomes a symbolic link to the pseudo-terminal; the harness runs until
 // the terminal's other side has been opened and closed again, or S seconds
@@ -27,12 +30,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,20 +65,26 @@ struct Harness {
   long slipSteps = 0, slipFrom = 0, stepEdges = 0;
   avr_irq_t* probe = nullptr;
   bool sensorHigh = false;
+  bool triggerDriven = false, triggerLow = false;
 };
 
 void traced(Harness& h, const char* pin, std::uint32_t value);
 
-// The probe pin driven from outside: also the level simavr gives it when
-// the firmware writes its port (otherwise its pull-up wins at every write
-// of the coolant pin beside it).
-void setProbe(Harness& h, bool high) {
-  h.sensorHigh = high;
+// The inputs of port C driven from outside (the probe, cycle start): also
+// the levels simavr gives them when the firmware writes the port (its
+// pull-ups would win otherwise, at every write of the coolant pin beside
+// them). One setting holds every driven pin of the port.
+void setExternal(Harness& h) {
   avr_ioport_external_t external{};
   external.name = 'C';
-  external.mask = 1u << 5;
-  external.value = high ? 1u << 5 : 0;
+  external.mask = static_cast<std::uint8_t>((h.probe ? 1u << 5 : 0) | (h.triggerDriven ? 1u << 2 : 0)) & 0xFFu;
+  external.value = static_cast<std::uint8_t>((h.sensorHigh ? 1u << 5 : 0) | (h.triggerLow ? 0 : 1u << 2)) & 0xFFu;
   avr_ioctl(h.avr, AVR_IOCTL_IOPORT_SET_EXTERNAL('C'), &external);
+}
+
+void setProbe(Harness& h, bool high) {
+  h.sensorHigh = high;
+  setExternal(h);
   avr_raise_irq(h.probe, high ? 1 : 0);
   traced(h, "sensor", high ? 1 : 0);
 }
@@ -205,7 +216,7 @@ int main(int argc, char** argv) {
   if (firmwarePath.empty() || link.empty()) {
     std::fprintf(stderr,
                  "usage: grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S] "
-                 "[--sensor=TURN,STEPS] [--slip=STEPS@EDGE]\n");
+                 "[--sensor=TURN,STEPS] [--slip=STEPS@EDGE] [--trigger=S,S,...]\n");
     return 2;
   }
   elf_firmware_t firmware{};
@@ -266,6 +277,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double limit = seconds.empty() ? 0 : std::atof(seconds.c_str());
+  std::vector<double> pulses;
+  for (std::string list = option(argc, argv, "--trigger="); !list.empty();) {
+    pulses.push_back(std::atof(list.c_str()));
+    const std::size_t comma = list.find(',');
+    list = comma == std::string::npos ? "" : list.substr(comma + 1);
+  }
+  avr_irq_t* cycleStart = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('C'), IOPORT_IRQ_PIN2);
   bool timerStarted = false;
   bool doneShown = false;
   for (avr_cycle_count_t next = kSliceCycles;; next += kSliceCycles) {
@@ -286,6 +304,17 @@ int main(int argc, char** argv) {
     const bool done = (avr->data[kTccr2a] & 0x80) && avr->data[kOcr2a] == 0xFF;
     if (done != doneShown) traced(h, "done", done ? 1 : 0);
     doneShown = done;
+    // The index signal: low during any of its pulses, the pull-up's high otherwise.
+    const double now = static_cast<double>(avr->cycle) / kFrequency;
+    const bool low =
+        std::any_of(pulses.begin(), pulses.end(), [now](double at) { return now >= at && now < at + 0.1; });
+    if (!pulses.empty() && (low != h.triggerLow || !h.triggerDriven)) {
+      h.triggerDriven = true;
+      h.triggerLow = low;
+      setExternal(h);
+      avr_raise_irq(cycleStart, low ? 0 : 1);
+      traced(h, "trigger", low ? 0 : 1);
+    }
     if (!pumpTerminal(h, input)) break;
     if (h.trace) std::fflush(h.trace);
     if (limit > 0 && static_cast<double>(avr->cycle) / kFrequency > limit) break;
