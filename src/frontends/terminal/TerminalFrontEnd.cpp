@@ -189,8 +189,9 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
   const console::Frame& f = console.frame;
   int lines = 0, cols = 0;
   getmaxyx(stdscr, lines, cols);
-  erase();
   if (lines < kLeastLines || cols < console::kColumns) {
+    erase();
+    drawn_.clear();
     const std::string notice = console::trf("Terminale troppo piccolo: servono %d x %d caratteri (ora %d x %d).",
                                             console::kColumns, std::min(f.rows, kLeastLines), cols, lines);
     mvaddnstr(0, 0, notice.c_str(), cols);
@@ -232,6 +233,15 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
     if (reduced && pictureAlone_)
       for (int& r : rows)
         if (r < pinned && !(f.cursorShown && r == f.cursorRow)) r = 0;
+    // Only the cells that differ from those drawn last go to curses; a new
+    // size or a screen of another height is drawn whole.
+    const std::size_t cellCount = rows.size() * console::kColumns;
+    if (drawn_.size() != cellCount || drawnLines_ != lines) {
+      erase();
+      drawn_.assign(cellCount, TerminalCell{U'\0', -1, -1});
+      drawnLines_ = lines;
+      if (lines > f.rows) mvaddnstr(f.rows, 0, title_.c_str(), -1);  // under the grid: the device in use
+    }
     for (std::size_t line = 0; line < rows.size(); ++line) {
       const int r = rows[line];
       for (int c = 1; c <= console::kColumns; ++c) {
@@ -242,6 +252,9 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
           cell = terminalCell(f, r, c);
         else
           cell = reducedPicture_.cell(static_cast<int>(line), c - 1);
+        TerminalCell& drawn = drawn_[line * console::kColumns + static_cast<std::size_t>(c - 1)];
+        if (cell.ch == drawn.ch && cell.fg == drawn.fg && cell.bg == drawn.bg) continue;
+        drawn = cell;
         wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cell.ch : static_cast<char32_t>(asciiStandIn(cell.ch))), 0};
         cchar_t cc;
         attr_t attr = (cell.fg >= 16 ? A_BLINK : A_NORMAL);
@@ -251,7 +264,6 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
         mvadd_wch(static_cast<int>(line), c - 1, &cc);
       }
     }
-    if (lines > f.rows) mvaddnstr(f.rows, 0, title_.c_str(), -1);  // under the grid: the device in use
     const auto cursorLine = std::find(rows.begin(), rows.end(), f.cursorRow);
     if (f.cursorShown && cursorLine != rows.end()) {
       move(static_cast<int>(cursorLine - rows.begin()), f.cursorColumn - 1);

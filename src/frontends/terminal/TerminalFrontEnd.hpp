@@ -54,6 +54,8 @@ class TerminalFrontEnd : public console::FrontEnd {
   int viewTop_ = 1;                        // the window's first row
   bool scrolled_ = false;                  // moved by Shift+PgUp/PgDn until the next change
   ReducedPicture reducedPicture_;          // the picture in braille, kept while it stands
+  std::vector<TerminalCell> drawn_;        // the cells last handed to curses, line by line
+  int drawnLines_ = 0;                     // the terminal's height then
   bool pictureAlone_ = false;              // Tab: a reduced picture without the text over it
 };
 
