@@ -52,8 +52,11 @@ void Console::waitUntil(double deadline) {
         frontEnd_.idle(*this, wake - kServeGuard, IdleKind::Busy);
         continue;
       }
+      if (wake - now > kShortSlot) frontEnd_.shortSlot(*this, wake - kShortGuard);
+      // A frame that ran past the wake-up is no lateness of the sleep's.
+      const bool slept = clock_.now() < wake;
       clock_.sleepUntil(wake);
-      sleepLateness_.add(std::max(0.0, clock_.now() - wake));
+      if (slept) sleepLateness_.add(std::max(0.0, clock_.now() - wake));
     }
     // The margin, spun without the front end: its input poll could outlast
     // it. Input and traps wait for the check point after the write.

@@ -87,6 +87,16 @@ class FrontEnd {
   // none) passes. May end the program with ProgramEnd.
   virtual void idle(Console& console, double deadline, IdleKind kind) = 0;
   virtual void beep() = 0;
+  // Inside a motor wait with less time before the sleep than a front end's
+  // slice (a fast move's half period): a small frame may be presented if it
+  // ends before `until`; no input is read.
+  virtual void shortSlot(Console& console, double until) {
+    (void)console;
+    (void)until;
+  }
+  // A move is about to make its first step: a large change of the picture
+  // (a new screen) is presented now, so that the move's own frames are small.
+  virtual void beforeMove(Console& console) { (void)console; }
 };
 
 enum class TrapMode {
@@ -112,6 +122,16 @@ inline constexpr double kSkippedFrameEase = 0.8;
 inline bool motionFrameFits(double now, double until, RecentWorst& presentCost) {
   if (presentFits(now, until, presentCost)) return true;
   presentCost.ease(kSkippedFrameEase);
+  return false;
+}
+
+// A small present in a fast move's short slot: its recent worst and a
+// tenth of a millisecond must end before the slot does (a slot is well under
+// a millisecond: the margin of the longer waits would leave none).
+inline constexpr double kShortSlotMargin = 0.0001;
+inline bool shortSlotFits(double now, double until, RecentWorst& presentCost) {
+  if (now + presentCost.value() + kShortSlotMargin <= until) return true;
+  presentCost.easePastOutlier();
   return false;
 }
 
@@ -157,6 +177,10 @@ class Console {
   // ... and returns this much before the sleep: its input poll counts in
   // whole milliseconds.
   static constexpr double kServeGuard = 0.001;
+  // A shorter wait still gives it a slot for a small frame, returning this
+  // much before the sleep.
+  static constexpr double kShortSlot = 0.0004;
+  static constexpr double kShortGuard = 0.00005;
   // Waits until a key is in the buffer (true) or the deadline passes (false).
   bool waitForKey(double deadline, TrapMode mode = TrapMode::Fire);
   // The same, ending too (false) when the watched input has something for
@@ -173,7 +197,8 @@ class Console {
   // A motor move is under way (moves nest): at its check points only the
   // traps that act inside a move fire (see actsInsideMove).
   void beginMove() {
-    markMotion();  // from its start: no present delays the move's first write
+    if (moveDepth_ == 0) frontEnd_.beforeMove(*this);
+    markMotion();  // from its start: no other present delays the move's first write
     if (moveDepth_++ == 0) {
       if (movePriority_) movePriority_->moveBegins();
       if (log_) log_->moveBegins();

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "console/Failure.hpp"
+#include "console/Renderer.hpp"
 #include "console/Translate.hpp"
 #include "frontends/terminal/TerminalCells.hpp"
 
@@ -240,11 +241,26 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
       erase();
       drawn_.assign(cellCount, TerminalCell{U'\0', -1, -1});
       drawnLines_ = lines;
+      drawnRows_.clear();
       if (lines > f.rows) mvaddnstr(f.rows, 0, title_.c_str(), -1);  // under the grid: the device in use
     }
+    // With the same rows in view, a cell is worked out again only where its
+    // text or the pixels under it changed (a move's frame: a few cells).
+    const bool sameView = !reduced && rows == drawnRows_ && drawnFrame_.display == f.display &&
+                          drawnFrame_.rows == f.rows && drawnFrame_.cells.size() == f.cells.size();
+    const console::PixelArea moved =
+        sameView && f.display == console::Display::Graphics
+            ? console::changedArea(drawnFrame_, console::BlinkPhase::Shown, f, console::BlinkPhase::Shown)
+            : console::PixelArea{};
+    const int cellHeight = f.cellHeight();
     for (std::size_t line = 0; line < rows.size(); ++line) {
       const int r = rows[line];
       for (int c = 1; c <= console::kColumns; ++c) {
+        if (sameView && r > 0 && f.cell(r, c) == drawnFrame_.cell(r, c)) {
+          const int x0 = (c - 1) * 8, y0 = (r - 1) * cellHeight;
+          if (moved.empty() || x0 >= moved.x1 || x0 + 8 <= moved.x0 || y0 >= moved.y1 || y0 + cellHeight <= moved.y0)
+            continue;
+        }
         TerminalCell cell;
         if (!reduced)
           cell = terminalCell(f, r, c);
@@ -264,6 +280,8 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
         mvadd_wch(static_cast<int>(line), c - 1, &cc);
       }
     }
+    drawnFrame_ = f;
+    drawnRows_ = rows;
     const auto cursorLine = std::find(rows.begin(), rows.end(), f.cursorRow);
     if (f.cursorShown && cursorLine != rows.end()) {
       move(static_cast<int>(cursorLine - rows.begin()), f.cursorColumn - 1);
@@ -275,7 +293,8 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
   refresh();
   shownVersion_ = f.version;
   lastPresent_ = now;
-  presentCost_.add(seconds() - now);
+  lastPresentSeconds_ = seconds() - now;
+  presentCost_.add(lastPresentSeconds_);
 }
 
 void TerminalFrontEnd::pump(console::Console& console) {
@@ -286,6 +305,29 @@ void TerminalFrontEnd::pump(console::Console& console) {
   lastPoll_ = now;
   readInput(console);
   if (!console.inMotion()) present(console, false);
+}
+
+void TerminalFrontEnd::shortSlot(console::Console& console, double until) {
+  // A fast move's frames, ten a second at most, each only if it ends
+  // before the time given: only the cells that changed are drawn.
+  const double now = seconds();
+  if (now - lastMotionFrame_ < console::kMotionFrameSeconds || console.frame.version == shownVersion_) return;
+  lastMotionFrame_ = now;
+  // Timed apart from the whole presents (a new screen's would keep every
+  // small one out).
+  if (!console::shortSlotFits(console.now(), until, slotPresentCost_)) return;
+  present(console, true);
+  slotPresentCost_.add(lastPresentSeconds_);
+}
+
+void TerminalFrontEnd::beforeMove(console::Console& console) {
+  // A new screen drawn before the first step: the move's own frames are
+  // then a few cells each.
+  if (console.frame.version == shownVersion_) return;
+  std::size_t changed = shownCells_.size() == console.frame.cells.size() ? 0 : console.frame.cells.size();
+  for (std::size_t i = 0; i < shownCells_.size() && changed <= console::kColumns; ++i)
+    changed += !(console.frame.cells[i] == shownCells_[i]);
+  if (changed > console::kColumns) present(console, true);
 }
 
 void TerminalFrontEnd::idle(console::Console& console, double deadline, console::IdleKind kind) {

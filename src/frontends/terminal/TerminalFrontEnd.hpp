@@ -27,6 +27,8 @@ class TerminalFrontEnd : public console::FrontEnd {
   void pump(console::Console& console) override;
   void idle(console::Console& console, double deadline, console::IdleKind kind) override;
   void beep() override;
+  void shortSlot(console::Console& console, double until) override;
+  void beforeMove(console::Console& console) override;
 
  private:
   void readInput(console::Console& console);
@@ -42,6 +44,10 @@ class TerminalFrontEnd : public console::FrontEnd {
   double lastPresent_ = -1;
   double lastMotionFrame_ = -1;                       // when a present during a move was last due
   console::RecentWorst presentCost_{0.002, 0, 0.05};  // seconds a present takes here
+  double lastPresentSeconds_ = 0;                     // what the last present took
+  // What a present of a fast move's few changed cells takes in its short
+  // slot (first guess 0.3 ms).
+  console::RecentWorst slotPresentCost_{0.0003, 0, 0.05};
   double lastPoll_ = -1;
   bool tooSmall_ = false;
   bool suspendPending_ = false;
@@ -56,6 +62,8 @@ class TerminalFrontEnd : public console::FrontEnd {
   ReducedPicture reducedPicture_;          // the picture in braille, kept while it stands
   std::vector<TerminalCell> drawn_;        // the cells last handed to curses, line by line
   int drawnLines_ = 0;                     // the terminal's height then
+  std::vector<int> drawnRows_;             // the grid's rows then, line by line
+  console::Frame drawnFrame_;              // the frame then
   bool pictureAlone_ = false;              // Tab: a reduced picture without the text over it
 };
 

@@ -278,8 +278,9 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // stretched to 640x480, as a monitor does
     SDL_RenderPresent(renderer_);
   }
-  presentCost_.add(static_cast<double>(SDL_GetPerformanceCounter() - started) /
-                   static_cast<double>(SDL_GetPerformanceFrequency()));
+  lastPresentSeconds_ =
+      static_cast<double>(SDL_GetPerformanceCounter() - started) / static_cast<double>(SDL_GetPerformanceFrequency());
+  presentCost_.add(lastPresentSeconds_);
   shownVersion_ = frame.version;
   shownBlinkOn_ = blink;
   lastPresent_ = now;
@@ -357,6 +358,34 @@ void WindowFrontEnd::idle(console::Console& console, double deadline, console::I
     while (SDL_PollEvent(&e)) handle(console, e);
   }
   if (kind == console::IdleKind::Key) present(console, false);
+}
+
+bool WindowFrontEnd::smallChange(const console::Console& console) const {
+  // A sixteenth of the picture: its present measured 0.1 to 0.3 ms here.
+  constexpr int kSmallPixels = console::kPixelWidth * console::kPixelHeight / 16;
+  const console::Frame& frame = console.frame;
+  if (redrawAll_ || image_.height != frame.pixelHeight()) return false;
+  const console::BlinkPhase phase = blinkOn() ? console::BlinkPhase::Shown : console::BlinkPhase::Hidden;
+  const console::PixelArea a = console::changedArea(shown_, shownPhase_, frame, phase);
+  return a.empty() || (a.x1 - a.x0) * (a.y1 - a.y0) <= kSmallPixels;
+}
+
+void WindowFrontEnd::shortSlot(console::Console& console, double until) {
+  // A fast move's frames, ten a second at most, each only if small and if
+  // it ends before the time given.
+  const std::uint32_t now = SDL_GetTicks();
+  if (now - lastMotionFrame_ < kMotionFrameMs || console.frame.version == shownVersion_ || !smallChange(console))
+    return;
+  lastMotionFrame_ = now;
+  // Timed apart from the whole presents (a new screen's would keep every
+  // small one out).
+  if (!console::shortSlotFits(console.now(), until, slotPresentCost_)) return;
+  present(console, true);
+  slotPresentCost_.add(lastPresentSeconds_);
+}
+
+void WindowFrontEnd::beforeMove(console::Console& console) {
+  if (console.frame.version != shownVersion_ && !smallChange(console)) present(console, true);
 }
 
 void WindowFrontEnd::waitInMove(console::Console& console, double deadline) {

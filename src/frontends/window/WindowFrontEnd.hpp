@@ -26,6 +26,8 @@ class WindowFrontEnd : public console::FrontEnd {
   void pump(console::Console& console) override;
   void idle(console::Console& console, double deadline, console::IdleKind kind) override;
   void beep() override;
+  void shortSlot(console::Console& console, double until) override;
+  void beforeMove(console::Console& console) override;
 
  private:
   void setIcon();
@@ -37,6 +39,9 @@ class WindowFrontEnd : public console::FrontEnd {
   // A motor wait: a present when one is due, then a wait for an event until
   // the deadline or the next present.
   void waitInMove(console::Console& console, double deadline);
+  // Whether what changed since the last present is a small part of the
+  // picture (a move's ring, a row of numbers), cheap to present in a short slot.
+  bool smallChange(const console::Console& console) const;
   // Without a renderer: the area drawn straight into the window's surface.
   void showOnSurface(console::PixelArea area, bool all);
   SDL_Surface* converted_ = nullptr;  // the picture in the window's pixel format
@@ -60,8 +65,12 @@ class WindowFrontEnd : public console::FrontEnd {
   console::RecentWorst presentCost_{0.005, 0, 0.05};  // seconds a present takes here
   std::uint32_t lastPoll_ = 0;
   std::uint32_t lastMotionFrame_ = 0;  // when a present during a move was last due
-  bool handMadeFullScreen_ = false;    // the window made to cover the screen by hand
-  SDL_Rect windowedPlace_{};           // where the window stood before
+  double lastPresentSeconds_ = 0;      // what the last present took
+  // What a small present in a fast move's short slot takes here (first
+  // guess 0.3 ms; measured 0.1 to 0.3 ms).
+  console::RecentWorst slotPresentCost_{0.0003, 0, 0.05};
+  bool handMadeFullScreen_ = false;  // the window made to cover the screen by hand
+  SDL_Rect windowedPlace_{};         // where the window stood before
 };
 
 }  // namespace talverno::platform
