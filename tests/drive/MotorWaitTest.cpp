@@ -56,6 +56,23 @@ class CostlyFrontEnd : public FrontEnd {
     idleReturnLateness.push_back(c.now() - until);
   }
   void beep() override {}
+  // A fast move's short slots: a small present of `slotSeconds` when it fits,
+  // ten a second at most.
+  double slotSeconds = 0.0002;
+  RecentWorst slotCost{0.0003, 0, 0.05};
+  int slotPresents = 0, beforeMoves = 0;
+  double lastSlotFrame = -1;
+  std::vector<double> slotReturnLateness;
+  void shortSlot(Console& c, double until) override {
+    if (c.now() - lastSlotFrame < kMotionFrameSeconds) return;
+    lastSlotFrame = c.now();
+    if (!shortSlotFits(c.now(), until, slotCost)) return;
+    clock_.advance(slotSeconds);
+    slotCost.add(slotSeconds);
+    ++slotPresents;
+    slotReturnLateness.push_back(c.now() - until);
+  }
+  void beforeMove(Console&) override { ++beforeMoves; }
 
  private:
   LateClock& clock_;
@@ -145,6 +162,40 @@ TEST(MotorWait, ADearPresentOnceDoesNotKeepLaterMovesWithoutTheirPicture) {
   EXPECT_LT(r.worstHalfPeriodError(200, 1.0f / 64), 5e-6);  // half periods of 7.8 ms
   EXPECT_GT(r.frontEnd.presentsInMotion, 0);
   for (double late : r.frontEnd.idleReturnLateness) EXPECT_LE(late, 1e-9);
+}
+
+TEST(MotorWait, AFastMoveGetsSmallFramesInShortSlotsOnlyWhereTheyFit) {
+  // Half periods of 977 us at 1/512 s, too short for the front end's slice:
+  // a frame of 0.2 ms fits before the sleep, one of 0.9 ms never does.
+  struct Case {
+    double frameSeconds;
+    bool framesDuringTheMove;
+  } cases[] = {{0.0002, true}, {0.0009, false}};
+  for (const Case& c : cases) {
+    Rig r;
+    r.frontEnd.slotSeconds = c.frameSeconds;
+    r.frontEnd.slotCost.add(c.frameSeconds);
+    EXPECT_LT(r.worstHalfPeriodError(1024, 1.0f / 512), 5e-6) << c.frameSeconds;  // two seconds of steps
+    if (c.framesDuringTheMove) {
+      EXPECT_GE(r.frontEnd.slotPresents, 15) << "ten a second";
+      EXPECT_LE(r.frontEnd.slotPresents, 21);
+    } else {
+      EXPECT_EQ(r.frontEnd.slotPresents, 0);
+    }
+    for (double late : r.frontEnd.slotReturnLateness) EXPECT_LE(late, 1e-9) << c.frameSeconds;
+    EXPECT_EQ(r.frontEnd.beforeMoves, 1) << "told once, before the move's first step";
+  }
+}
+
+TEST(PresentCost, OneOutlierCostsOneSkipAndACostThatStaysHighStays) {
+  RecentWorst cost{0.0003, 0, 0.05};
+  for (int i = 0; i < 5; ++i) cost.add(0.0002);
+  cost.add(0.011);  // the X server busy once
+  EXPECT_FALSE(shortSlotFits(0, 0.0007, cost));
+  EXPECT_TRUE(shortSlotFits(0, 0.0007, cost)) << "eased to the recent small ones at once";
+  for (int i = 0; i < 5; ++i) cost.add(0.0009);  // dear every time
+  EXPECT_FALSE(shortSlotFits(0, 0.0007, cost));
+  EXPECT_FALSE(shortSlotFits(0, 0.0007, cost));
 }
 
 TEST(MotorWait, NoPresentDelaysTheFirstWriteOfAMove) {
