@@ -91,7 +91,7 @@ TEST(GrblConnection, TalksToTheFirmwareAndItsStepsAreThoseAsked) {
 
 TEST(GrblConnection, AnAlarmAndALostDeviceAreSaidSo) {
   if (!GrblSimulation::missing().empty()) GTEST_SKIP() << GrblSimulation::missing();
-  GrblSimulation simulation;
+  GrblSimulation simulation({"--stay"});  // opened a second time, after the reset
   simulation.closeTerminal();
   {
     GrblConnection grbl(simulation.device().string());

@@ -12,14 +12,14 @@
 // TURN half steps, as the program's simulated board has it.
 //
 //   grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S]
-//                [--sensor=TURN,STEPS] [--slip=STEPS@EDGE] [--trigger=S,S,...]
+//                [--sensor=TURN,STEPS] [--slip=STEPS@EDGE] [--trigger=S,S,...] [--stay]
 //
 // With --trigger, the cycle-start input (A2, pulled up) is pulled low for
 // 100 ms at each of those seconds of firmware time: the mill's index signal.
 //
 // PATH becomes a symbolic link to the pseudo-terminal; the harness runs until
-// the terminal's other side has been opened and closed again, or S seconds
-// of firmware time have passed.
+// the terminal's other side has been opened and closed again (with --stay,
+// on for the next opening), or S seconds of firmware time have passed.
 #include <fcntl.h>
 #include <poll.h>
 #include <simavr/avr_ioport.h>
@@ -56,6 +56,7 @@ struct Harness {
   std::deque<std::uint8_t> toFirmware;
   bool readyForByte = true;  // the UART's input FIFO has room (XON)
   bool opened = false;       // the other side has opened the terminal once
+  bool stay = false;         // --stay: run on when it closes (a program that opens it again)
   // The motor's place in half steps, from the step, direction and HALF pins.
   long halfSteps = 0;
   bool clockwise = false, half = false;
@@ -190,7 +191,7 @@ bool pumpTerminal(Harness& h, avr_irq_t* input) {
       for (ssize_t i = 0; i < n; ++i) h.toFirmware.push_back(buffer[i]);
       h.opened = true;
     }
-    if ((p.revents & POLLHUP) && h.opened && h.toFirmware.empty()) return false;
+    if ((p.revents & POLLHUP) && h.opened && h.toFirmware.empty() && !h.stay) return false;
   }
   while (!h.toFirmware.empty() && h.readyForByte) {
     // The end of each line the firmware is given: a block's latency to its
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
   if (firmwarePath.empty() || link.empty()) {
     std::fprintf(stderr,
                  "usage: grbl_harness --firmware=main.elf --link=PATH [--trace=FILE] [--seconds=S] "
-                 "[--sensor=TURN,STEPS] [--slip=STEPS@EDGE] [--trigger=S,S,...]\n");
+                 "[--sensor=TURN,STEPS] [--slip=STEPS@EDGE] [--trigger=S,S,...] [--stay]\n");
     return 2;
   }
   elf_firmware_t firmware{};
@@ -262,6 +263,7 @@ int main(int argc, char** argv) {
     // The motor starts on the sensor's middle: the pin high from the start.
     setProbe(h, true);
   }
+  for (int i = 1; i < argc; ++i) h.stay = h.stay || std::strcmp(argv[i], "--stay") == 0;
   if (const std::string slip = option(argc, argv, "--slip="); !slip.empty()) {
     char* end = nullptr;
     h.slipSteps = std::strtol(slip.c_str(), &end, 10);
