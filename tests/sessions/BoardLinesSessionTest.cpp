@@ -354,6 +354,27 @@ TEST(Outputs, ClampAndDoneAroundEveryMoveInOrder) {
   EXPECT_EQ(changes.back().done, 0);
 }
 
+// An output the port cannot drive is said once, at configuration, and the
+// program goes back to the load prompt and ends as asked: the error screen
+// had failed again for ever.
+TEST(Outputs, OneThePortCannotDriveIsSaidOnceAndTheProgramGoesOn) {
+  struct Case {
+    const char* setting;
+    const char* line;
+  } cases[] = {{"clamp_output = gpio:5\n", "gpio:5"}, {"done_output = spindle\n", "spindle"}};
+  for (const Case& c : cases) {
+    Session s;
+    putMachine(s, c.setting);
+    // 20 s of CPU at most: the old loop would never have ended.
+    EXPECT_EQ(s.run("N m <Enter> S x <snap error> x <snap load> <F10> <Enter> x", "", "ulimit -t 20; "), 0) << c.line;
+    EXPECT_EQ(s.count(std::string("failure ") + c.line +
+                      " is not an output of this port: name another line in the configuration's .ini file"),
+              1)
+        << c.line;
+    EXPECT_AT(s, "load", 17, 1, "      Nome del file di configurazione (senza estensione .tav) ?");
+  }
+}
+
 TEST(Outputs, AllOffAfterEveryWayOfEnding) {
   const std::string ini = "clamp_output = d6\n";
   struct Way {
