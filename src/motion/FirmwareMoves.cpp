@@ -191,62 +191,31 @@ long Motion::rotateOnFirmware(Direction direction, float seconds, const std::fun
   return made();
 }
 
-bool Motion::findReferenceOnFirmware() {
-  const BoardLines::Search searching(lines_);
-  const Direction sense = approach_;
+std::optional<long> Motion::searchOnFirmware(Direction d, long limit, bool on) {
   const double slow = firmwareSearchRate();
-  const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
-  settleClamp();
-  const StepperPort::Move move(port_);
-  const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
-  const FoldOnExit fold{*this};
-  // The lash first after a reversal, then the probe until the sensor reads
-  // `on` or `limit` steps: the motor's count where it changed, none when
-  // it never did.
-  auto search = [&](Direction d, long limit, bool on) -> std::optional<long> {
-    const long start = port_.position();
-    under_ = stretchFrom(d);
-    const long first = under_.lashFirst;
-    if (first > 0 && !stopAsked_) {
-      firmware_->moveTo(start + sign(d) * first, slow, mode_);
-      awaitFirmware();
-    }
-    std::optional<long> at;
-    if (!stopAsked_ && lines_.sensorActive() != on) {
-      firmware_->probeTo(port_.position() + sign(d) * limit, slow, mode_, on);
-      awaitFirmware();
-      at = firmware_->probedAt();
-    } else if (!stopAsked_) {
-      at = port_.position();
-    }
-    foldStretch();
-    if (stopAsked_) return std::nullopt;
-    // Where the sensor changed, as the host's search stands.
-    if (at) backToProbe(*at, d);
-    return at;
-  };
-  const auto leave = [&] {
-    lastStopped_ = stopAsked_;
-    return false;
-  };
-  if (lines_.sensorActive() && !search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), false))
-    return leave();
-  ReferenceCheck::Search seen;
-  const auto onApproach = search(sense, most, true);
-  if (!onApproach) return leave();
-  seen.onApproach = *onApproach;
-  const auto offBeyond = search(sense, stepsPerTurn_, false);
-  if (!offBeyond) return leave();
-  seen.offBeyond = *offBeyond;
-  const auto onComingBack = search(opposite(sense), stepsPerTurn_, true);
-  if (!onComingBack) return leave();
-  seen.onComingBack = *onComingBack;
-  if (!search(opposite(sense), stepsPerTurn_, false) || !search(sense, stepsPerTurn_, true)) return leave();
-  if (!lines_.sensorActive()) return leave();
-  lastStopped_ = false;
-  lines_.setReference(seen);
-  referencePosition_ = position();
-  return true;
+  const long start = port_.position();
+  under_ = stretchFrom(d);
+  const long first = under_.lashFirst;
+  if (first > 0 && !stopAsked_) {
+    firmware_->moveTo(start + sign(d) * first, slow, mode_);
+    awaitFirmware();
+  }
+  // The probe reports where the sensor changed, and the firmware stops a
+  // few planned steps past it.
+  std::optional<long> at;
+  if (!stopAsked_ && lines_.sensorActive() != on) {
+    firmware_->probeTo(port_.position() + sign(d) * limit, slow, mode_, on);
+    awaitFirmware();
+    at = firmware_->probedAt();
+  } else if (!stopAsked_) {
+    at = port_.position();
+  }
+  foldStretch();
+  if (stopAsked_) return std::nullopt;
+  // Where the sensor changed, as the host's search stands.
+  if (at) backToProbe(*at, d);
+  if (lines_.sensorActive() != on) return std::nullopt;
+  return at;
 }
 
 }  // namespace talverno

@@ -348,52 +348,55 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
 }
 
 bool Motion::findReference() {
-  if (firmware_) return findReferenceOnFirmware();
   const BoardLines::Search searching(lines_);
   const Direction sense = approach_;
-  const float slow = searchTiming();
   const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
   settleClamp();
   const StepperPort::Move move(port_);
   const MoveScope scope(console_, kind_, stopAsked_, MoveKind::Long);
   const FoldOnExit fold{*this};
-  // Steps in one sense until the sensor reads `on` or `limit` workpiece
-  // steps; the lash first after a reversal. False when it never did.
-  auto search = [&](Direction d, long limit, bool on) {
-    under_ = stretchFrom(d);
-    const long first = under_.lashFirst;
-    long k = 0;
-    while (!stopAsked_ && (k < first || (k - first < limit && lines_.sensorActive() != on))) {
-      port_.step(d, mode_, slow);
-      ++k;
-    }
-    foldStretch();
-    return !stopAsked_ && lines_.sensorActive() == on;
+  const auto search = [&](Direction d, long limit, bool on) {
+    return firmware_ ? searchOnFirmware(d, limit, on) : searchByStep(d, limit, on);
   };
-  // Started on the mark: back off it against the approach, by a little.
-  if (lines_.sensorActive() && !search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), false)) {
+  const auto leave = [&](bool found) {
     port_.finishSteps(AfterMove::Idle);
     lastStopped_ = stopAsked_;
-    return false;
-  }
+    return found;
+  };
+  // Started on the mark: back off it against the approach, by a little.
+  if (lines_.sensorActive() && !search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), false))
+    return leave(false);
   // Onto the sensor in the approach sense and on past its far edge; back
   // onto it the other way and out past its near edge; onto it again in the
   // approach sense, where the reference is. Its width and both edges are
   // then known.
   ReferenceCheck::Search seen;
-  bool found = search(sense, most, true);
-  seen.onApproach = port_.position();
-  found = found && search(sense, stepsPerTurn_, false);
-  seen.offBeyond = port_.position();
-  found = found && search(opposite(sense), stepsPerTurn_, true);
-  seen.onComingBack = port_.position();
-  found = found && search(opposite(sense), stepsPerTurn_, false) && search(sense, stepsPerTurn_, true);
-  port_.finishSteps(AfterMove::Idle);
-  lastStopped_ = stopAsked_;
-  if (!found) return false;
+  const auto onApproach = search(sense, most, true);
+  const auto offBeyond = onApproach ? search(sense, stepsPerTurn_, false) : std::nullopt;
+  const auto onComingBack = offBeyond ? search(opposite(sense), stepsPerTurn_, true) : std::nullopt;
+  if (!onComingBack || !search(opposite(sense), stepsPerTurn_, false) || !search(sense, stepsPerTurn_, true))
+    return leave(false);
+  leave(true);
+  seen.onApproach = *onApproach;
+  seen.offBeyond = *offBeyond;
+  seen.onComingBack = *onComingBack;
   lines_.setReference(seen);
   referencePosition_ = position();
   return true;
+}
+
+std::optional<long> Motion::searchByStep(Direction d, long limit, bool on) {
+  const float slow = searchTiming();
+  under_ = stretchFrom(d);
+  const long first = under_.lashFirst;
+  long k = 0;
+  while (!stopAsked_ && (k < first || (k - first < limit && lines_.sensorActive() != on))) {
+    port_.step(d, mode_, slow);
+    ++k;
+  }
+  foldStretch();
+  if (stopAsked_ || lines_.sensorActive() != on) return std::nullopt;
+  return port_.position();
 }
 
 void Motion::startBacklashMeasurement(Direction measuring, long preload) {

@@ -182,7 +182,12 @@ class Motion : public console::MoveKeys, public console::InputWatch {
                            const std::function<void(long)>& afterStep);
   long rotateOnFirmware(Direction direction, float seconds, const std::function<bool()>& keepTurning,
                         const std::function<void(long)>& showEvery);
-  bool findReferenceOnFirmware();
+  // One sense of the reference search: the lash first after a reversal,
+  // then on until the sensor reads `on` or `limit` workpiece steps. The
+  // motor's count where it changed; none when it never did or the stop key
+  // ended it.
+  std::optional<long> searchByStep(Direction d, long limit, bool on);
+  std::optional<long> searchOnFirmware(Direction d, long limit, bool on);
   // The slow rate of a search on a firmware: its own stop down the ramp
   // within a step of where the sensor changed.
   double firmwareSearchRate() const;
