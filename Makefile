@@ -88,6 +88,7 @@ test: test-normal test-asan
 
 bench: build
 	./build/normal/talverno_bench
+	./build/normal/session_cost_bench
 	./build/normal/grbl_timing_bench
 	./build/normal/division_list_bench
 

@@ -3,19 +3,18 @@
 // front end, the error of every half period over the test revolution (2,000
 // half periods; 20,000 at 1/512 s, 200 at 1/4 s), beside a bare loop with the
 // same wait measured in the same run; at normal priority and, where allowed,
-// under SCHED_FIFO.
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-
+// under SCHED_FIFO; and how many frames the window and the terminal present
+// a second during the move.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bare_loop.hpp"
 #include "console/Console.hpp"
 #include "drive/Ramp.hpp"
 #include "drive/StepperPort.hpp"
@@ -30,6 +29,10 @@
 namespace {
 
 using namespace talverno;
+using bench::bareLoop;
+using bench::cpuSeconds;
+using bench::Figures;
+using bench::figuresOf;
 
 constexpr int kHalfPeriods = 2000;
 
@@ -41,41 +44,11 @@ struct TimedPort : PortDevice {
   bool simulated() const override { return true; }
 };
 
-struct Figures {
-  double median = 0, p99 = 0, p999 = 0, max = 0;  // half-period error, microseconds
-  double periodRatio = 0;                         // mean step period / timingSeconds
-  double cpu = 0;                                 // share of one core used
-};
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-// Errors of the half periods between consecutive writes from `first` on.
-Figures figuresOf(const std::vector<double>& times, std::size_t first, std::size_t last, double timing) {
-  std::vector<double> errors;
-  for (std::size_t i = first + 1; i <= last; ++i)
-    errors.push_back(std::fabs((times[i] - times[i - 1]) - timing / 2.0) * 1e6);
-  std::sort(errors.begin(), errors.end());
-  const auto at = [&](double q) {
-    return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * static_cast<double>(errors.size())))];
-  };
-  Figures f;
-  f.median = at(0.5);
-  f.p99 = at(0.99);
-  f.p999 = at(0.999);
-  f.max = errors.back();
-  f.periodRatio = (times[last] - times[first]) / (static_cast<double>(last - first) / 2.0 * timing);
-  return f;
-}
-
 // The program: the test revolution of the calibration screen, as many steps
-// as give kHalfPeriods half periods.
+// as give kHalfPeriods half periods. `presents` counts the front end's
+// frames, where it has them.
 Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platform::RealTimeMoves* realTime,
-                float timing, int halfPeriods) {
+                float timing, int halfPeriods, const std::function<std::uint64_t()>& presents = {}) {
   TimedPort port;
   port.clock = &clock;
   console::Console console(clock, frontEnd, nullptr);
@@ -86,41 +59,13 @@ Figures program(console::FrontEnd& frontEnd, platform::RealClock& clock, platfor
   s.config.directionChoice = 1;
   s.config.timingSeconds = timing;
   s.config.menuChoice = "2";
+  const std::uint64_t presents0 = presents ? presents() : 0;
   const double cpu0 = cpuSeconds(), t0 = clock.now();
   testRevolution(s);
   Figures f = figuresOf(port.times, 1, port.times.size() - 2, timing);  // the idle bytes at both ends left out
-  f.cpu = (cpuSeconds() - cpu0) / (clock.now() - t0);
-  return f;
-}
-
-// The same wait with nothing around it: sleep to the margin, spin the rest.
-Figures bareLoop(platform::RealClock& clock, bool fifo, float timing, int halfPeriods) {
-  if (fifo) {
-    sched_param p{};
-    p.sched_priority = 50;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
-  }
-  console::RecentWorst lateness(100e-6, 0, 1e-3, 0.9998);  // as the console keeps it
-  std::vector<double> times;
-  const double cpu0 = cpuSeconds(), t0 = clock.now();
-  double since = clock.now();
-  times.push_back(since);
-  for (int i = 0; i < halfPeriods; ++i) {
-    const double deadline = since + timing / 2.0;
-    const double wake = deadline - console::spinMargin(lateness, deadline - clock.now());
-    if (clock.now() < wake) {
-      clock.sleepUntil(wake);
-      lateness.add(std::max(0.0, clock.now() - wake));
-    }
-    while (clock.now() < deadline) {
-    }
-    since = clock.now();
-    times.push_back(since);
-  }
-  Figures f = figuresOf(times, 0, times.size() - 1, timing);
-  f.cpu = (cpuSeconds() - cpu0) / (clock.now() - t0);
-  const sched_param normal{};
-  pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+  const double seconds = clock.now() - t0;
+  f.cpu = (cpuSeconds() - cpu0) / seconds;
+  if (presents) f.presentsPerSecond = static_cast<double>(presents() - presents0) / seconds;
   return f;
 }
 
@@ -128,8 +73,10 @@ Figures bareLoop(platform::RealClock& clock, bool fifo, float timing, int halfPe
 // the terminal and printed after it.
 std::string row(const char* scheduling, const char* what, const char* delay, const Figures& f, const Figures* bare) {
   char text[256];
-  int n = std::snprintf(text, sizeof text, "| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% |", scheduling,
-                        what, delay, f.median, f.p99, f.p999, f.max, f.periodRatio, f.cpu * 100);
+  char presents[16] = "";
+  if (f.presentsPerSecond >= 0) std::snprintf(presents, sizeof presents, "%.1f", f.presentsPerSecond);
+  int n = std::snprintf(text, sizeof text, "| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.5f | %.1f%% | %s |",
+                        scheduling, what, delay, f.median, f.p99, f.p999, f.max, f.periodRatio, f.cpu * 100, presents);
   // Beside the bare loop's of the same run: the wait's cost and its timing.
   if (bare)
     std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %.2f | %.2f |\n",
@@ -219,11 +166,12 @@ int main(int argc, char** argv) {
   std::printf("%d half periods each (1/512 s: %d, 1/4 s: %d); errors in microseconds; CPU as a share of one core\n\n",
               kHalfPeriods, 10 * kHalfPeriods, kHalfPeriods / 10);
   std::printf(
-      "| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | CPU / "
-      "bare loop's | p99.9 / bare loop's |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| scheduling | loop | timingSeconds | median | p99 | p99.9 | max | mean period / timingSeconds | CPU | presents "
+      "a "
+      "second | CPU / bare loop's | p99.9 / bare loop's |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   platform::RealClock clock;
-  std::unique_ptr<console::FrontEnd> window;
+  std::unique_ptr<platform::WindowFrontEnd> window;
   std::string noWindow;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -236,13 +184,13 @@ int main(int argc, char** argv) {
     }
   }
   platform::HeadlessFrontEnd headless(std::deque<platform::ScriptItem>{}, "/tmp", nullptr);
-  std::unique_ptr<console::FrontEnd> terminal;
+  std::unique_ptr<platform::TerminalFrontEnd> terminal;
   if (withTerminal) terminal = std::make_unique<platform::TerminalFrontEnd>("TALVERNO bench");
   for (const bool fifo : {false, true}) {
     platform::RealTimeMoves realTime;
     const char* scheduling = fifo ? "SCHED_FIFO" : "normal";
     if (fifo && platform::realTimePriorityAllowed() == 0) {
-      out("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | | |\n");
+      out("| SCHED_FIFO | (not allowed: run as root, or see the README) | | | | | | | | | | |\n");
       continue;
     }
     for (const auto& c : cases) {
@@ -253,10 +201,14 @@ int main(int argc, char** argv) {
               program(headless, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
       if (window)
         out(row(scheduling, "window", c.name,
-                program(*window, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
+                program(*window, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods,
+                        [&] { return window->presents(); }),
+                &bare));
       if (terminal)
         out(row(scheduling, "terminal", c.name,
-                program(*terminal, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods), &bare));
+                program(*terminal, clock, fifo ? &realTime : nullptr, c.timing, c.halfPeriods,
+                        [&] { return terminal->presents(); }),
+                &bare));
     }
   }
   terminal.reset();  // the terminal as it was, then the rows kept

@@ -293,6 +293,7 @@ void TerminalFrontEnd::present(const console::Console& console, bool force) {
   refresh();
   shownVersion_ = f.version;
   lastPresent_ = now;
+  ++presents_;
   lastPresentSeconds_ = seconds() - now;
   presentCost_.add(lastPresentSeconds_);
 }

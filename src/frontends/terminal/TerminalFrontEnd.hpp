@@ -29,6 +29,8 @@ class TerminalFrontEnd : public console::FrontEnd {
   void beep() override;
   void shortSlot(console::Console& console, double until) override;
   void beforeMove(console::Console& console) override;
+  // How many frames it has presented (the bench counts a move's).
+  std::uint64_t presents() const { return presents_; }
 
  private:
   void readInput(console::Console& console);
@@ -40,6 +42,7 @@ class TerminalFrontEnd : public console::FrontEnd {
   std::string title_;
   std::map<std::pair<int, int>, short> pairs_;
   short nextPair_ = 1;
+  std::uint64_t presents_ = 0;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   double lastPresent_ = -1;
   double lastMotionFrame_ = -1;                       // when a present during a move was last due

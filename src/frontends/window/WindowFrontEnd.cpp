@@ -284,6 +284,7 @@ void WindowFrontEnd::present(const console::Console& console, bool force) {
   shownVersion_ = frame.version;
   shownBlinkOn_ = blink;
   lastPresent_ = now;
+  ++presents_;
 }
 
 void WindowFrontEnd::showOnSurface(console::PixelArea area, bool all) {

@@ -28,6 +28,8 @@ class WindowFrontEnd : public console::FrontEnd {
   void beep() override;
   void shortSlot(console::Console& console, double until) override;
   void beforeMove(console::Console& console) override;
+  // How many frames it has presented (the bench counts a move's).
+  std::uint64_t presents() const { return presents_; }
 
  private:
   void setIcon();
@@ -59,6 +61,7 @@ class WindowFrontEnd : public console::FrontEnd {
   console::BlinkPhase shownPhase_ = console::BlinkPhase::Shown;
   bool redrawAll_ = true;
   SDL_AudioDeviceID audio_ = 0;
+  std::uint64_t presents_ = 0;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool shownBlinkOn_ = true;
   std::uint32_t lastPresent_ = 0;                     // SDL ticks, milliseconds
