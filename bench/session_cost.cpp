@@ -99,7 +99,7 @@ struct Program {
     if (pid < 0) throw std::runtime_error("cannot start the program");
     if (pid == 0) {
       setenv("TALVERNO_HOME", work.home().c_str(), 1);
-      if (inTerminal && !std::getenv("TERM")) setenv("TERM", "xterm-256color", 1);
+      if (inTerminal) setenv("TERM", "xterm-256color", 1);  // the bench's own terminal, whatever it runs in
       if (!inTerminal) {
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
