@@ -130,7 +130,7 @@ struct Program {
   double end(bool stop, int& status) {
     if (stop) kill(pid, SIGTERM);
     rusage u{};
-    for (double until = secondsNow() + 60; secondsNow() < until;) {
+    for (double until = secondsNow() + 120; secondsNow() < until;) {
       if (wait4(pid, &status, WNOHANG, &u) == pid) {
         if (terminal >= 0) close(terminal);
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
