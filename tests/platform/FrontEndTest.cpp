@@ -470,9 +470,11 @@ TEST(TerminalFrontEnd, FunctionKeysAndArrowsUnderEveryCommonTerm) {
     EXPECT_TRUE(t.waitFor("GUIDA POSIZIONAMENTO")) << term << ": F1\n" << t.pane();
     t.keys("x x");
     ASSERT_TRUE(t.waitFor("Angolo al centro")) << term << "\n" << t.pane();
-    // F10 with its bytes 60 ms apart, as over a slow link.
+    // F10 with its bytes apart, as over a slow link: 30 ms here, since the
+    // tmux client that sends the rest can take tens of ms more to start on
+    // a loaded machine, and past the program's 100 ms the Esc stands alone.
     t.keys("Escape");
-    sleepMs(60);
+    sleepMs(30);
     t.keys("'[21~'");
     EXPECT_TRUE(t.waitFor("Grazie per aver usato TALVERNO")) << term << ": F10, the closing title\n" << t.pane();
     t.keys("x");
