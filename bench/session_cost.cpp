@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,12 +34,6 @@ using namespace talverno;
 
 constexpr double kIdleSeconds = 10;
 constexpr double kSettleSeconds = 3;  // the start's blank second and first screen, before the idle is timed
-
-double secondsNow() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // CPU seconds a process's threads have used: the scheduler's own count where
 // the kernel shows it, else the clock ticks of /proc/PID/stat.
@@ -86,6 +79,7 @@ struct WorkDirectory {
 // The program with `options`, in a terminal of its own (a pseudo-terminal of
 // 80x30 whose output is read and dropped) when `inTerminal`.
 struct Program {
+  platform::RealClock clock;  // from just before the program starts
   pid_t pid = -1;
   int terminal = -1;
   Program(const WorkDirectory& work, const std::vector<std::string>& options, bool inTerminal) {
@@ -112,11 +106,11 @@ struct Program {
     }
   }
   // Waits `seconds`, reading the terminal's output meanwhile.
-  void wait(double seconds) const {
-    const double until = secondsNow() + seconds;
-    for (double now = secondsNow(); now < until; now = secondsNow()) {
+  void wait(double seconds) {
+    const double until = clock.now() + seconds;
+    for (double now = clock.now(); now < until; now = clock.now()) {
       if (terminal < 0) {
-        usleep(static_cast<useconds_t>((until - now) * 1e6));
+        clock.sleepUntil(until);
         continue;
       }
       pollfd p{terminal, POLLIN, 0};
@@ -130,7 +124,7 @@ struct Program {
   double end(bool stop, int& status) {
     if (stop) kill(pid, SIGTERM);
     rusage u{};
-    for (double until = secondsNow() + 120; secondsNow() < until;) {
+    for (double until = clock.now() + 120; clock.now() < until;) {
       if (wait4(pid, &status, WNOHANG, &u) == pid) {
         if (terminal >= 0) close(terminal);
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -210,14 +204,13 @@ void sessionRow() {
   WorkDirectory work;
   const fs::path keys = work.folder / "keys.txt", log = work.folder / "events.log";
   std::ofstream(keys) << "S 2 T N T N T N <F10> x\n";
-  const double started = secondsNow();
   Program p(work,
             {"--frontend=headless", "--clock=real", "--port=sim", "--keys=" + keys.string(), "--log=" + log.string(),
              "--snap-dir=" + work.folder.string()},
             false);
   int status = 0;
   const double cpu = p.end(false, status);
-  const double seconds = secondsNow() - started;
+  const double seconds = p.clock.now();
   const StepsMade made = stepsIn(log);
   if (cpu < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || made.steps == 0) {
     std::printf(
