@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
 
   // One program at a time on the work directory and on a port without a
   // claim of its own, before anything is read, written or moved. A work
-  // directory not made yet is locked as soon as the first-run set-up makes it
-  // (session.workDirectoryMade below).
+  // directory not made yet is locked by the first-run set-up
+  // (session.lockWorkDirectory below).
   // A lock file that cannot be made (a read-only folder) leaves that one
   // unguarded, said on standard error.
   platform::InstanceLock workLock, portLock;
@@ -208,11 +208,12 @@ int main(int argc, char** argv) {
   session.boardName = port->name;
   session.divisionMode = options->divisions;
   session.jobs = jobRecord.get();
-  // A first start locks the work directory as soon as its set-up has made
-  // it: two first starts never both run.
-  session.workDirectoryMade = [&] {
+  // A work directory not there at launch is locked by the first-run set-up
+  // before it writes anything: two first starts never both run.
+  session.lockWorkDirectory = [&](const std::filesystem::path& folder) {
+    if (workLock.holds(folder)) return;
     try {
-      workLock = platform::InstanceLock(workDirectory, "the work directory " + workDirectory.string());
+      workLock = platform::InstanceLock(folder, "the work directory " + workDirectory.string());
     } catch (const platform::InstanceBusy& e) {
       session.fatalMessage = e.what();
       throw console::ProgramEnd{exitCode(ExitStatus::InstanceBusy)};

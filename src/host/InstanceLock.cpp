@@ -58,6 +58,12 @@ InstanceLock::InstanceLock(const std::filesystem::path& path, const std::string&
                      ". Close it first, or give this one another work directory (TALVERNO_HOME) or port (--port).");
 }
 
+bool InstanceLock::holds(const std::filesystem::path& path) const {
+  struct stat mine {}, there {};
+  return fd_ >= 0 && fstat(fd_, &mine) == 0 && stat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+         mine.st_ino == there.st_ino;
+}
+
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) close(fd_);
 }

@@ -30,6 +30,9 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   bool held() const { return fd_ >= 0; }
+  // Whether the lock is on the file or folder now found at `path` (a folder
+  // locked and then renamed is still held under its new name).
+  bool holds(const std::filesystem::path& path) const;
 
  private:
   int fd_ = -1;

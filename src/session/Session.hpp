@@ -85,10 +85,11 @@ struct Session {
   } trust;
   std::filesystem::path workDir;  // stands for c:\talverno
   PortDiscovery discoverPort;
-  // Called by the first-run set-up as soon as it has made the work
-  // directory, before anything is written there: its lock. May end the
-  // program (another instance made it first).
-  std::function<void()> workDirectoryMade;
+  // Locks the work directory, found at `folder`: its place, or the folder a
+  // first run sets up under a name of its own before it is put in place.
+  // Called before anything is written there; may end the program (another
+  // instance holds it).
+  std::function<void(const std::filesystem::path& folder)> lockWorkDirectory;
   std::int16_t portAddress = 0;  // the port's data register address, shown on the calibration screen; 0 for none
   std::string boardName;         // the port as the title names it ("grbl /dev/ttyUSB0")
   std::string fatalMessage;      // printed on standard error once the front end is gone

@@ -195,6 +195,47 @@ TEST(JobRecord, AFirstStartLocksTheFolderItMakes) {
   s.collect();
 }
 
+// Two first starts on one new work directory, at once or half a second
+// apart: exactly one runs, the other is refused by the lock (status 5), and
+// the folder is set up whole, with nothing of the loser's left beside it.
+TEST(JobRecord, OfTwoFirstStartsExactlyOneRuns) {
+  constexpr int kPairs = 20;
+  Session s;
+  std::string script = "rm -f '" + (s.dir() / "statuses").string() + "'; ";
+  for (int pair = 0; pair < kPairs; ++pair) {
+    const fs::path home = s.dir() / ("h" + std::to_string(pair)) / "work";
+    fs::create_directories(home.parent_path());
+    const auto start = [&](const char* who) {
+      return "TALVERNO_HOME='" + home.string() + "' '" + s.binary().string() +
+             "' --frontend=headless --clock=real --port=sim --keys='" + (s.dir() / "keys.txt").string() +
+             "' --snap-dir='" + s.snapDir().string() + "' 2>'" + home.string() + "." + who + "' </dev/null >/dev/null";
+    };
+    // Each pair in a shell of its own, all pairs at once.
+    script += "( " + start("a") + " & a=$!; " + (pair % 2 ? "sleep 0.5; " : "") + start("b") +
+              "; b=$?; wait $a; echo " + std::to_string(pair) + " $? $b >>'" + (s.dir() / "statuses").string() +
+              "' ) & ";
+  }
+  std::ofstream(s.dir() / "keys.txt") << "<wait 2> <F10> x";
+  fs::create_directories(s.snapDir());
+  std::system((script + "wait").c_str());
+  std::istringstream statuses(fileBytes(s.dir() / "statuses"));
+  int pairs = 0;
+  for (int pair, a, b; statuses >> pair >> a >> b; ++pairs) {
+    const fs::path home = s.dir() / ("h" + std::to_string(pair)) / "work";
+    EXPECT_TRUE((a == 0 && b == 5) || (a == 5 && b == 0)) << "pair " << pair << ": " << a << " " << b << "\n"
+                                                          << fileBytes(home.string() + ".a")
+                                                          << fileBytes(home.string() + ".b");
+    const std::string loser = fileBytes(home.string() + (a == 5 ? ".a" : ".b"));
+    EXPECT_NE(loser.find("is using the work directory " + home.string()), std::string::npos) << loser;
+    EXPECT_TRUE(fs::exists(home / "prova.tav")) << pair;
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(home.parent_path())) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"work", "work.a", "work.b"})) << pair;
+  }
+  EXPECT_EQ(pairs, kPairs);
+}
+
 // A second program on the same work directory, while the first is in a run:
 // it names the first, exits with 5 and leaves the first's record alone.
 TEST(JobRecord, ASecondInstanceTouchesNothing) {
