@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
                  "the group lp for ppdev (adduser USER lp), or cap_sys_rawio for io: (setcap cap_sys_rawio+ep).\n";
     return exitCode(ExitStatus::PortUnusable);
   }
+  // A write to a closed pipe or socket is an error of that write, never the
+  // end of the program.
+  signal(SIGPIPE, SIG_IGN);
   int status = exitCode(ExitStatus::Done);
   auto options = parseCommandLine(argc, argv, status);
   if (!options) return status;

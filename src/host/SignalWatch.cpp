@@ -13,6 +13,19 @@
 
 namespace talverno::platform {
 
+sigset_t SignalWatch::endingSignals() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  // Every signal whose default action ends the process and that comes from
+  // outside it (not a fault of its own code, which cannot be blocked): the
+  // ones a user or a service manager sends, timers', and the real-time ones.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL,
+                  SIGPWR, SIGSTKFLT, SIGXCPU})
+    sigaddset(&mask, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&mask, sig);
+  return mask;
+}
+
 SignalWatch::SignalWatch(std::string restore, const termios* terminalModes, int terminal,
                          std::function<void()> onSignal)
     : restore_(std::move(restore)), terminal_(terminal), onSignal_(std::move(onSignal)) {
@@ -20,9 +33,7 @@ SignalWatch::SignalWatch(std::string restore, const termios* terminalModes, int 
     modes_ = *terminalModes;
     haveModes_ = true;
   }
-  sigset_t mask;
-  sigemptyset(&mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&mask, sig);
+  const sigset_t mask = endingSignals();
   pthread_sigmask(SIG_BLOCK, &mask, &oldMask_);
   signalFd_ = signalfd(-1, &mask, SFD_CLOEXEC);
   if (signalFd_ < 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {

@@ -17,8 +17,12 @@ namespace talverno::platform {
 
 class SignalWatch {
  public:
-  // Blocks SIGTERM, SIGHUP, SIGINT and SIGQUIT for the whole process (call
-  // it before other threads start). `restore` is written to the terminal
+  // Blocks the ending signals for the whole process (call it before other
+  // threads start). SIGPIPE is among them: one sent by another process ends
+  // the program as SIGTERM does, while the one a write to a closed pipe
+  // raises stays with the writing thread, unread, and is dropped when the
+  // signals are unblocked (its disposition is to be ignored, see main), so
+  // that the write fails with EPIPE. `restore` is written to the terminal
   // and `terminalModes` set again on descriptor `terminal` before a forced end.
   // `onSignal`, when given, is called from the watching thread as a signal
   // arrives (it must be safe to call from another thread).
@@ -31,6 +35,9 @@ class SignalWatch {
   int pending() const { return pending_.load(); }
 
   static constexpr double kGraceSeconds = 1.0;
+  // The signals watched: every one whose default action would end the
+  // program and that another process (or a timer) can send.
+  static sigset_t endingSignals();
 
  private:
   void watch();

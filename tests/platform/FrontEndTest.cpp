@@ -169,11 +169,11 @@ std::string waitForExit(const std::string& log) {
 }
 
 TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
-  // TERM, INT and HUP end the window as they end the terminal: at once,
+  // Every ending signal ends the window as it ends the terminal: at once,
   // status 128 + N, the port released.
   Xvfb x;
   ASSERT_TRUE(x.ready());
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
     Session s;
     const std::string env =
         "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
@@ -482,15 +482,36 @@ TEST(TerminalFrontEnd, FunctionKeysAndArrowsUnderEveryCommonTerm) {
   }
 }
 
-TEST(TerminalFrontEnd, ASignalRestoresTheTerminal) {
-  Session s;
-  Tmux t(terminalCommand(s));
-  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
-  const pid_t pid = programWith((s.dir() / "term.log").string());
-  ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
-  ASSERT_TRUE(t.waitFor("EXITED 143")) << t.pane();
-  EXPECT_EQ(t.alternateOn(), "0\n");
+// Every ending signal in the middle of a move: 128 + N, the terminal
+// restored, the motor stopped.
+TEST(TerminalFrontEnd, EveryEndingSignalMidMoveRestoresTheTerminal) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
+    Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
+    Tmux t(terminalCommand(s));
+    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+    t.keys("N m Enter");
+    ASSERT_TRUE(t.waitFor("Sei sicuro")) << t.pane();
+    t.keys("S x");
+    ASSERT_TRUE(t.waitFor("Posizionamento Fine")) << t.pane();
+    t.keys("G");
+    ASSERT_TRUE(t.waitFor("Vai all'angolo (es.")) << t.pane();
+    t.keys("1 8 0 Enter");
+    const std::string log = (s.dir() / "term.log").string();
+    for (int waited = 0; waited < 20000 && std::atoi(capture("grep -c ' port ' '" + log + "'").c_str()) < 3; waited += 100)
+      sleepMs(100);
+    const pid_t pid = programWith(log);
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    ASSERT_TRUE(t.waitFor("EXITED " + std::to_string(128 + sig))) << sig << "\n" << t.pane();
+    EXPECT_EQ(t.alternateOn(), "0\n") << sig;
+    EXPECT_EQ(capture("tail -n 1 '" + log + "' | cut -d' ' -f2-"), "exit " + std::to_string(128 + sig) + "\n");
+    std::istringstream motor(capture("grep ' motor ' '" + log + "' | tail -n 1 | cut -d' ' -f3"));
+    long halfSteps = 0;
+    EXPECT_TRUE(motor >> halfSteps) << sig;
+    EXPECT_GT(halfSteps, 0) << sig;
+    EXPECT_LT(halfSteps, 18000) << sig;  // cut in its move
+  }
 }
 
 TEST(TerminalFrontEnd, From80x24AWindowOntoTheGridAndItsLegendBelowANotice) {

@@ -459,6 +459,36 @@ TEST(SignalWatch, AProgramThatSeesTheSignalEndsByItsOwnWay) {
   EXPECT_LT(took, SignalWatch::kGraceSeconds);
 }
 
+// A write to a closed pipe fails with EPIPE and ends nothing (SIGPIPE
+// ignored, as the program sets it); a SIGPIPE or SIGUSR1 sent by another
+// process is seen as any ending signal.
+TEST(SignalWatch, AClosedPipeIsAWritesErrorWhileASentSigpipeEnds) {
+  std::string written;
+  const auto [status, took] = inChild(
+      [](int fd) {
+        signal(SIGPIPE, SIG_IGN);
+        {
+          SignalWatch watch("", nullptr, fd);
+          int ends[2];
+          if (pipe(ends) != 0) _exit(3);
+          close(ends[0]);
+          if (write(ends[1], "x", 1) != -1 || errno != EPIPE) _exit(4);
+          usleep(100000);
+          if (watch.pending() != 0) _exit(5);
+        }
+        for (const int sig : {SIGPIPE, SIGUSR1}) {
+          SignalWatch watch("", nullptr, fd);
+          kill(getpid(), sig);
+          for (int i = 0; i < 1000 && watch.pending() == 0; ++i) usleep(1000);
+          if (watch.pending() != sig) _exit(6);
+        }
+        _exit(7);
+      },
+      written);
+  EXPECT_EQ(status, 7);
+  EXPECT_LT(took, SignalWatch::kGraceSeconds);
+}
+
 }  // namespace
 }  // namespace talverno::platform
 

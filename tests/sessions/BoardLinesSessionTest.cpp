@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -408,6 +409,49 @@ TEST(Outputs, AllOffAfterEveryWayOfEnding) {
   const std::vector<int> bytes = s.portBytes();
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.back(), 0);
+}
+
+// Every signal that would end the program, sent in the middle of an index:
+// the program ends as on SIGTERM, with 128 + N, the clamp and done low, the
+// job record's end row written.
+TEST(Outputs, EveryEndingSignalMidMoveEndsTheProgramAsTermDoes) {
+  const std::vector<int> signals{SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+  std::vector<std::unique_ptr<Session>> sessions;
+  std::vector<long> pids;
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    // All started at once, each index a third of a second after the last
+    // one's: 4 divisions, 60 steps (1.9 s) an index.
+    auto& s = *sessions.emplace_back(std::make_unique<Session>());
+    putMachine(s, "clamp_output = d6\ndone_output = d5\ndone_pulse_seconds = 0.5\n");
+    pids.push_back(s.startInBackground("N m <Enter> S x <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 4 <Enter> O N <wait " +
+                                       std::to_string(0.3 * static_cast<double>(i)) + "> <Space> <wait 60> x"));
+    ASSERT_GT(pids.back(), 0);
+  }
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    Session& s = *sessions[i];
+    const int sig = signals[i];
+    const auto pid = static_cast<pid_t>(pids[i]);
+    const auto moving = [&] {
+      s.collect();
+      const double pressed = s.timeOf("key Space", 2);
+      return pressed >= 0 && s.log().back().seconds > pressed + 1.0;  // past the clamp's settle, stepping
+    };
+    for (int tries = 0; tries < 1000 && !moving(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, sig);
+    for (int tries = 0; tries < 100 && (s.collect(), s.log().back().event.rfind("exit", 0) != 0); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(s.count("exit " + std::to_string(128 + sig)), 1) << sig << "\n" << s.stderrText();
+    const std::vector<int> bytes = s.portBytes();
+    ASSERT_FALSE(bytes.empty()) << sig;
+    EXPECT_EQ(bytes.back() & (64 | 32), 0) << sig;  // clamp and done low
+    EXPECT_GT(std::labs(s.lastMotor()), 0) << sig;
+    EXPECT_LT(std::labs(s.lastMotor()), 120) << sig;  // cut in its move
+    std::vector<fs::path> jobs;
+    for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
+    ASSERT_EQ(jobs.size(), 1u) << sig;
+    const std::string csv = fileBytes(jobs[0] / "job.csv");
+    EXPECT_NE(csv.find("\"exit\""), std::string::npos) << sig << "\n" << csv;
+  }
 }
 
 }  // namespace
