@@ -30,8 +30,8 @@ constexpr float kStepSeconds = 1.0f / 16;  // slow: a stalled motor shows
 constexpr double kInputPollSeconds = 0.05;
 
 // The port test's front end: nothing to show and no keys to read. Waits
-// sleep to their deadline (in slices on the real clock), and TERM, INT, HUP
-// or QUIT end the test at the next check point.
+// sleep to their deadline (in slices on the real clock), and an ending signal
+// (TERM, INT, HUP, ...) ends the test at the next check point.
 class SleepingFrontEnd : public console::FrontEnd {
  public:
   SleepingFrontEnd(console::Clock& clock, console::VirtualClock* virtualClock)

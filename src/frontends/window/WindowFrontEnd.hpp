@@ -48,7 +48,7 @@ class WindowFrontEnd : public console::FrontEnd {
   void showOnSurface(console::PixelArea area, bool all);
   SDL_Surface* converted_ = nullptr;  // the picture in the window's pixel format
 
-  // TERM, INT, HUP and QUIT end the program as in the other front ends (SDL's
+  // The ending signals end the program as in the other front ends (SDL's
   // own handlers are off); made first, before SDL starts a thread.
   std::unique_ptr<SignalWatch> signals_;
   SDL_Window* window_ = nullptr;
