@@ -32,12 +32,22 @@ std::string saveFileAtomically(const std::filesystem::path& path, const std::str
   std::string tmpl = (dir / (".talverno-save-XXXXXX")).string();
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (!ok && errno == 0) errno = ENOSPC;
-  ok = ok && fchmod(fd, newFileMode()) == 0 && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-    const int err = errno;
+  // The first failure's own error: a short write is followed by the one
+  // that says why (ENOSPC), never by an errno left from something else.
+  int err = 0;
+  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote > 0)
+      done += static_cast<std::size_t>(wrote);
+    else if (wrote == 0)
+      err = ENOSPC;
+    else if (errno != EINTR)
+      err = errno;
+  }
+  if (err == 0 && (fchmod(fd, newFileMode()) != 0 || fsync(fd) != 0)) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
     unlink(tmpl.c_str());
     return "cannot write " + path.string() + ": " + std::strerror(err);
   }
@@ -45,7 +55,7 @@ std::string saveFileAtomically(const std::filesystem::path& path, const std::str
   // as done must survive a power cut.
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool synced = dirFd >= 0 && fsync(dirFd) == 0;
-  const int err = errno;
+  err = errno;
   if (dirFd >= 0) close(dirFd);
   if (!synced) return "cannot make the save of " + path.string() + " durable: " + std::strerror(err);
   return {};

@@ -177,7 +177,9 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
       f.job.sensorAtStopsOnly = value == "every stop";
     }
   }
-  if (!table) throw std::runtime_error(name + "/job.csv is not a job record");
+  // A disk that was full from the start holds only the end row, marked
+  // incomplete, in the room the record kept for it: a record still.
+  if (!table && !(f.incomplete && !f.endedBy.empty())) throw std::runtime_error(name + "/job.csv is not a job record");
   f.job.recorded = backlashNamed;
   return f;
 }

@@ -114,6 +114,15 @@ std::string shortestText(T value) {
 std::string csvNumber(double value) { return shortestText(value); }
 std::string csvSingle(float value) { return shortestText(value); }
 
+std::string countText(float value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    return text;
+  }
+  return csvSingle(value);
+}
+
 std::string jobSvg(const JobFile& f) {
   const double size = extentMm(f), c = size / 2;
   std::ostringstream s;
@@ -276,7 +285,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
           static_cast<long>(f.job.stepsPerTurn)),
       f.job.automatic ? trf("Lavoro: automatico, oggetto %s mm, utensile %s mm, distanza %s mm, %s divisioni, %s",
                             csvSingle(f.job.objectDiameter).c_str(), csvSingle(f.job.toolDiameter).c_str(),
-                            csvSingle(f.job.centreDistance).c_str(), csvSingle(f.job.divisionCount).c_str(), sense)
+                            csvSingle(f.job.centreDistance).c_str(), countText(f.job.divisionCount).c_str(), sense)
                       : trf("Lavoro: manuale, oggetto %s mm, utensile %s mm, distanza %s mm, %s",
                             csvSingle(f.job.objectDiameter).c_str(), csvSingle(f.job.toolDiameter).c_str(),
                             csvSingle(f.job.centreDistance).c_str(), sense),

@@ -43,6 +43,9 @@ std::string csvText(const std::string& text);
 // 34.641017913818359.
 std::string csvNumber(double value);
 std::string csvSingle(float value);
+// A count for people to read (divisions, steps): a whole value in full
+// digits (2000000, never 2e+06), any other as csvSingle.
+std::string countText(float value);
 // The fields of one CSV line.
 std::vector<std::string> csvFields(const std::string& line);
 

@@ -352,7 +352,7 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
       const std::string again = revisits(f) == 0 ? "" : ", " + std::to_string(revisits(f)) + " made again";
       char line[256];
       std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),
-                    f.job.automatic ? csvSingle(f.job.divisionCount).c_str() : "manual", pointsMade(f),
+                    f.job.automatic ? countText(f.job.divisionCount).c_str() : "manual", pointsMade(f),
                     (state + lash + again).c_str());
       out << line;
     } catch (const std::exception& e) {

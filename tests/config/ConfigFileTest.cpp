@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/AtomicFile.hpp"
 #include "config/ConfigFile.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Failure.hpp"
@@ -280,6 +283,33 @@ TEST(ConfigFile, ASaveThatCannotRenameLeavesTheOldFileIntact) {
   int leftovers = 0;
   for (const auto& e : fs::directory_iterator(dir.path)) leftovers += e.path().filename() != "blocked.tav";
   EXPECT_EQ(leftovers, 0);  // no temporary file stays behind
+}
+
+// A save that runs out of room part way says so: its first write is short,
+// and the reason is the next write's ENOSPC, not an errno left from before.
+// On a 64 KiB tmpfs of a mount namespace of the child's own.
+TEST(AtomicFile, ASaveOnAFullDiskSaysNoSpaceLeft) {
+  TempDir dir;
+  const pid_t child = fork();
+  if (child == 0) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    if (mount("none", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+    std::ofstream(dir.path / "filler") << std::string(40 << 10, 'x');  // 24 KiB left
+    errno = ENOENT;  // what a stale errno said before
+    const std::string why = saveFileAtomically(dir.path / "prova.tav", std::string(48 << 10, 'y'));
+    int leftovers = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) leftovers += e.path().filename() != "filler";
+    _exit(why.find(": No space left on device") == std::string::npos ? 1 : leftovers != 0 ? 2 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(WorkDirectory, AcceptsOnlyNamesThatStayInside) {

@@ -90,6 +90,35 @@ TEST(JobFile, TheStartReadsOnlyRealRecordsInsideLavori) {
   fs::remove_all(dir);
 }
 
+// The listing: a record that a full disk left with only its end row is an
+// incomplete record, not an unreadable one; counts are whole numbers in
+// full, never in exponent form.
+TEST(JobFile, TheListingSaysIncompleteAndCountsInFull) {
+  const fs::path dir = fs::temp_directory_path() / ("talverno-listing-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const fs::path lavori = dir / "home" / "lavori";
+  for (const char* job : {"a-end-only", "b-many", "c-end-unmarked"}) fs::create_directories(lavori / job);
+  std::ofstream(lavori / "a-end-only" / "job.csv", std::ios::binary)
+      << "\"end\",\"2026-12-25T10:00:00.000\",\"F2\",\"incomplete\"\r\n";
+  std::string many = kHeader;
+  many.replace(many.find("\"divisions\",16"), 15, "\"divisions\",2e+06");
+  std::ofstream(lavori / "b-many" / "job.csv", std::ios::binary)
+      << many << "1,20,0,0,0,\"t\"\r\n\"end\",\"2026-12-25T10:00:00.000\",\"F2\"\r\n";
+  std::ofstream(lavori / "c-end-unmarked" / "job.csv", std::ios::binary)
+      << "\"end\",\"2026-12-25T10:00:00.000\",\"F2\"\r\n";
+  std::ostringstream out, err;
+  listJobs(dir / "home", out, err);
+  std::istringstream lines(out.str());
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 4u) << out.str();
+  EXPECT_NE(rows[1].find("record incomplete (disk full), ended (F2)"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[2].find(" 2000000 "), std::string::npos) << rows[2];
+  EXPECT_EQ(rows[2].find("e+"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[3].find("unreadable: c-end-unmarked/job.csv is not a job record"), std::string::npos) << rows[3];
+  fs::remove_all(dir);
+}
+
 // Every point gets its box, on as many pages as it takes; 12 fit one page.
 TEST(JobSheet, HoldsEveryPointOnAsManyPagesAsNeeded) {
   const fs::path dir = fs::temp_directory_path() / ("talverno-sheet-" + std::to_string(getpid()));
