@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The event log: one line per event, "SECONDS EVENT [ARGS]". On a regular
-// file the lines are written into the file mapped shared into memory, so
-// that each is in the page cache as it happens (a kill loses nothing) and
-// a step writes no system call: the file grows by reserved chunks, and is
-// cut to its last line when the log closes (after a kill the rest of the
-// last chunk reads as NUL bytes). Where it cannot be mapped (a pipe, a
-// full disk) each line is written as it happens, a motor move's lines held
-// and written together when the move ends.
+// The event log: one line per event, "SECONDS EVENT [ARGS]". Into a regular
+// file each line is written whole as it happens, in one write: a kill
+// loses nothing and leaves a text file that ends with a newline, and a
+// disk that refuses a line ends the log there with whole lines only (the
+// part of a line it took is cut off again). Into a pipe or a device,
+// where a write can block, a motor move's lines are held and written
+// together when the move ends.
 #include <cstddef>
 #include <string>
 
@@ -23,29 +22,21 @@ class EventLogFile : public console::EventLog {
   EventLogFile(const EventLogFile&) = delete;
   EventLogFile& operator=(const EventLogFile&) = delete;
   void record(double seconds, std::string_view event) override;
-  void moveBegins() override { holding_ = !map_; }
+  void moveBegins() override { holding_ = !regular_; }
   void moveEnds() override;
   // The first write error, "" while every line was written.
   const std::string& failure() const { return failure_; }
 
-  // The chunk the mapped file grows by.
-  static constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
-
  private:
   std::string path_;
   int fd_;
+  bool regular_ = false;
+  std::size_t size_ = 0;  // bytes of whole lines in a regular file
   std::string failure_;
   bool holding_ = false;
-  std::string held_;  // whole lines of the move under way, when not mapped
+  std::string held_;  // whole lines of the move under way, into a pipe or device
+  std::string line_;  // the line being made, kept to spare an allocation a step
   void writeOut(const std::string& text);
-
-  char* map_ = nullptr;
-  std::size_t mapped_ = 0;  // bytes of the file mapped (reserved on the disk)
-  std::size_t used_ = 0;    // bytes of lines in it
-  // Reserves and maps room for `more` bytes after used_; false (and the
-  // mapping given up) when the disk or the file cannot take it.
-  bool grow(std::size_t more);
-  void unmap();
 };
 
 }  // namespace talverno::platform

@@ -3,6 +3,8 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,16 +82,15 @@ TEST(EventLogFile, WritesTimesOfAnySizeWhole) {
   EXPECT_EQ(lines[2], "1000000000000000019884624838656.000000 port 1");
 }
 
-// Each line is in the file as it happens, a motor move's too (the file is
-// mapped shared: no system call per line), and still there after a kill;
-// closed, the file ends at its last line.
+// Each line is in the file as it happens, a motor move's too, and still
+// there after a kill: the file is text that ends with its last line, no
+// NUL bytes after it.
 TEST(EventLogFile, EveryLineIsInTheFileAsItHappensAndSurvivesAKill) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("talverno-hold-" + std::to_string(getpid()))).string();
-  const auto lines = [&] {  // the file's text up to the first NUL, the rest of a chunk after a kill
+  const auto text = [&] {
     std::ifstream in(path, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return all.substr(0, all.find('\0'));
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   {
     EventLogFile log(path);
@@ -96,28 +98,64 @@ TEST(EventLogFile, EveryLineIsInTheFileAsItHappensAndSurvivesAKill) {
     log.moveBegins();
     log.record(1.5, "port 11");
     log.record(1.515625, "port 3");
-    EXPECT_EQ(lines(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");  // while the motor steps
+    EXPECT_EQ(text(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");  // while the motor steps
     log.moveEnds();
   }
-  EXPECT_EQ(std::filesystem::file_size(path),
-            std::string("1.000000 key T\n1.500000 port 11\n1.515625 port 3\n").size());
-  // A process killed in the middle of a move, past the first chunk.
+  EXPECT_EQ(text(), "1.000000 key T\n1.500000 port 11\n1.515625 port 3\n");
+  // A process killed in the middle of a move.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     EventLogFile log(path);
     log.moveBegins();
-    for (int i = 0; i < 800000; ++i) log.record(i, "port 11");
+    for (int i = 0; i < 200000; ++i) log.record(i, "port 11");
     kill(getpid(), SIGKILL);
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
-  const std::string kept = lines();
-  EXPECT_GT(kept.size(), EventLogFile::kChunkBytes);
-  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 800000);
-  EXPECT_EQ(kept.substr(kept.size() - 22), "799999.000000 port 11\n");
+  const std::string kept = text();
+  EXPECT_EQ(kept.find('\0'), std::string::npos);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 200000);
+  EXPECT_EQ(kept.substr(kept.size() - 22), "199999.000000 port 11\n");
   std::filesystem::remove(path);
+}
+
+// A disk that refuses a line: the log ends with the last whole line (the
+// part of a line the disk took cut off again), and the failure is said.
+// On a 16 KiB tmpfs of a mount namespace of the child's own.
+TEST(EventLogFile, AFullDiskLeavesOnlyWholeLines) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("talverno-full-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    if (mount("none", dir.c_str(), "tmpfs", 0, "size=16k") != 0) _exit(77);
+    std::string failure;
+    {
+      EventLogFile log((dir / "log.txt").string());
+      for (int i = 0; i < 10000 && log.failure().empty(); ++i) log.record(i, "key Space");
+      failure = log.failure();
+    }
+    std::ifstream in(dir / "log.txt", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected;
+    for (int i = 0; expected.size() < kept.size(); ++i) expected += std::to_string(i) + ".000000 key Space\n";
+    const bool whole = !kept.empty() && kept == expected;
+    _exit(failure != std::strerror(ENOSPC) ? 1 : !whole ? 2 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::filesystem::remove_all(dir);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(TerminalKeys, DecodesCursesKeys) {

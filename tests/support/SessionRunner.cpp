@@ -111,7 +111,7 @@ int Session::run(const std::string& script, const std::string& extraOptions, con
 void Session::collect() {
   log_.clear();
   std::ifstream in(dir_ / "log.txt");
-  // A killed program's log ends in the NUL bytes of its last reserved chunk.
+  // The log is read up to its first line that is not an event.
   for (std::string line; std::getline(in, line) && !line.empty() && line[0] != '\0';) {
     std::size_t sp = line.find(' ');
     log_.push_back({std::stod(line.substr(0, sp)), line.substr(sp + 1)});
