@@ -7,12 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "config/AtomicFile.hpp"
 #include "config/ConfigFile.hpp"
+#include "config/MachineSettings.hpp"
+#include "config/ProgramFiles.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Failure.hpp"
 
@@ -310,6 +315,60 @@ TEST(AtomicFile, ASaveOnAFullDiskSaysNoSpaceLeft) {
   waitpid(child, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Saves killed at random moments, 300 times: the configuration, its
+// settings and a program are each the old file or the new one, whole.
+TEST(AtomicFile, AKillDuringASaveLeavesTheOldFileOrTheNewWhole) {
+  TempDir dir;
+  MachineConfig oldConfig = ConfigFile::defaultRecord(), newConfig = ConfigFile::defaultRecord();
+  newConfig.stepsPerRev = 500;
+  MachineSettings oldSettings, newSettings;
+  oldSettings.clampOutput = "d5";
+  newSettings.clampOutput = "d6";
+  newSettings.clampSettleSeconds = 0.25;
+  const fs::path tav = dir.path / "m.tav";
+  ConfigFile::write(tav, oldConfig);
+  ASSERT_EQ(saveSettings(tav, oldSettings), "");
+  ASSERT_EQ(saveProgram(dir.path, "P", "OLD PROGRAM LINE"), "");
+  const std::string files[] = {"m.tav", "m.ini", "programmi/P.txt"};
+  std::string before[3], after[3];
+  for (int i = 0; i < 3; ++i) before[i] = dir.read(files[i]);
+  std::mt19937 random(53);
+  int sawNew[3] = {0, 0, 0};
+  for (int kill = 0; kill < 300; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (bool fresh = true;; fresh = !fresh) {  // each file saved new, then old again, until killed
+        ConfigFile::write(tav, fresh ? newConfig : oldConfig);
+        if (!saveSettings(tav, fresh ? newSettings : oldSettings).empty()) _exit(1);
+        if (!saveProgram(dir.path, "P", fresh ? "NEW PROGRAM LINE, LONGER" : "OLD PROGRAM LINE").empty()) _exit(1);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "a save failed: " << status;
+    if (kill == 0) {  // the new texts, from a save of each that was not cut
+      TempDir other;
+      const fs::path otherTav = other.path / "m.tav";
+      ConfigFile::write(otherTav, newConfig);
+      ASSERT_EQ(saveSettings(otherTav, newSettings), "");
+      ASSERT_EQ(saveProgram(other.path, "P", "NEW PROGRAM LINE, LONGER"), "");
+      for (int i = 0; i < 3; ++i) after[i] = other.read(files[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+      const std::string now = dir.read(files[i]);
+      EXPECT_TRUE(now == before[i] || now == after[i]) << files[i] << " after kill " << kill << ":\n" << now;
+      sawNew[i] += now == after[i];
+    }
+  }
+  for (int i = 0; i < 3; ++i) {  // the kills fell at many moments of the saves
+    EXPECT_GT(sawNew[i], 30) << files[i];
+    EXPECT_LT(sawNew[i], 270) << files[i];
+  }
 }
 
 TEST(WorkDirectory, AcceptsOnlyNamesThatStayInside) {
