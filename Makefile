@@ -84,7 +84,13 @@ test-asan: build-asan
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+# Both suites run whatever the first one gives; the end says which failed.
+test:
+	@normal=passed; asan=passed; \
+	$(MAKE) --no-print-directory test-normal || normal=FAILED; \
+	$(MAKE) --no-print-directory test-asan || asan=FAILED; \
+	echo "make test: the normal suite $$normal, the ASan/UBSan suite $$asan."; \
+	[ $$normal = passed ] && [ $$asan = passed ]
 
 bench: build
 	./build/normal/talverno_bench

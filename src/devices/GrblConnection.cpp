@@ -130,8 +130,10 @@ GrblConnection::GrblConnection(const std::string& device, int baud, double secon
   fd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0)
     throw GrblUnavailable("talverno: cannot open the grbl device " + device + ": " + std::strerror(errno) +
-                          (errno == EACCES
-                               ? ". Add the user to the group dialout (adduser USER dialout)."
+                          (errno == EACCES ? ". Add the user to the group dialout (adduser USER dialout)."
+                           : errno == EBUSY
+                               ? ". Another program holds it (a serial monitor, ModemManager): close it; fuser -v " +
+                                     device + " names it."
                                : ". Plug the Arduino in and check its name (ls /dev/ttyUSB* /dev/ttyACM*)."));
   termios modes{};
   if (tcgetattr(fd_, &modes) != 0) {
@@ -154,7 +156,12 @@ GrblConnection::GrblConnection(const std::string& device, int baud, double secon
 }
 
 GrblConnection::~GrblConnection() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // The claim goes with the connection: a terminal that another process
+  // keeps open (a harness, a second descriptor) would otherwise refuse the
+  // next opening by anyone but root.
+  ioctl(fd_, TIOCNXCL);
+  close(fd_);
 }
 
 void GrblConnection::send(const std::string& bytes) {

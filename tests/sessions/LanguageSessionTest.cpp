@@ -41,7 +41,9 @@ TEST(Language, ComesFromTheOptionElseTheEnvironmentAsGettextReadsIt) {
   };
   for (const Case& c : cases) {
     Session s;
-    EXPECT_EQ(s.run("<snap start> <F10> x", c.option, c.environment), 0) << c.environment << c.option;
+    // The locale variables of whoever runs the tests are not the case's.
+    const std::string environment = std::string("unset LC_ALL LC_MESSAGES LANG; ") + c.environment;
+    EXPECT_EQ(s.run("<snap start> <F10> x", c.option, environment), 0) << c.environment << c.option;
     EXPECT_AT(s, "start", 19, 21, c.english ? kEnglishQuestion : kItalianQuestion) << c.environment << c.option;
   }
   Session s;
