@@ -103,7 +103,13 @@ int main(int argc, char** argv) {
     if (!options->language.empty())
       return exitCode(ExitStatus::Usage);  // asked for: refused; from the environment: Italian
   }
-  const std::filesystem::path workDirectory = platform::workDirectoryPath();
+  std::filesystem::path workDirectory;
+  try {
+    workDirectory = platform::workDirectoryPath();
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return exitCode(ExitStatus::FirstRunFailed);  // no work directory can be made anywhere
+  }
   if (options->listJobs) return jobs::listJobs(workDirectory, std::cout, std::cerr);
   if (!options->jobSheet.empty()) return jobs::writeSheet(workDirectory, options->jobSheet, std::cout, std::cerr);
 

@@ -119,6 +119,35 @@ TEST(JobFile, TheListingSaysIncompleteAndCountsInFull) {
   fs::remove_all(dir);
 }
 
+// The work directory is always under the user's real home: HOME missing,
+// empty or relative falls back to the password database's, and a relative
+// XDG_DATA_HOME is ignored, whatever folder the program starts in.
+TEST(WorkDirectoryPath, IsUnderTheRealHomeWhateverTheEnvironmentLacks) {
+  const fs::path dir = fs::temp_directory_path() / ("talverno-home-" + std::to_string(getpid()));
+  fs::create_directories(dir / "cwd");
+  using testing::commandOutput;
+  const std::string home = commandOutput("getent passwd $(id -u) | cut -d: -f6 | tr -d '\\n'");
+  ASSERT_FALSE(home.empty());
+  struct Case {
+    const char* environment;
+    std::string expected;
+  } cases[] = {
+      {"env -i PATH=/usr/bin:/bin ", home + "/.local/share/talverno/lavori"},
+      {"env -u TALVERNO_HOME -u XDG_DATA_HOME HOME= ", home + "/.local/share/talverno/lavori"},
+      {"env -u TALVERNO_HOME -u XDG_DATA_HOME HOME=rel ", home + "/.local/share/talverno/lavori"},
+      {"env -u TALVERNO_HOME HOME=/h XDG_DATA_HOME=rel ", "/h/.local/share/talverno/lavori"},
+      {"env -u TALVERNO_HOME HOME=/h XDG_DATA_HOME=/x ", "/x/talverno/lavori"},
+  };
+  for (const Case& c : cases) {
+    const std::string said = commandOutput("cd '" + (dir / "cwd").string() + "' && " + c.environment +
+                                           "'" TALVERNO_BINARY "' --job-sheet=no-such-job 2>&1");
+    EXPECT_EQ(said.substr(0, said.find(": name one")), "talverno: no job no-such-job in " + c.expected)
+        << c.environment;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "cwd"));
+  fs::remove_all(dir);
+}
+
 // Every point gets its box, on as many pages as it takes; 12 fit one page.
 TEST(JobSheet, HoldsEveryPointOnAsManyPagesAsNeeded) {
   const fs::path dir = fs::temp_directory_path() / ("talverno-sheet-" + std::to_string(getpid()));
