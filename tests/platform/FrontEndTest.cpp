@@ -169,12 +169,13 @@ std::string waitForExit(const std::string& log) {
 }
 
 TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
-  // Every ending signal ends the window as it ends the terminal: at once,
-  // status 128 + N, the port released.
+  // Every ending signal in the middle of a move ends the window as it ends
+  // the terminal: at once, status 128 + N, the port released.
   Xvfb x;
   ASSERT_TRUE(x.ready());
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
     Session s;
+    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
     const std::string env =
         "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
     const std::string log = (s.dir() / "window.log").string();
@@ -187,8 +188,17 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
     const std::string ppdev = (s.dir() / "ppdev.txt").string();
     shell(env + asan + "LD_PRELOAD='" TALVERNO_PPDEV_SHIM "' TALVERNO_SHIM_LOG='" + ppdev +
           "' '" TALVERNO_BINARY "' --frontend=window --port=ppdev:/dev/parport0 --log='" + log + "' >/dev/null 2>&1 &");
-    ASSERT_FALSE(capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null").empty());
-    sleepMs(300);
+    const std::string window = capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null | head -1");
+    ASSERT_FALSE(window.empty());
+    sleepMs(1500);  // past the start-up's second
+    // A long move: 180 degrees on a 90:1 table at 1/8 s.
+    for (const char* keys : {"n", "m Return", "s", "x", "g", "1 8 0 Return"}) {
+      shell(env + "xdotool key --window " + window.substr(0, window.size() - 1) + " " + keys);
+      sleepMs(200);
+    }
+    for (int waited = 0; waited < 20000 && std::atoi(capture("grep -c ' port ' '" + log + "'").c_str()) < 4;
+         waited += 100)
+      sleepMs(100);
     const pid_t pid = programWith(log);
     ASSERT_GT(pid, 0);
     const auto sent = std::chrono::steady_clock::now();
@@ -197,6 +207,7 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     EXPECT_NE(text.find("exit " + std::to_string(128 + sig)), std::string::npos) << sig << "\n" << text;
     EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
+    EXPECT_NE(text.find(" port 5\n"), std::string::npos) << sig << "\n" << text;  // stepping when it came
     EXPECT_LT(took, 1.0) << sig;
     for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
     const std::string calls = capture("tail -n 2 '" + ppdev + "' | cut -d' ' -f2-");
