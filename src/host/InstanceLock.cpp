@@ -59,7 +59,8 @@ InstanceLock::InstanceLock(const std::filesystem::path& path, const std::string&
 }
 
 bool InstanceLock::holds(const std::filesystem::path& path) const {
-  struct stat mine {}, there {};
+  struct stat mine {
+  }, there{};
   return fd_ >= 0 && fstat(fd_, &mine) == 0 && stat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
          mine.st_ino == there.st_ino;
 }

@@ -17,8 +17,7 @@ namespace {
 // work directory under whatever folder the program was started in.
 std::filesystem::path userHome() {
   if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
-    return entry->pw_dir;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/') return entry->pw_dir;
   throw std::runtime_error(
       "talverno: there is no home folder to keep the work directory in (HOME is not set and the user " +
       std::to_string(getuid()) + " has none). Set HOME, or TALVERNO_HOME to the folder to use.");

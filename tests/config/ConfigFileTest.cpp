@@ -305,7 +305,7 @@ TEST(AtomicFile, ASaveOnAFullDiskSaysNoSpaceLeft) {
     std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
     if (mount("none", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
     std::ofstream(dir.path / "filler") << std::string(40 << 10, 'x');  // 24 KiB left
-    errno = ENOENT;  // what a stale errno said before
+    errno = ENOENT;                                                    // what a stale errno said before
     const std::string why = saveFileAtomically(dir.path / "prova.tav", std::string(48 << 10, 'y'));
     int leftovers = 0;
     for (const auto& e : fs::directory_iterator(dir.path)) leftovers += e.path().filename() != "filler";

@@ -188,7 +188,8 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
     const std::string ppdev = (s.dir() / "ppdev.txt").string();
     shell(env + asan + "LD_PRELOAD='" TALVERNO_PPDEV_SHIM "' TALVERNO_SHIM_LOG='" + ppdev +
           "' '" TALVERNO_BINARY "' --frontend=window --port=ppdev:/dev/parport0 --log='" + log + "' >/dev/null 2>&1 &");
-    const std::string window = capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null | head -1");
+    const std::string window =
+        capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null | head -1");
     ASSERT_FALSE(window.empty());
     sleepMs(1500);  // past the start-up's second
     // A long move: 180 degrees on a 90:1 table at 1/8 s.
@@ -206,7 +207,7 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
     const std::string text = waitForExit(log);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     EXPECT_NE(text.find("exit " + std::to_string(128 + sig)), std::string::npos) << sig << "\n" << text;
-    EXPECT_EQ(text.find("trap F10"), std::string::npos);  // no closing title
+    EXPECT_EQ(text.find("trap F10"), std::string::npos);                          // no closing title
     EXPECT_NE(text.find(" port 5\n"), std::string::npos) << sig << "\n" << text;  // stepping when it came
     EXPECT_LT(took, 1.0) << sig;
     for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) sleepMs(20);  // the port is released after the log's last line
@@ -509,7 +510,8 @@ TEST(TerminalFrontEnd, EveryEndingSignalMidMoveRestoresTheTerminal) {
     ASSERT_TRUE(t.waitFor("Vai all'angolo (es.")) << t.pane();
     t.keys("1 8 0 Enter");
     const std::string log = (s.dir() / "term.log").string();
-    for (int waited = 0; waited < 20000 && std::atoi(capture("grep -c ' port ' '" + log + "'").c_str()) < 3; waited += 100)
+    for (int waited = 0; waited < 20000 && std::atoi(capture("grep -c ' port ' '" + log + "'").c_str()) < 3;
+         waited += 100)
       sleepMs(100);
     const pid_t pid = programWith(log);
     ASSERT_GT(pid, 0);

@@ -423,8 +423,9 @@ TEST(Outputs, EveryEndingSignalMidMoveEndsTheProgramAsTermDoes) {
     // one's: 4 divisions, 60 steps (1.9 s) an index.
     auto& s = *sessions.emplace_back(std::make_unique<Session>());
     putMachine(s, "clamp_output = d6\ndone_output = d5\ndone_pulse_seconds = 0.5\n");
-    pids.push_back(s.startInBackground("N m <Enter> S x <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 4 <Enter> O N <wait " +
-                                       std::to_string(0.3 * static_cast<double>(i)) + "> <Space> <wait 60> x"));
+    pids.push_back(
+        s.startInBackground("N m <Enter> S x <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 4 <Enter> O N <wait " +
+                            std::to_string(0.3 * static_cast<double>(i)) + "> <Space> <wait 60> x"));
     ASSERT_GT(pids.back(), 0);
   }
   for (std::size_t i = 0; i < signals.size(); ++i) {

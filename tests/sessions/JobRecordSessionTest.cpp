@@ -222,9 +222,9 @@ TEST(JobRecord, OfTwoFirstStartsExactlyOneRuns) {
   int pairs = 0;
   for (int pair, a, b; statuses >> pair >> a >> b; ++pairs) {
     const fs::path home = s.dir() / ("h" + std::to_string(pair)) / "work";
-    EXPECT_TRUE((a == 0 && b == 5) || (a == 5 && b == 0)) << "pair " << pair << ": " << a << " " << b << "\n"
-                                                          << fileBytes(home.string() + ".a")
-                                                          << fileBytes(home.string() + ".b");
+    EXPECT_TRUE((a == 0 && b == 5) || (a == 5 && b == 0))
+        << "pair " << pair << ": " << a << " " << b << "\n"
+        << fileBytes(home.string() + ".a") << fileBytes(home.string() + ".b");
     const std::string loser = fileBytes(home.string() + (a == 5 ? ".a" : ".b"));
     EXPECT_NE(loser.find("is using the work directory " + home.string()), std::string::npos) << loser;
     EXPECT_TRUE(fs::exists(home / "prova.tav")) << pair;

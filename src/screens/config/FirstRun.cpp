@@ -39,8 +39,7 @@ void firstRunSetUp(Session& s) {
   try {
     fs::create_directories(parent);
     std::random_device random;
-    do
-      building = parent / (".talverno-setup-" + target.filename().string() + "-" + std::to_string(random()));
+    do building = parent / (".talverno-setup-" + target.filename().string() + "-" + std::to_string(random()));
     while (!fs::create_directory(building));
     lock(s, building);
     MachineConfig defaults = ConfigFile::defaultRecord();
@@ -61,8 +60,8 @@ void firstRunSetUp(Session& s) {
     s.fatalMessage = "talverno: cannot set up the work directory " + s.workDir.string() + ": " + e.what() +
                      "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
     if (removeEc)
-      s.fatalMessage += "\nThe half-made folder " + building.string() + " could not be removed (" +
-                        removeEc.message() + "): remove it by hand.";
+      s.fatalMessage += "\nThe half-made folder " + building.string() + " could not be removed (" + removeEc.message() +
+                        "): remove it by hand.";
     throw console::ProgramEnd{exitCode(ExitStatus::FirstRunFailed)};
   }
 }
