@@ -28,7 +28,7 @@ std::filesystem::path userHome() {
 std::filesystem::path workDirectoryPath() {
   if (const char* home = std::getenv("TALVERNO_HOME"); home && *home) return home;
   // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base
-  // directory specification says.
+  // directory rules say.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
     return std::filesystem::path(xdg) / "talverno";
   return userHome() / ".local" / "share" / "talverno";
