@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include "config/ProgramFiles.hpp"
 #include "config/WorkDirectory.hpp"
 #include "console/Failure.hpp"
+#include "support/OwnTmpfs.hpp"
 
 namespace talverno {
 namespace {
@@ -297,13 +296,7 @@ TEST(AtomicFile, ASaveOnAFullDiskSaysNoSpaceLeft) {
   TempDir dir;
   const pid_t child = fork();
   if (child == 0) {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    if (mount("none", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+    if (!testing::mountOwnTmpfs(dir.path, "64k")) _exit(testing::kNoOwnMounts);
     std::ofstream(dir.path / "filler") << std::string(40 << 10, 'x');  // 24 KiB left
     errno = ENOENT;                                                    // what a stale errno said before
     const std::string why = saveFileAtomically(dir.path / "prova.tav", std::string(48 << 10, 'y'));
@@ -313,7 +306,8 @@ TEST(AtomicFile, ASaveOnAFullDiskSaysNoSpaceLeft) {
   }
   int status = -1;
   waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == testing::kNoOwnMounts)
+    GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

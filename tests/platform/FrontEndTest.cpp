@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/SessionRunner.hpp"
 #include "support/Xvfb.hpp"
@@ -56,6 +57,12 @@ double mismatch(const Png& shot, const Png& headless) {
     }
   }
   return static_cast<double>(differing) / static_cast<double>(total);
+}
+
+// m.tav: a 90:1 table in half steps at 1/8 s, whose half turn (18,000
+// steps) takes over half an hour: a move that is surely under way.
+void putSlowTable(const Session& s) {
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
 }
 
 TEST(WindowFrontEnd, ShowsWhatTheHeadlessSnapshotsShow) {
@@ -175,7 +182,7 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
   ASSERT_TRUE(x.ready());
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
     Session s;
-    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
+    putSlowTable(s);
     const std::string env =
         "DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy TALVERNO_HOME='" + s.home().string() + "' ";
     const std::string log = (s.dir() / "window.log").string();
@@ -192,7 +199,7 @@ TEST(WindowFrontEnd, ATerminationSignalEndsTheProgramAtOnceWithItsStatus) {
         capture(env + "timeout 20 xdotool search --sync --name '^TALVERNO' 2>/dev/null | head -1");
     ASSERT_FALSE(window.empty());
     sleepMs(1500);  // past the start-up's second
-    // A long move: 180 degrees on a 90:1 table at 1/8 s.
+    // The slow table's half turn.
     for (const char* keys : {"n", "m Return", "s", "x", "g", "1 8 0 Return"}) {
       shell(env + "xdotool key --window " + window.substr(0, window.size() - 1) + " " + keys);
       sleepMs(200);
@@ -334,6 +341,20 @@ std::string terminalCommand(const Session& s, const std::string& term = "xterm-2
          "'; echo EXITED \\$?; sleep 30";
 }
 
+// From the start's question: m.tav loaded and the half turn asked from
+// positioning, each key sent once its screen shows.
+::testing::AssertionResult askHalfTurn(const Tmux& t) {
+  const std::pair<const char*, const char*> steps[] = {{"Vuoi configurare", "N m Enter"},
+                                                       {"Sei sicuro", "S x"},
+                                                       {"Posizionamento Fine", "G"},
+                                                       {"Vai all'angolo (es.", "1 8 0 Enter"}};
+  for (const auto& [shown, keys] : steps) {
+    if (!t.waitFor(shown)) return ::testing::AssertionFailure() << "never showed \"" << shown << "\":\n" << t.pane();
+    t.keys(keys);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
   Session s;
   Tmux t(terminalCommand(s));
@@ -357,16 +378,9 @@ TEST(TerminalFrontEnd, RunsTheScreensAndRestoresTheTerminal) {
 // present fits a half period even under the sanitizers on a loaded machine.
 TEST(TerminalFrontEnd, TheValuesLineFollowsALongMove) {
   Session s;
-  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
+  putSlowTable(s);
   Tmux t(terminalCommand(s), 24);
-  ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
-  t.keys("N m Enter");
-  ASSERT_TRUE(t.waitFor("Sei sicuro")) << t.pane();
-  t.keys("S x");
-  ASSERT_TRUE(t.waitFor("Posizionamento Fine")) << t.pane();
-  t.keys("G");
-  ASSERT_TRUE(t.waitFor("Vai all'angolo (es.")) << t.pane();
-  t.keys("1 8 0 Enter");
+  ASSERT_TRUE(askHalfTurn(t));
   // Polled rather than slept: a loaded machine under the sanitizers may take
   // seconds to start the move; 18,000 steps at 1/8 s take over half an hour.
   long steps = -1;
@@ -499,16 +513,9 @@ TEST(TerminalFrontEnd, FunctionKeysAndArrowsUnderEveryCommonTerm) {
 TEST(TerminalFrontEnd, EveryEndingSignalMidMoveRestoresTheTerminal) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
     Session s;
-    s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.125, "riduzione ", 90));
+    putSlowTable(s);
     Tmux t(terminalCommand(s));
-    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
-    t.keys("N m Enter");
-    ASSERT_TRUE(t.waitFor("Sei sicuro")) << t.pane();
-    t.keys("S x");
-    ASSERT_TRUE(t.waitFor("Posizionamento Fine")) << t.pane();
-    t.keys("G");
-    ASSERT_TRUE(t.waitFor("Vai all'angolo (es.")) << t.pane();
-    t.keys("1 8 0 Enter");
+    ASSERT_TRUE(askHalfTurn(t));
     const std::string log = (s.dir() / "term.log").string();
     for (int waited = 0; waited < 20000 && std::atoi(capture("grep -c ' port ' '" + log + "'").c_str()) < 3;
          waited += 100)

@@ -3,8 +3,6 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -36,6 +34,7 @@
 #include "host/EventLogFile.hpp"
 #include "host/InstanceLock.hpp"
 #include "host/SignalWatch.hpp"
+#include "support/OwnTmpfs.hpp"
 
 namespace talverno::platform {
 namespace {
@@ -131,13 +130,7 @@ TEST(EventLogFile, AFullDiskLeavesOnlyWholeLines) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    if (mount("none", dir.c_str(), "tmpfs", 0, "size=16k") != 0) _exit(77);
+    if (!testing::mountOwnTmpfs(dir, "16k")) _exit(testing::kNoOwnMounts);
     std::string failure;
     {
       EventLogFile log((dir / "log.txt").string());
@@ -154,7 +147,8 @@ TEST(EventLogFile, AFullDiskLeavesOnlyWholeLines) {
   int status = 0;
   waitpid(child, &status, 0);
   std::filesystem::remove_all(dir);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == testing::kNoOwnMounts)
+    GTEST_SKIP() << "no user namespaces: no tmpfs of the test's own";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
@@ -254,9 +248,9 @@ TEST(TerminalCells, TheKeptReducedPictureFollowsThePixelsTheTextAndTheFit) {
     for (int line = 0; line < fit.lines; ++line)
       for (int column = 0; column < 80; ++column) {
         const TerminalCell want = reducedPictureCell(f, fit, line, column), got = kept.cell(line, column);
-        if (got.ch != want.ch || got.fg != want.fg) return testing::AssertionFailure() << line << "," << column;
+        if (got.ch != want.ch || got.fg != want.fg) return ::testing::AssertionFailure() << line << "," << column;
       }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
   };
   const PictureFit fit = fitPicture(80, 23);
   EXPECT_TRUE(same(fit));
