@@ -450,7 +450,12 @@ TEST(Outputs, EveryEndingSignalMidMoveEndsTheProgramAsTermDoes) {
     std::vector<fs::path> jobs;
     for (const auto& e : fs::directory_iterator(s.home() / "lavori")) jobs.push_back(e.path());
     ASSERT_EQ(jobs.size(), 1u) << sig;
-    const std::string csv = fileBytes(jobs[0] / "job.csv");
+    // The record is ended after the log's last line: given its moment.
+    std::string csv = fileBytes(jobs[0] / "job.csv");
+    for (int tries = 0; tries < 100 && csv.find("\"exit\"") == std::string::npos; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      csv = fileBytes(jobs[0] / "job.csv");
+    }
     EXPECT_NE(csv.find("\"exit\""), std::string::npos) << sig << "\n" << csv;
   }
 }
