@@ -479,6 +479,38 @@ TEST(TerminalFrontEnd, WithoutAUtf8LocaleAsciiStandsInAndTheEndSaysSo) {
   EXPECT_NE(t.pane().find("UTF-8 locale"), std::string::npos) << t.pane();
 }
 
+// A locale the environment names but this machine has not installed: a
+// UTF-8 one still shows every letter (the character set from C.UTF-8); any
+// other is named at the end with what to do.
+TEST(TerminalFrontEnd, ALocaleThatIsNotInstalledIsUtf8IfAskedElseNamed) {
+  struct Case {
+    const char* lang;
+    bool fullCharacters;
+    const char* said;
+  } cases[] = {
+      {"xx_YY.UTF-8", true, nullptr},
+      {"xx_YY", false, "the locale xx_YY is not installed here (see locale -a)"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Tmux t(std::string("env -u LC_ALL -u LC_CTYPE LANG=") + c.lang + " TERM=xterm-256color TALVERNO_HOME='" +
+           s.home().string() + "' '" TALVERNO_BINARY "' --frontend=terminal --port=sim; echo EXITED \\$?; sleep 30");
+    ASSERT_TRUE(t.waitFor("Vuoi configurare")) << t.pane();
+    EXPECT_NE(
+        t.pane().find(c.fullCharacters ? "Quest'ultimo può essere mantenuto" : "Quest'ultimo puo essere mantenuto"),
+        std::string::npos)
+        << c.lang << "\n"
+        << t.pane();
+    t.keys("F10");
+    t.keys("x");
+    ASSERT_TRUE(t.waitFor("EXITED 0")) << t.pane();
+    if (c.said)
+      EXPECT_NE(t.pane().find(c.said), std::string::npos) << t.pane();
+    else
+      EXPECT_EQ(t.pane().find("locale"), std::string::npos) << t.pane();
+  }
+}
+
 TEST(TerminalFrontEnd, FunctionKeysAndArrowsUnderEveryCommonTerm) {
   for (const char* term : {"vt100", "linux", "xterm", "xterm-256color", "screen", "tmux-256color"}) {
     Session s;

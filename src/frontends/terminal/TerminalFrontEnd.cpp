@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -32,12 +33,31 @@ namespace {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The locale name the environment gives the character set, as setlocale
+// reads it: LC_ALL, else LC_CTYPE, else LANG.
+std::string characterLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) return value;
+  return "";
+}
+
+bool namesUtf8(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
 double seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(std::string title) : title_(std::move(title)) {
-  std::setlocale(LC_CTYPE, "");  // wide characters for curses; numbers stay in the C form
+  // Wide characters for curses; numbers stay in the C form. A UTF-8 locale
+  // that is named but not installed here (common over SSH) still asks for
+  // UTF-8: C.UTF-8, always present, gives that character set.
+  if (!std::setlocale(LC_CTYPE, "")) {
+    missingLocale_ = characterLocaleName();
+    if (namesUtf8(missingLocale_) && std::setlocale(LC_CTYPE, "C.UTF-8")) missingLocale_.clear();
+  }
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset && std::string(codeset) == "UTF-8";
   if (!utf8_)
@@ -114,7 +134,13 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
   signals_.reset();
-  if (!utf8_)
+  if (!utf8_ && !missingLocale_.empty())
+    std::fprintf(stderr,
+                 "talverno: the locale %s is not installed here (see locale -a), so the letters, lines and "
+                 "picture were shown with ASCII stand-ins; install it (the package locales, then "
+                 "dpkg-reconfigure locales) or use LANG=C.UTF-8.\n",
+                 missingLocale_.c_str());
+  else if (!utf8_)
     std::fprintf(stderr,
                  "talverno: without a UTF-8 locale the letters, lines and picture were shown with ASCII "
                  "stand-ins; a UTF-8 locale (for example LANG=C.UTF-8) shows them in full.\n");

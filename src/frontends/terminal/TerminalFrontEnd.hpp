@@ -54,8 +54,9 @@ class TerminalFrontEnd : public console::FrontEnd {
   double lastPoll_ = -1;
   bool tooSmall_ = false;
   bool suspendPending_ = false;
-  bool utf8_ = true;     // the locale can show every character; else ASCII stand-ins
-  bool colours_ = true;  // colour codes sent (not under NO_COLOR)
+  bool utf8_ = true;           // the locale can show every character; else ASCII stand-ins
+  std::string missingLocale_;  // the locale the environment names, when it is not installed
+  bool colours_ = true;        // colour codes sent (not under NO_COLOR)
   // A grid taller than the terminal is shown through a window onto it.
   static constexpr int kLeastLines = 24;
   std::vector<console::Cell> shownCells_;  // as last presented, to see which row was written
