@@ -27,9 +27,11 @@ struct TrapFired {
 };
 
 // The program ends with this status (the closing title is over, a key script
-// ran out, or the window was closed). Only the flow loop catches it.
+// ran out, or the window was closed), and a message for standard error
+// when it ends on a fault of its surroundings. Only the flow loop catches it.
 struct ProgramEnd {
   int status;
+  std::string message = {};
 };
 
 }  // namespace talverno::console

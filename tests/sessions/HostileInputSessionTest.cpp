@@ -124,6 +124,19 @@ TEST(HostileInput, BadCommandLinesAreRefusedBeforeTheRun) {
   }
 }
 
+// A snapshot that cannot be written in the middle of a run (here a folder
+// stands where its file goes) ends the program as a snapshot folder refused
+// at the start does: status 2, the reason and what to do.
+TEST(HostileInput, ASnapshotThatCannotBeWrittenLaterEndsWithTheStartsStatus) {
+  Session s;
+  s.putFile("prova.tav", prova());
+  fs::create_directories(s.snapDir() / "pos.txt");
+  EXPECT_EQ(s.run("N prova <Enter> S x <snap pos> <F10> x"), 2);
+  EXPECT_NE(s.stderrText().find("pos.txt: Is a directory. Give --snap-dir a folder that is writable and has room."),
+            std::string::npos)
+      << s.stderrText();
+}
+
 }  // namespace
 }  // namespace talverno::testing
 

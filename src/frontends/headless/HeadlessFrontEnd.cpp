@@ -76,7 +76,14 @@ bool HeadlessFrontEnd::applyInputs(console::Console& console) {
 }
 
 void HeadlessFrontEnd::snap(console::Console& console, const std::string& name) {
-  writeSnapshot(snapDir_, name, console.frame);
+  try {
+    writeSnapshot(snapDir_, name, console.frame);
+  } catch (const std::exception& e) {
+    // As a snapshot folder refused at the start: the script's user's to mend.
+    throw console::ProgramEnd{
+        exitCode(ExitStatus::Usage),
+        std::string("talverno: ") + e.what() + ". Give --snap-dir a folder that is writable and has room."};
+  }
   console.log("snap " + name);
 }
 

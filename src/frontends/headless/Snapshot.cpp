@@ -3,8 +3,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace talverno::platform {
 
 void writePng(const std::filesystem::path& path, const console::RgbImage& image) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path.string());
+  if (!f) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -28,14 +29,21 @@ void writePng(const std::filesystem::path& path, const console::RgbImage& image)
     png_write_row(png, const_cast<png_bytep>(&image.rgb[static_cast<std::size_t>(y * image.width * 3)]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+  // A full disk shows only when the buffered bytes go out.
+  const bool written = std::ferror(f) == 0;
+  if (std::fclose(f) != 0 || !written)
+    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
 void writeSnapshot(const std::filesystem::path& dir, const std::string& name, const console::Frame& frame) {
   std::filesystem::create_directories(dir);
-  std::ofstream txt(dir / (name + ".txt"), std::ios::binary);
-  txt << console::textSnapshot(frame);
-  if (!txt) throw std::runtime_error("cannot write " + (dir / (name + ".txt")).string());
+  const std::filesystem::path text = dir / (name + ".txt");
+  std::FILE* f = std::fopen(text.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + text.string() + ": " + std::strerror(errno));
+  const std::string bytes = console::textSnapshot(frame);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written)
+    throw std::runtime_error("cannot write " + text.string() + ": " + std::strerror(errno));
   writePng(dir / (name + ".png"), console::render(frame, console::BlinkPhase::Shown, false));
 }
 

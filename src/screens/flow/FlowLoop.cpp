@@ -37,6 +37,7 @@ int runScreens(Session& session, Screen first) {
       session.console.log("failure " + text);
       current = Screen(errorScreen);
     } catch (const console::ProgramEnd& end) {
+      if (!end.message.empty()) session.fatalMessage = end.message;
       return end.status;
     }
   }
