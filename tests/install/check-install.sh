@@ -30,6 +30,23 @@ else
   echo "desktop-file-validate is missing: run make deps"; fail=1
 fi
 bash -n "$prefix/share/bash-completion/completions/talverno" || fail=1
+# What the completion offers, as bash asks it: after --port= the grbl port
+# among the others, and --latency-test= among the options.
+complete_words() {  # the line as typed, then its words as bash splits them
+  bash -c '. /usr/share/bash-completion/bash_completion; . "$1"; COMP_LINE=$2; shift 2
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_POINT=${#COMP_LINE}
+    _talverno talverno 2>/dev/null; printf "%s\n" "${COMPREPLY[@]}"' sh "$prefix/share/bash-completion/completions/talverno" "$@"
+}
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  complete_words 'talverno --port=' talverno --port = "" | grep -qx 'grbl:' ||
+    { echo "completion: --port= offers no grbl:"; fail=1; }
+  complete_words 'talverno --port=g' talverno --port = g | grep -qx 'grbl:' ||
+    { echo "completion: --port=g is not grbl:"; fail=1; }
+  complete_words 'talverno --lat' talverno --lat | grep -qx -- '--latency-test=' ||
+    { echo "completion: no --latency-test="; fail=1; }
+else
+  echo "bash-completion is missing: run make deps"; fail=1
+fi
 # The installed program finds its English catalogue.
 mkdir "$prefix/snaps"
 printf '<snap start> <F10> x' > "$prefix/keys"
