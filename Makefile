@@ -136,11 +136,15 @@ fuzz: fuzz-build
 FORCE:
 
 # The Debian package, built as a packager would: Release, Debian's flags, no tests.
+# Debian's hardening in full (bindnow too), and the binary without the
+# compiler's .comment notes, as dh_strip leaves it.
+DEB_HARDENING := DEB_BUILD_MAINT_OPTIONS=hardening=+all
 deb: build-deps-present
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALVERNO_INSTALL_LICENSE=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_HARDENING) dpkg-buildflags --get CXXFLAGS) $$($(DEB_HARDENING) dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_HARDENING) dpkg-buildflags --get LDFLAGS)" >/dev/null
 	cmake --build build/release -j $(JOBS)
+	objcopy --remove-section=.comment build/release/talverno
 	cd build/release && cpack -G DEB -B "$(CURDIR)/build" >/dev/null
 	@ls build/talverno_*.deb
 
