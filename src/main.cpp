@@ -225,8 +225,7 @@ int main(int argc, char** argv) {
     try {
       workLock = platform::InstanceLock(folder, "the work directory " + workDirectory.string());
     } catch (const platform::InstanceBusy& e) {
-      session.fatalMessage = e.what();
-      throw console::ProgramEnd{exitCode(ExitStatus::InstanceBusy)};
+      throw console::ProgramEnd{exitCode(ExitStatus::InstanceBusy), e.what()};
     } catch (const std::exception& e) {
       session.standardErrorNotes.push_back(std::string(e.what()) +
                                            " A second TALVERNO on the work directory would not be stopped.");

@@ -57,12 +57,12 @@ void firstRunSetUp(Session& s) {
     // once more and tries again.
     std::error_code removeEc;
     if (!building.empty()) fs::remove_all(building, removeEc);
-    s.fatalMessage = "talverno: cannot set up the work directory " + s.workDir.string() + ": " + e.what() +
-                     "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
+    std::string why = "talverno: cannot set up the work directory " + s.workDir.string() + ": " + e.what() +
+                      "\nCheck that its parent folder is writable, or set TALVERNO_HOME to a writable folder.";
     if (removeEc)
-      s.fatalMessage += "\nThe half-made folder " + building.string() + " could not be removed (" + removeEc.message() +
-                        "): remove it by hand.";
-    throw console::ProgramEnd{exitCode(ExitStatus::FirstRunFailed)};
+      why += "\nThe half-made folder " + building.string() + " could not be removed (" + removeEc.message() +
+             "): remove it by hand.";
+    throw console::ProgramEnd{exitCode(ExitStatus::FirstRunFailed), why};
   }
 }
 
