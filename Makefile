@@ -85,7 +85,8 @@ test-asan: build-asan
 	  ctest --output-on-failure -j $(JOBS)
 
 # Both suites run whatever the first one gives; the end says which failed.
-test:
+# Missing packages are said once, before either.
+test: deps
 	@normal=passed; asan=passed; \
 	$(MAKE) --no-print-directory test-normal || normal=FAILED; \
 	$(MAKE) --no-print-directory test-asan || asan=FAILED; \
