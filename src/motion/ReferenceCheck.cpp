@@ -64,11 +64,11 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
   const bool ccw = direction == Direction::CounterClockwise;
   const long onEdge = ccw ? low_ : high(), offEdge = ccw ? high() + 1 : low_ - 1;
   auto past = [&](long x, long edge) { return sign(direction) * circ(x - edge); };
-  // This pass: whether the sensor was seen on in it, and whether the table
-  // stood before the edge where it comes on (a pass that starts beyond it
-  // has nothing to cross).
-  if (reversed) pass_ = {was, past(before, onEdge) <= 0};
-  pass_.seen = pass_.seen || active;
+  // This pass: where the table last stood with the sensor on in it, and
+  // whether the table stood before the edge where it comes on (a pass that
+  // starts beyond it has nothing to cross).
+  if (reversed) pass_ = {was ? std::optional<long>(before) : std::nullopt, past(before, onEdge) <= 0};
+  if (active) pass_.lastOn = t;
   pass_.before = pass_.before || past(t, onEdge) <= 0;
   if (!inside(before) && inside(t)) entry_ = direction;
   if (active != was) {
@@ -91,11 +91,14 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
   const long edge = active ? offEdge : onEdge;
   if (past(t, edge) != tolerance_ + 1 || past(before, edge) != tolerance_) return std::nullopt;
   if (!active) {
-    // Off: a miss only when the pass came from before the edge and never
-    // saw the sensor (a sensor narrower than the tolerance is gone again).
+    // Off: a miss unless the pass came from beyond the edge, or saw the
+    // sensor on at this crossing, within the tolerance of the edge (a
+    // sensor narrower than the tolerance is gone again). The sensor seen
+    // at an earlier crossing, a turn before, excuses nothing.
     const Pass p = pass_;
     pass_ = {};
-    if (p.seen || !p.before) return std::nullopt;
+    const bool seenHere = p.lastOn && sign(direction) * (t - *p.lastOn) <= 2 * tolerance_ + 1;
+    if (seenHere || !p.before) return std::nullopt;
   }
   pending_ = Pending{edge, direction, !active};
   return std::nullopt;
@@ -148,7 +151,7 @@ void ReferenceCheck::setFromSearch(const Search& seen, long motor) {
   entered_ = true;
   entry_ = approach_;
   pending_.reset();
-  pass_ = {true, true};
+  pass_ = {t, true};
 }
 
 void ReferenceCheck::acceptOff(long off) {

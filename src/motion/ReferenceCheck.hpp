@@ -114,10 +114,11 @@ class ReferenceCheck {
     bool on;
   };
   std::optional<Pending> pending_;
-  // The pass in hand (the steps since the last reversal): the sensor seen
-  // on in it, and the table before the edge where it comes on.
+  // The pass in hand (the steps since the last reversal): the table where
+  // the sensor was last seen on in it (counted on, not within a turn), and
+  // whether the table stood before the edge where it comes on.
   struct Pass {
-    bool seen = false;
+    std::optional<long> lastOn;
     bool before = false;
   } pass_;
 };

@@ -154,6 +154,30 @@ TEST(ReferenceCheck, ASlipJustBeyondTheToleranceIsFoundWithItsCount) {
   }
 }
 
+// A pass that began on the sensor, or just past it (a run started a few
+// steps off the reference): the next crossing a turn later is judged like
+// any other. Here the table, stalled after leaving the sensor, stops short
+// of it while the count stands past its edge: a loss, not a healthy stop.
+TEST(ReferenceCheck, APassThatBeganOnTheSensorStillJudgesTheNextCrossing) {
+  for (const Machine& m : machines()) {
+    const long width = 2 * m.half + 1;
+    for (long start : {1L, width / 2, width - 1, width + m.tolerance, width + m.tolerance + 3}) {
+      Walk w = searched(m);
+      const long sense = m.approach == Direction::CounterClockwise ? 1 : -1;
+      w.move(sense * start);  // on in the approach sense, the pass of the search going on
+      ASSERT_FALSE(w.found) << name(m) << ", start " << start;
+      // Half a turn on, clear of the sensor, the table stalls for longer than
+      // the sensor is wide; the count goes on to stop just beyond the sensor
+      // a turn later, where no stop is judged.
+      w.move(sense * (kTurn / 2));
+      ASSERT_FALSE(w.found) << name(m) << ", start " << start;
+      w.table.slip = width + m.tolerance + 10;
+      w.move(sense * (kTurn / 2 - start + width + m.tolerance + 3));
+      EXPECT_TRUE(w.found) << name(m) << ", start " << start << ": the loss was not seen";
+    }
+  }
+}
+
 TEST(ReferenceCheck, ASavedWidthTakesTheReferenceAtTheFirstCrossingOnceTheGearsBear) {
   Walk w(Table{3, 20});
   w.check.configure(kTurn, 2, Direction::CounterClockwise, 3);

@@ -86,6 +86,23 @@ TEST(ReferenceSensor, LostStepsStopTheRunWhenTheReferenceIsNextPassed) {
   EXPECT_NE(listed.find("stopped (lost steps)"), std::string::npos) << listed;
 }
 
+// A run started just off the reference, inside the search's own pass, on a
+// wide sensor: a stall later in the run is still caught when the count next
+// passes the sensor, with its count, and the job is not complete.
+TEST(ReferenceSensor, ARunStartedJustOffTheReferenceStillCatchesALoss) {
+  Session s;
+  // 36,000 half steps a turn; the sensor 75 steps wide; 300 steps lost in the seventh move.
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 200, "mezzo passo", 0.001953125, "riduzione ", 90));
+  s.putFile("m.ini", "index_input = ack\n");
+  s.run("N m <Enter> S x R G + 2 <Enter> <Space> A x 100 <Enter> 1 <Enter> 40 <Enter> 24 <Enter> A N " +
+            repeat("<Space>", 23) + "<F2> <snap end> <F10> x",
+        "--port=sim:sensor=75,slip=300@7");
+  EXPECT_AT(s, "end", 4, 27, "ATTENZIONE ! PASSI PERSI");
+  EXPECT_AT(s, "end", 8, 1, " ed è stato visto a 300 passi (3 gradi) da dove era atteso.");
+  const std::string listed = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
+  EXPECT_NE(listed.find("stopped (lost steps)"), std::string::npos) << listed;
+}
+
 TEST(ReferenceSensor, ASensorSeenAwayFromTheReferenceStopsTheMoveThere) {
   // G +90 (60 steps counter-clockwise) misses its first 20: the table stays
   // on the sensor (3 steps wide, the reference at its counter-clockwise
