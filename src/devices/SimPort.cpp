@@ -21,18 +21,20 @@ void SimPort::write(std::uint8_t byte) {
     position_ += clockwise ? -amount : amount;
     ++pulses_;
     // The table moves only once the gears bear: the gap closes first.
-    const long lash = backlashSteps_ * amount;
+    const long lash = backlashSteps_ * amount, gapBefore = gap_;
     gap_ += clockwise ? -amount : amount;
     if (gap_ > 0) gap_ = 0;
     if (gap_ < -lash) gap_ = -lash;
-    // A stall: the table stays put while the motor counts the step.
+    const long tableMove = (clockwise ? -amount : amount) - (gap_ - gapBefore);
+    // A stall: the table stays put while the motor counts the step. A step
+    // that only closes the gap moves no table, so it has nothing to miss.
     if (slipMove_ > 0 && moves_ == slipMove_ && slipArmedMove_ != moves_) {
       slipArmedMove_ = moves_;
       slipLeft_ = slipSteps_;
     }
-    if (slipLeft_ > 0 && moves_ == slipMove_) {
+    if (slipLeft_ > 0 && moves_ == slipMove_ && tableMove != 0) {
       --slipLeft_;
-      slipped_ += clockwise ? -amount : amount;
+      slipped_ += tableMove;
     }
   }
   last_ = byte;

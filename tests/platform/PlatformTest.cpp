@@ -297,6 +297,35 @@ TEST(SimPort, FollowsTheBoardLines) {
   EXPECT_EQ(sim.pulses(), 4);
 }
 
+// A missed step stalls the table, never moves it back: a slip while the
+// gears' lash is still closing (the motor turning, the table standing)
+// misses nothing until the gears bear, and then the table lags by the steps
+// it missed.
+TEST(SimPort, ASlipWhileTheLashClosesLeavesTheTableWhereItIs) {
+  SimFaults faults;
+  faults.backlashSteps = 5;
+  faults.slipSteps = 3;
+  faults.slipMove = 2;
+  SimPort sim(faults);
+  // The table after each step of a move.
+  const auto steps = [&](int count, bool clockwise) {
+    std::vector<long> tables;
+    sim.moveStarted();
+    for (int i = 0; i < count; ++i) {
+      sim.write(clockwise ? 3 : 1);  // enabled, full step, the clock low
+      sim.write(clockwise ? 11 : 9);
+      tables.push_back(*sim.tableHalfSteps());
+    }
+    return tables;
+  };
+  steps(2, false);  // counter-clockwise: the table with the motor
+  // Clockwise: 5 steps close the lash, the table misses the next 3 and
+  // makes the last one.
+  EXPECT_EQ(steps(9, true), (std::vector<long>{4, 4, 4, 4, 4, 4, 4, 4, 2}));
+  EXPECT_EQ(sim.positionHalfSteps(), 4 - 18);
+  EXPECT_EQ(sim.slippedHalfSteps(), -6);
+}
+
 TEST(Ppdev, SaysWhatToDoWhenThePortCannotBeUsed) {
   try {
     PpdevPort p("/dev/parport-missing-for-test");
