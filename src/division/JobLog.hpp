@@ -31,7 +31,8 @@ struct JobStart {
   std::string sensor;
   long sensorToleranceSteps = 0;
   bool sensorChecked = false;
-  bool sensorAtStopsOnly = false;  // a firmware's board: the stops checked, not the passes
+  bool sensorAtStopsOnly = false;   // a firmware's board: the stops checked, not the passes
+  bool sensorSearchFailed = false;  // not checked: the search for the reference failed
 };
 
 struct JobPoint {

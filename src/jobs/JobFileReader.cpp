@@ -175,6 +175,7 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     else if (key == "sensor check") {
       f.job.sensorChecked = value == "every pass" || value == "every stop";
       f.job.sensorAtStopsOnly = value == "every stop";
+      f.job.sensorSearchFailed = value == "search failed";
     }
   }
   // A disk that was full from the start holds only the end row, marked

@@ -234,9 +234,12 @@ std::string sensorText(const JobFile& f) {
   if (f.job.sensorChecked && f.job.sensorAtStopsOnly)
     return trf("Sensore %s: ogni fermata controllata, tolleranza %ld passi", f.job.sensor.c_str(),
                f.job.sensorToleranceSteps);
-  return f.job.sensorChecked ? trf("Sensore %s: ogni passaggio controllato, tolleranza %ld passi", f.job.sensor.c_str(),
-                                   f.job.sensorToleranceSteps)
-                             : trf("Sensore %s: riferimento non cercato, nessun controllo", f.job.sensor.c_str());
+  if (f.job.sensorChecked)
+    return trf("Sensore %s: ogni passaggio controllato, tolleranza %ld passi", f.job.sensor.c_str(),
+               f.job.sensorToleranceSteps);
+  return f.job.sensorSearchFailed
+             ? trf("Sensore %s: ricerca del riferimento fallita, nessun controllo", f.job.sensor.c_str())
+             : trf("Sensore %s: riferimento non cercato, nessun controllo", f.job.sensor.c_str());
 }
 
 // After lost steps: where the sensor said so, and the points not to trust.

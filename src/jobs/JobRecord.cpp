@@ -61,7 +61,9 @@ std::string header(const std::string& name, const JobStart& j) {
   if (!j.sensor.empty()) {
     h += row("reference sensor", csvText(j.sensor));
     h += row("sensor tolerance steps", csvNumber(static_cast<double>(j.sensorToleranceSteps)));
-    h += row("sensor check", csvText(!j.sensorChecked ? "none" : j.sensorAtStopsOnly ? "every stop" : "every pass"));
+    h += row("sensor check", csvText(j.sensorChecked        ? (j.sensorAtStopsOnly ? "every stop" : "every pass")
+                                     : j.sensorSearchFailed ? "search failed"
+                                                            : "none"));
   }
   h += "\r\n" + csvText("point") + "," + csvText("x mm") + "," + csvText("y mm") + "," + csvText("angle deg") + "," +
        csvText("steps") + "," + csvText("time") + "," + csvText("error deg") + "," + csvText("error mm") + "\r\n";

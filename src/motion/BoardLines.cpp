@@ -20,6 +20,7 @@ constexpr double kTriggerPollSeconds = 0.010;
 void BoardLines::configure(const MachineSettings& settings, std::int32_t stepsPerTurn, Direction approach,
                            long lashSteps, bool halfSteps) {
   settings_ = settings;
+  if (stepsPerTurn != stepsPerTurn_) searchFailed_ = false;  // another machine's search
   stepsPerTurn_ = stepsPerTurn;
   sensor_ = settings.indexInput.empty() ? std::nullopt : parseSignalLine(settings.indexInput);
   trigger_ = settings.triggerInput.empty() ? std::nullopt : parseSignalLine(settings.triggerInput);

@@ -37,6 +37,10 @@ class BoardLines {
   // checked.
   void setReference(const ReferenceCheck::Search& seen);
   void forgetReference() { check_.forget(); }
+  // Whether the last search for the reference failed (not stopped by the
+  // user), until one is found: the job record says so.
+  void searchFailed(bool failed) { searchFailed_ = failed; }
+  bool lastSearchFailed() const { return searchFailed_ && !check_.known(); }
   // While the search runs the reference is unknown and nothing is judged.
   class Search {
    public:
@@ -152,6 +156,7 @@ class BoardLines {
   ReferenceCheck lost_;  // the check as it stood when steps were found lost
   long lastMotor_ = 0;
   bool searching_ = false;
+  bool searchFailed_ = false;
   bool holding_ = false;
   Mismatch mismatch_;
   void settleTrigger(double now);

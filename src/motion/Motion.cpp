@@ -347,7 +347,7 @@ long Motion::rotate(Direction direction, float seconds, const std::function<bool
   return steps;
 }
 
-bool Motion::findReference() {
+Motion::Search Motion::findReference() {
   const BoardLines::Search searching(lines_);
   const Direction sense = approach_;
   const long most = stepsPerTurn_ + stepsPerTurn_ / 4;
@@ -358,31 +358,39 @@ bool Motion::findReference() {
   const auto search = [&](Direction d, long limit, bool on) {
     return firmware_ ? searchOnFirmware(d, limit, on) : searchByStep(d, limit, on);
   };
-  const auto leave = [&](bool found) {
+  // How a search that did not come to the reference ended: the sensor it
+  // looked for not changing to `on`.
+  const auto failed = [&](bool on) {
     port_.finishSteps(AfterMove::Idle);
     lastStopped_ = stopAsked_;
-    return found;
+    const Search result = stopAsked_ ? Search::Stopped : on ? Search::NeverOn : Search::NeverOff;
+    lines_.searchFailed(result != Search::Stopped);
+    return result;
   };
   // Started on the mark: back off it against the approach, by a little.
   if (lines_.sensorActive() && !search(opposite(sense), std::max(1L, static_cast<long>(stepsPerTurn_) / 10), false))
-    return leave(false);
+    return failed(false);
   // Onto the sensor in the approach sense and on past its far edge; back
   // onto it the other way and out past its near edge; onto it again in the
   // approach sense, where the reference is. Its width and both edges are
   // then known.
   ReferenceCheck::Search seen;
   const auto onApproach = search(sense, most, true);
-  const auto offBeyond = onApproach ? search(sense, stepsPerTurn_, false) : std::nullopt;
-  const auto onComingBack = offBeyond ? search(opposite(sense), stepsPerTurn_, true) : std::nullopt;
-  if (!onComingBack || !search(opposite(sense), stepsPerTurn_, false) || !search(sense, stepsPerTurn_, true))
-    return leave(false);
-  leave(true);
+  if (!onApproach) return failed(true);
+  const auto offBeyond = search(sense, stepsPerTurn_, false);
+  if (!offBeyond) return failed(false);
+  const auto onComingBack = search(opposite(sense), stepsPerTurn_, true);
+  if (!onComingBack) return failed(true);
+  if (!search(opposite(sense), stepsPerTurn_, false)) return failed(false);
+  if (!search(sense, stepsPerTurn_, true)) return failed(true);
+  port_.finishSteps(AfterMove::Idle);
+  lastStopped_ = stopAsked_;
   seen.onApproach = *onApproach;
   seen.offBeyond = *offBeyond;
   seen.onComingBack = *onComingBack;
   lines_.setReference(seen);
   referencePosition_ = position();
-  return true;
+  return Search::Found;
 }
 
 std::optional<long> Motion::searchByStep(Direction d, long limit, bool on) {

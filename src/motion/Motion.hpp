@@ -97,8 +97,15 @@ class Motion : public console::MoveKeys, public console::InputWatch {
   // starts on it), then slowly onto it in the approach sense (never more
   // than a turn and a quarter), past it and back both ways so that its
   // width and the edge seen from each side are known, and onto it again in
-  // the approach sense: the reference is that edge. False when not found.
-  bool findReference();
+  // the approach sense: the reference is that edge. Says how it ended.
+  enum class Search {
+    Found,
+    Stopped,   // the stop key
+    NeverOn,   // the sensor never became active where the search looked for it
+    NeverOff,  // it stayed active for longer than the search allows (a tenth
+               // of a turn backing off it, a turn going past it)
+  };
+  Search findReference();
 
   // The backlash measurement: the gears preloaded against `measuring` by
   // `preload` steps and back, then single motor steps against it; at its end

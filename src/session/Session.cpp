@@ -35,6 +35,7 @@ void Session::startJobRecord(bool automatic) {
     j.sensorToleranceSteps = motion.lines().toleranceSteps();
     j.sensorChecked = motion.lines().referenceKnown();
     j.sensorAtStopsOnly = motion.lines().referenceKnown() && motion.firmwareMoves();
+    j.sensorSearchFailed = motion.lines().lastSearchFailed();
   }
   trust = {};
   trust.checksAtLastPoint = motion.lines().checksPassed();

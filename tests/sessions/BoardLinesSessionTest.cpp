@@ -178,6 +178,39 @@ TEST(ReferenceSensor, AStepLossMidJobIsCaughtOnTheWayBackWithItsCount) {
   EXPECT_NE(sheet.find("Errore massimo dei punti affidabili"), std::string::npos) << sheet;
 }
 
+// A search that fails says why on the screen's free rows, and the job run
+// afterwards says the search failed where it would say none was made. On
+// 240 steps a turn: a sensor 61 steps wide cannot be backed off within a
+// tenth of a turn; a table that stalls for the whole search (400 steps
+// missed from a quarter turn away) never brings the sensor on in a turn and
+// a quarter.
+TEST(ReferenceSensor, AFailedSearchSaysWhyAndTheSheetSaysSo) {
+  struct Case {
+    const char* before;
+    const char* port;
+    const char* said;
+  } cases[] = {
+      {"", "--port=sim:sensor=30", " Sensore sempre attivo: più largo di quanto la ricerca consente, o guasto"},
+      {"G 9 0 <Enter> ", "--port=sim:slip=400@2", " Sensore di riferimento non trovato in un giro e un quarto"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    putMachine(s, "index_input = ack\n");
+    s.run(std::string("N m <Enter> S x ") + c.before + "R <snap failed> " + kRun + "<Space> <F2> <F10> x", c.port);
+    EXPECT_AT(s, "failed", 28, 1, c.said) << c.port;
+    const std::string job = onlyJob(s);
+    ASSERT_FALSE(job.empty()) << c.port;
+    const std::string csv = fileBytes(s.home() / "lavori" / job / "job.csv");
+    EXPECT_NE(csv.find("\"sensor check\",\"search failed\"\r\n"), std::string::npos) << csv;
+    const std::string env = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "'";
+    ASSERT_EQ(commandOutput(env + " --job-sheet=" + job + " >/dev/null; echo $?"), "0\n");
+    std::string sheet = commandOutput("pdftotext -raw '" + (s.home() / "lavori" / job / "sheet.pdf").string() + "' -");
+    for (char& ch : sheet)
+      if (ch == '\n') ch = ' ';
+    EXPECT_NE(sheet.find("ricerca del riferimento fallita, nessun controllo"), std::string::npos) << sheet;
+  }
+}
+
 // On positioning: 20 steps lost leaving the reference are found as the
 // table leaves the sensor, 20 steps late; a slip of 5, with 10 steps of
 // lash taken up, is beyond the tolerance of two steps and found too.

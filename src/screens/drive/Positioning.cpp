@@ -243,16 +243,19 @@ Screen positioning(Session& s) {
       if (reached) writeValues(s, positionAngle, steps);
     } else if (console::isLetter(key, 'R') && s.motion.lines().hasSensor()) {
       const int valuesRow = s.text().row(), valuesColumn = s.text().column();
-      if (s.motion.findReference()) {
+      const Motion::Search found = s.motion.findReference();
+      if (found == Motion::Search::Found) {
         saveSensorWidth(s);
         return Screen(positioning);  // the zero where the sensor is
       }
       s.console.beep();
       s.text().setWindow(26, 30);
-      if (s.motion.lastMoveStopped())
+      if (found == Motion::Search::Stopped)
         showMoveStopped(s, s.motion.position() - zero);
-      else
+      else if (found == Motion::Search::NeverOn)
         at(s, 28, 1, " Sensore di riferimento non trovato in un giro e un quarto");
+      else
+        at(s, 28, 1, " Sensore sempre attivo: più largo di quanto la ricerca consente, o guasto");
       steps = s.motion.position() - zero;
       s.text().setWindow(2, 3);
       s.text().moveTo(valuesRow, valuesColumn);
