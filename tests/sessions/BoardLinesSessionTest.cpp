@@ -287,6 +287,20 @@ TEST(IndexInput, AnEdgeDuringAMoveIndexesOnceAfterIt) {
   EXPECT_EQ(motorPositions(s), (std::vector<long>{-20, -40}));
 }
 
+// A command of the mill while the run cannot index (its help page open):
+// not acted on when the run comes back, but said on row 57, and nothing
+// moves or pulses until the mill gives it again, which then indexes.
+TEST(IndexInput, ACommandDuringTheHelpPageIsSaidNotActedOnLater) {
+  Session s;
+  putMachine(s, "trigger_input = busy\ndone_output = d4\n");
+  s.run("N m <Enter> S x " + kRun +
+        "<F1> <input busy 0> <wait 0.1> <input busy 1> <wait 0.1> <input busy 0> <wait 0.1> x x <wait 2> "
+        "<snap back> <input busy 1> <wait 2> <input busy 0> <snap indexed> <F10> x");
+  EXPECT_AT(s, "back", 57, 4, "ATTENZIONE : comando dalla fresa fuori dalla sequenza, ignorato: ripeterlo");
+  EXPECT_EQ(motorPositions(s), (std::vector<long>{-20}));  // the one command given again
+  EXPECT_AT(s, "indexed", 57, 1, std::string(79, ' '));
+}
+
 // The outputs and steps of a run as a string: E the clamp engaged, R
 // released, S a run of steps, D the done output rising.
 std::string handshake(const Session& s) {

@@ -194,8 +194,16 @@ Screen automaticRun(Session& s) {
   const int points = plan.points();
   s.startJobRecord(true);
   showRecordFailure(s);
+  // A command of the mill that came while no run could index (on a help
+  // page, on the screens before the run) is not acted on now, long after:
+  // it is said, and done stays low until the mill gives it again.
+  const bool millIgnored = s.motion.lines().triggerPending() || s.motion.lines().triggerOverrun();
   // Every point approached in the run's sense: the lash taken up before the first.
   s.motion.beginRun(runDirection(s));
+  if (millIgnored) {
+    s.console.beep();
+    at(s, 57, 4, "ATTENZIONE : comando dalla fresa fuori dalla sequenza, ignorato: ripeterlo");
+  }
   s.runOrigin = s.motion.position();
   s.runMoveCut = false;
   int tableRow = 3;
