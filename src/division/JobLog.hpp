@@ -68,6 +68,10 @@ class JobLog {
   // `trustedRows` points recorded were proved by a later check; the rest
   // are not to be trusted.
   virtual void lostSteps(int pointNumber, std::optional<long> seenSteps, std::size_t trustedRows) = 0;
+  // The first `rows` points recorded are proved by a check of the reference
+  // sensor (written as the run goes, whenever the count grows, so that a
+  // cut record says the same).
+  virtual void proved(std::size_t rows) = 0;
   // `how` says how the run ended ("F2", "Esc", "P", ...).
   virtual void end(const std::string& how) = 0;
   // The first failure to write the record (in the system's words), "" while none.

@@ -99,6 +99,12 @@ JobFile parseJobFile(const std::string& name, const std::string& bytes) {
     }
     if (table) {
       if (!whole) continue;
+      if (key == "proved") {
+        if (v.size() < 2) continue;
+        f.proofRecorded = true;
+        f.provedRows = std::min(checkedWhole<std::size_t>(v[1], "point count"), f.points.size());
+        continue;
+      }
       if (key == "lost steps") {
         if (v.size() < 4) continue;
         f.lostStepsAfter = checkedWhole<int>(v[1], "point number");

@@ -114,6 +114,27 @@ std::string shortestText(T value) {
 std::string csvNumber(double value) { return shortestText(value); }
 std::string csvSingle(float value) { return shortestText(value); }
 
+std::string provedRanges(const JobFile& f) {
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < std::min(f.provedRows, f.points.size()); ++i) numbers.push_back(f.points[i].number);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::string ranges;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!ranges.empty()) ranges += ", ";
+    ranges += std::to_string(numbers[i]) + (j > i ? "-" + std::to_string(numbers[j]) : "");
+    i = j + 1;
+  }
+  return ranges;
+}
+
+std::size_t trustedPoints(const JobFile& f) {
+  if (f.lostStepsAfter != 0) return std::min(f.trustedRows, f.points.size());
+  return f.proofRecorded ? std::min(f.provedRows, f.points.size()) : f.points.size();
+}
+
 std::string countText(float value) {
   if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15f) {
     char text[32];
@@ -196,13 +217,16 @@ std::string endedHow(const JobFile& f) {
 }
 
 // The heading's line on the part's accuracy, from the errors of the points
-// that can be trusted.
+// that can be trusted: all but those after lost steps, and where the record
+// says which points its sensor proved, only those.
 std::string largestErrorText(const JobFile& f) {
   double degrees = 0, mm = 0;
   bool any = false;
-  const std::size_t trusted = f.lostStepsAfter == 0 ? f.points.size() : f.trustedRows;
+  const std::size_t trusted = trustedPoints(f);
   if (f.lostStepsAfter != 0 && trusted == 0) return tr("Errore: nessun punto affidabile (passi persi)");
-  for (std::size_t i = 0; i < trusted; ++i) {
+  // No point proved by the sensor: the errors of all, as the count has them.
+  const bool countAlone = f.lostStepsAfter == 0 && f.proofRecorded && trusted == 0;
+  for (std::size_t i = 0; i < (countAlone ? f.points.size() : trusted); ++i) {
     const JobPoint& p = f.points[i];
     if (!p.hasError) continue;
     any = true;
@@ -215,9 +239,29 @@ std::string largestErrorText(const JobFile& f) {
   if (f.job.recorded && f.job.lashSteps == 0)
     return trf("Errore massimo dei passi fatti: %s gradi, %s mm (gioco non compensato: non è l'errore del pezzo)",
                fixed(degrees, 4).c_str(), fixed(mm, 4).c_str());
-  return trf(f.lostStepsAfter == 0 ? "Errore massimo del pezzo: %s gradi, %s mm sul cerchio delle divisioni"
-                                   : "Errore massimo dei punti affidabili: %s gradi, %s mm sul cerchio delle divisioni",
+  if (f.lostStepsAfter != 0)
+    return trf("Errore massimo dei punti affidabili: %s gradi, %s mm sul cerchio delle divisioni",
+               fixed(degrees, 4).c_str(), fixed(mm, 4).c_str());
+  // No sensor checked the run: the count of steps is all it rests on.
+  if (f.job.recorded && f.job.automatic && !f.job.sensorChecked)
+    return trf("Errore massimo del pezzo, sul solo conteggio dei passi: %s gradi, %s mm", fixed(degrees, 4).c_str(),
+               fixed(mm, 4).c_str());
+  if (!f.proofRecorded || trusted == f.points.size())
+    return trf("Errore massimo del pezzo: %s gradi, %s mm sul cerchio delle divisioni", fixed(degrees, 4).c_str(),
+               fixed(mm, 4).c_str());
+  if (countAlone)
+    return trf("Errore massimo dei passi fatti: %s gradi, %s mm (nessun punto controllato dal sensore)",
+               fixed(degrees, 4).c_str(), fixed(mm, 4).c_str());
+  return trf("Errore massimo dei punti controllati: %s gradi, %s mm sul cerchio delle divisioni",
              fixed(degrees, 4).c_str(), fixed(mm, 4).c_str());
+}
+
+// When the record says and not all were: which points the sensor proved.
+std::string provedText(const JobFile& f) {
+  if (!f.proofRecorded || f.lostStepsAfter != 0 || f.provedRows >= f.points.size()) return {};
+  const std::string ranges = provedRanges(f);
+  if (ranges.empty()) return tr("Punti controllati dal sensore: nessuno (gli altri non controllati)");
+  return trf("Punti controllati dal sensore: %s (gli altri non controllati)", ranges.c_str());
 }
 
 // What the accuracy rests on: the lash and the sensor's check.
@@ -299,6 +343,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       sensorText(f),
       lostStepsText(f),
       untrustedText(f),
+      provedText(f),
   };
   double y = 72;
   for (const std::string& l : lines) {
@@ -318,6 +363,7 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
   drawJob(cr, f, boxX + box / 2, boxY + box / 2, k);
   cairo_set_source_rgb(cr, 0, 0, 0);
   std::size_t i = 0;
+  const std::size_t trusted = trustedPoints(f);
   auto column = [&](double x, double yTop, double yEnd) {
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 8);
@@ -332,7 +378,10 @@ void writeJobSheet(const JobFile& f, const std::filesystem::path& pdf) {
       // A point reached again with B or G has a star after its number.
       std::snprintf(line, sizeof line, p.revisit ? "%-3d* %9s %9s %8s %9ld %10s" : "%-4d %9s %9s %8s %9ld %10s",
                     p.number, fixed(p.x, 3).c_str(), fixed(p.y, 3).c_str(), fixed(p.angle, 2).c_str(), p.steps,
-                    p.hasError && (f.lostStepsAfter == 0 || i < f.trustedRows) ? fixed(p.errorMm, 4).c_str() : "");
+                    !p.hasError                                ? ""
+                    : i < trusted                              ? fixed(p.errorMm, 4).c_str()
+                    : f.lostStepsAfter == 0 && f.proofRecorded ? tr("non contr.")
+                                                               : "");
       cairo_move_to(cr, x + 14, ry);
       cairo_show_text(cr, line);
     }

@@ -31,6 +31,11 @@ struct JobFile {
   int lostStepsAfter = 0;
   std::optional<long> lostStepsSeen;
   std::size_t trustedRows = 0;
+  // The first `provedRows` points were proved by a check of the reference
+  // sensor; `proofRecorded` is false for a record that does not say (an
+  // older one, or one whose sensor checked nothing).
+  bool proofRecorded = false;
+  std::size_t provedRows = 0;
 };
 
 // A job.csv is a few bytes a point: more than this is no record of ours.
@@ -43,6 +48,13 @@ std::string csvText(const std::string& text);
 // 34.641017913818359.
 std::string csvNumber(double value);
 std::string csvSingle(float value);
+// The points a record trusts, counted from its first: all but those after
+// lost steps, and where the record says which points its sensor proved,
+// only those.
+std::size_t trustedPoints(const JobFile& f);
+// The numbers of the points the record's sensor proved, as ranges
+// ("1-5, 12-24"); "" for none.
+std::string provedRanges(const JobFile& f);
 // A count for people to read (divisions, steps): a whole value in full
 // digits (2000000, never 2e+06), any other as csvSingle.
 std::string countText(float value);

@@ -229,6 +229,15 @@ void JobRecord::lostSteps(int pointNumber, std::optional<long> seenSteps, std::s
          "," + csvNumber(static_cast<double>(current_.trustedRows)) + "\r\n");
 }
 
+void JobRecord::proved(std::size_t rows) {
+  if (fd_ < 0 || !current_.job.automatic || !current_.job.sensorChecked) return;
+  rows = std::min(rows, current_.points.size());
+  if (current_.proofRecorded && rows <= current_.provedRows) return;
+  current_.proofRecorded = true;
+  current_.provedRows = rows;
+  append(csvText("proved") + "," + csvNumber(static_cast<double>(rows)) + "," + csvText(localTime(false)) + "\r\n");
+}
+
 void JobRecord::moveStarted(int pointNumber, long steps) {
   append(csvText("move") + "," + csvNumber(pointNumber) + "," + csvNumber(static_cast<double>(steps)) + "," +
          csvText(localTime(false)) + "\r\n");
@@ -352,11 +361,16 @@ int listJobs(const fs::path& workDirectory, std::ostream& out, std::ostream& err
                                    ? ", lash not taken up"
                                    : ", lash of " + std::to_string(f.job.lashSteps) + " steps taken up";
       const std::string again = revisits(f) == 0 ? "" : ", " + std::to_string(revisits(f)) + " made again";
+      // Which points the sensor proved, where the record says and not all were.
+      const std::string proved =
+          !f.proofRecorded || f.lostStepsAfter != 0 || f.provedRows >= f.points.size() ? ""
+          : f.provedRows == 0 ? ", no point checked by the sensor"
+                              : ", checked by the sensor: " + provedRanges(f);
       char line[256];
-      std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  %s\n", f.name.c_str(), f.job.configFile.c_str(),
-                    f.job.automatic ? countText(f.job.divisionCount).c_str() : "manual", pointsMade(f),
-                    (state + lash + again).c_str());
-      out << line;
+      // The columns in their widths, the state after them at any length.
+      std::snprintf(line, sizeof line, "%-34s %-14s %9s %7zu  ", f.name.c_str(), f.job.configFile.c_str(),
+                    f.job.automatic ? countText(f.job.divisionCount).c_str() : "manual", pointsMade(f));
+      out << line << state << lash << again << proved << "\n";
     } catch (const std::exception& e) {
       out << folder.filename().string() << "  (unreadable: " << e.what() << ")\n";
     }

@@ -24,6 +24,7 @@ class JobRecord : public JobLog {
   void moveStarted(int pointNumber, long steps) override;
   void moveStopped(int pointNumber, long steps) override;
   void lostSteps(int pointNumber, std::optional<long> seenSteps, std::size_t trustedRows) override;
+  void proved(std::size_t rows) override;
   void end(const std::string& how) override;
   const std::string& failure() const override { return warning_; }
   // The one warning of a run whose record could not be written, or "".

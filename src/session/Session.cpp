@@ -40,6 +40,7 @@ void Session::startJobRecord(bool automatic) {
   trust = {};
   trust.checksAtLastPoint = motion.lines().checksPassed();
   jobs->start(j);
+  jobs->proved(0);  // a record that says which points its sensor proved, none yet
 }
 
 void Session::applyTraps(const TrapPolicy& policy) {

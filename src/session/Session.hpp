@@ -127,13 +127,19 @@ struct Session {
   // The record's calls (the screens say a failure: screens/flow/RunRecord.hpp).
   void recordPoint(const JobPoint& point) {
     trust.reached(point.number, motion.lines().checksPassed(), motion.lines().atReference());
-    if (jobs) jobs->point(point);
+    if (!jobs) return;
+    jobs->point(point);
+    jobs->proved(trust.trusted);
   }
   void recordMoveStart(int pointNumber, long steps) {
-    if (jobs) jobs->moveStarted(pointNumber, steps);
+    if (!jobs) return;
+    jobs->proved(trust.trustedNow(motion.lines().checksPassed()));
+    jobs->moveStarted(pointNumber, steps);
   }
   void endJobRecord(const std::string& how) {
-    if (jobs) jobs->end(how);
+    if (!jobs) return;
+    jobs->proved(trust.trustedNow(motion.lines().checksPassed()));
+    jobs->end(how);
   }
   // The side positioning and the manual run finish from.
   Direction approach() const {

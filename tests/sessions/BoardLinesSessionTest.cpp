@@ -211,6 +211,61 @@ TEST(ReferenceSensor, AFailedSearchSaysWhyAndTheSheetSaysSo) {
   }
 }
 
+// What a job's sheet and listing certify, read back. Whole runs completed
+// with F2: without a sensor the part's error rests on the step count alone;
+// with it, the completion back over the reference proves every point. Ended
+// with F10 after three divisions: with take-up the first point stands two
+// steps off the reference, past the check the take-up made, so none is
+// proved; without, the first stands on it, and only it is.
+TEST(ReferenceSensor, TheSheetCertifiesOnlyWhatASensorCheckProved) {
+  const std::string whole = repeat("<Space>", 23) + "<F2> <F10> x", three = "<Space> <Space> <Space> <F10> x";
+  struct Case {
+    const char* ini;
+    std::string keys;
+    std::vector<std::string> said, notSaid;
+    const char* listed;
+  } cases[] = {
+      {"backlash_degrees = 3\n",
+       whole,
+       {"Errore massimo del pezzo, sul solo conteggio dei passi: 0.0000 gradi, 0.0000 mm"},
+       {"controllati dal sensore", "non contr."},
+       "complete, lash of 2 steps taken up\n"},
+      {"backlash_degrees = 3\nindex_input = ack\n",
+       whole,
+       {"Errore massimo del pezzo: 0.0000 gradi", "Sensore ack: ogni passaggio controllato"},
+       {"controllati dal sensore", "non contr.", "conteggio"},
+       "complete, lash of 2 steps taken up\n"},
+      {"backlash_degrees = 3\nindex_input = ack\n",
+       three,
+       {"Errore massimo dei passi fatti: 0.0000 gradi, 0.0000 mm (nessun punto controllato dal sensore)",
+        "Punti controllati dal sensore: nessuno (gli altri non controllati)", "non contr."},
+       {"Errore massimo del pezzo", "scelte a vista"},
+       "stopped (exit), lash of 2 steps taken up, no point checked by the sensor\n"},
+      {"index_input = ack\n",
+       three,
+       {"Punti controllati dal sensore: 1 (gli altri non controllati)", "non contr."},
+       {"Errore massimo del pezzo"},
+       "stopped (exit), lash not taken up, checked by the sensor: 1\n"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    putMachine(s, c.ini);
+    const std::string search = std::string(c.ini).find("index_input") != std::string::npos ? "R " : "";
+    s.run("N m <Enter> S x " + search + kRun + c.keys);
+    const std::string job = onlyJob(s);
+    ASSERT_FALSE(job.empty()) << c.ini;
+    const std::string env = "TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "'";
+    const std::string listed = commandOutput(env + " --jobs");
+    EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    ASSERT_EQ(commandOutput(env + " --job-sheet=" + job + " >/dev/null; echo $?"), "0\n");
+    std::string sheet = commandOutput("pdftotext -raw '" + (s.home() / "lavori" / job / "sheet.pdf").string() + "' -");
+    for (char& ch : sheet)
+      if (ch == '\n') ch = ' ';
+    for (const std::string& text : c.said) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    for (const std::string& text : c.notSaid) EXPECT_EQ(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+  }
+}
+
 // On positioning: 20 steps lost leaving the reference are found as the
 // table leaves the sensor, 20 steps late; a slip of 5, with 10 steps of
 // lash taken up, is beyond the tolerance of two steps and found too.
