@@ -215,7 +215,9 @@ long Motion::creep(Direction d, long most, const std::function<bool()>& done) {
   const long first = under_.lashFirst;
   const FoldOnExit fold{*this};
   long k = 0;
-  for (; k < first + most && (k < first || !done()); ++k) port_.step(d, mode_, slow);
+  // Stopped as soon as it is done, inside the take-up too (a lash smaller
+  // than the one assumed).
+  for (; k < first + most && !done(); ++k) port_.step(d, mode_, slow);
   return std::max(0L, k - first);
 }
 
@@ -396,9 +398,11 @@ Motion::Search Motion::findReference() {
 std::optional<long> Motion::searchByStep(Direction d, long limit, bool on) {
   const float slow = searchTiming();
   under_ = stretchFrom(d);
+  // The sensor is read at every step, the take-up's too: a lash smaller
+  // than the one assumed brings the edge inside it, and it is not skipped.
   const long first = under_.lashFirst;
   long k = 0;
-  while (!stopAsked_ && (k < first || (k - first < limit && lines_.sensorActive() != on))) {
+  while (!stopAsked_ && k - first < limit && lines_.sensorActive() != on) {
     port_.step(d, mode_, slow);
     ++k;
   }

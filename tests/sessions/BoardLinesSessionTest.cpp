@@ -178,6 +178,28 @@ TEST(ReferenceSensor, AStepLossMidJobIsCaughtOnTheWayBackWithItsCount) {
   EXPECT_NE(sheet.find("Errore massimo dei punti affidabili"), std::string::npos) << sheet;
 }
 
+// A take-up set larger than the real lash (2 steps set, none on the
+// simulated board) with a sensor half a step wide: the search reads the
+// sensor in the take-up's steps too, so it finds the edge there instead of
+// going round the turn for it, and the run that follows ends complete.
+TEST(ReferenceSensor, ATakeUpLargerThanTheLashDoesNotBlindTheSearch) {
+  Session s;
+  s.putFile("m.tav", tavFile("m.tav", " BIPOLARE ", 400, "passo intero", 0.03125, "riduzione ", 1));
+  s.putFile("m.ini", "index_input = ack\nbacklash_degrees = 1.8\n");
+  s.run("N m <Enter> S x R <snap found> <Space> A 100 <Enter> 4 <Enter> 40 <Enter> 16 <Enter> O N " +
+            repeat("<Space>", 15) + "<F2> <snap end> <F10> x",
+        "--port=sim:sensor=0");
+  EXPECT_AT(s, "found", 30, 2, "R = Riferimento  ack .9°  tolleranza 2 passi (1.8°)  controllo attivo");
+  // The search: from the key to the screen that shows its end, at its slow
+  // delay of 1/16 s a step; a turn would take 25 s.
+  EXPECT_LT(s.timeOf("snap found") - s.timeOf("key R"), 2.0);
+  bool ended = false;
+  for (const std::string& row : s.rows("end")) ended = ended || row.find("TERMINE PROGRAMMA !") != std::string::npos;
+  EXPECT_TRUE(ended);
+  const std::string listed = commandOutput("TALVERNO_HOME='" + s.home().string() + "' '" TALVERNO_BINARY "' --jobs");
+  EXPECT_NE(listed.find("complete, lash of 2 steps taken up"), std::string::npos) << listed;
+}
+
 // A search that fails says why on the screen's free rows, and the job run
 // afterwards says the search failed where it would say none was made. On
 // 240 steps a turn: a sensor 61 steps wide cannot be backed off within a
