@@ -143,9 +143,9 @@ void BoardLines::followFirmware() {
   }
 }
 
-void BoardLines::moveEnded() {
+void BoardLines::moveEnded(bool lookOn) {
   if (!sensor_ || !check_.known()) return;
-  if (const auto f = check_.moveEnded(sensorActive())) found(*f);
+  if (const auto f = check_.moveEnded(sensorActive(), lookOn)) found(*f);
 }
 
 void BoardLines::settleTrigger(double now) {

@@ -81,7 +81,9 @@ class BoardLines {
   std::optional<Direction> missPending() const { return check_.pendingDirection(); }
   // A move begins; one ends (its stop judged).
   void moveStarted() { check_.moveStarted(); }
-  void moveEnded();
+  // `lookOn`: the mover looks further on for an edge still pending after
+  // this (see ReferenceCheck::moveEnded) and calls this again.
+  void moveEnded(bool lookOn = false);
   // The sensor was not found where the check said it must be.
   [[noreturn]] void notSeen() { found({std::nullopt}); }
 

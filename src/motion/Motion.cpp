@@ -191,9 +191,18 @@ MoveOutcome Motion::run(const std::vector<Stretch>& plan, MoveKind kind, AfterMo
   port_.finishSteps(after);
   lastStopped_ = outcome.stopped;
   // An edge the move passed without seeing it: on in its sense, slowly and
-  // a little, until it is seen, so that the steps lost are counted.
-  if (const auto d = lines_.missPending()) creep(*d, lookFurther(), [&] { return !lines_.missPending(); });
-  lines_.moveEnded();
+  // a little, until it is seen, so that the steps lost are counted. A stop
+  // the check finds inside the sensor with it off is looked on from the
+  // same way, and judged again.
+  const auto lookOn = [&] {
+    if (const auto d = lines_.missPending()) creep(*d, lookFurther(), [&] { return !lines_.missPending(); });
+  };
+  lookOn();
+  lines_.moveEnded(true);
+  if (lines_.missPending()) {
+    lookOn();
+    lines_.moveEnded();
+  }
   return outcome;
 }
 

@@ -120,7 +120,7 @@ void ReferenceCheck::follow(long motor, Direction direction) {
   pass_ = {};
 }
 
-std::optional<ReferenceCheck::Finding> ReferenceCheck::moveEnded(bool active) {
+std::optional<ReferenceCheck::Finding> ReferenceCheck::moveEnded(bool active, bool lookOn) {
   if (!known_ || turn_ <= 0) return std::nullopt;
   if (pending_) {
     pending_.reset();
@@ -132,6 +132,12 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::moveEnded(bool active) {
   const bool outside = u >= width_ && std::min(u - (width_ - 1), turn_ - u) > tolerance_;
   // Found right, a stop proves no more than that: only an edge seen where
   // it was expected tells the position to the tolerance.
+  if (inside && !active && lookOn) {
+    // The table behind the count: the sensor is further on in the sense the
+    // count came onto it, its edge where the count expected it.
+    pending_ = Pending{entry_ == Direction::CounterClockwise ? low_ : high(), entry_, true};
+    return std::nullopt;
+  }
   if ((inside && !active) || (outside && active)) return Finding{std::nullopt};
   return std::nullopt;
 }

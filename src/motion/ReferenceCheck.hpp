@@ -49,7 +49,11 @@ class ReferenceCheck {
   void seen(bool active) { wasActive_ = active; }
   // A move begins, or ends where the sensor reads `active`.
   void moveStarted() { entered_ = false; }
-  std::optional<Finding> moveEnded(bool active);
+  // With `lookOn`, a stop well inside the stretch with the sensor off is
+  // not judged at once: the edge the count came onto the sensor by is
+  // looked for further on (missPending), so that the steps lost are
+  // counted; without, it is a loss whose count is unknown.
+  std::optional<Finding> moveEnded(bool active, bool lookOn = false);
 
   // The search's end: the motor at `motor`, having just become active in
   // the approach sense again; the lash and the width follow from `seen`.

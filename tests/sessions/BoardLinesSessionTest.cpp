@@ -178,6 +178,27 @@ TEST(ReferenceSensor, AStepLossMidJobIsCaughtOnTheWayBackWithItsCount) {
   EXPECT_NE(sheet.find("Errore massimo dei punti affidabili"), std::string::npos) << sheet;
 }
 
+// A stop that the count puts well inside a wide sensor (25 steps wide, a
+// tolerance of 3) with the sensor off: the table is behind, and the check
+// looks on for the sensor's edge as for a crossing, so the loss is stated
+// with its count, the steps the table really missed.
+TEST(ReferenceSensor, AStopInsideAWideSensorIsJudgedByLookingOn) {
+  Session s;
+  putMachine(s, "index_input = ack\nindex_tolerance_degrees = 4.5\n");
+  s.run("N m <Enter> S x R " + kRun + repeat("<Space>", 23) + "<F2> <snap lost> <F10> x",
+        "--port=sim:sensor=12,slip=15@15");
+  EXPECT_AT(s, "lost", 8, 1, " ed è stato visto a -10 passi (-15 gradi) da dove era atteso.");
+  long motor = 0, table = 0;
+  for (const LogEvent& e : s.log()) {
+    if (e.event.rfind("motor ", 0) == 0) motor = std::stol(e.event.substr(6));
+    if (e.event.rfind("table ", 0) == 0) table = std::stol(e.event.substr(6));
+  }
+  EXPECT_EQ(motor - table, 2 * -10);  // half steps: the count is what the table missed
+  const std::string job = onlyJob(s);
+  ASSERT_FALSE(job.empty());
+  EXPECT_NE(fileBytes(s.home() / "lavori" / job / "job.csv").find("\"lost steps\",22,-10,"), std::string::npos);
+}
+
 // A take-up set larger than the real lash (2 steps set, none on the
 // simulated board) with a sensor half a step wide: the search reads the
 // sensor in the take-up's steps too, so it finds the edge there instead of
