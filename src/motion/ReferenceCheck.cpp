@@ -58,6 +58,7 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
       low_ = direction == Direction::CounterClockwise ? t : t - width_ + 1;
       known_ = true;
       entered_ = true;
+      enteredAt_ = t;
     }
     return std::nullopt;
   }
@@ -83,7 +84,10 @@ std::optional<ReferenceCheck::Finding> ReferenceCheck::step(long motor, Directio
     const long off = circ(t - edge);
     if (std::labs(off) > tolerance_) return Finding{off};
     ++judged_;
-    if (active) entered_ = true;
+    if (active) {
+      entered_ = true;
+      enteredAt_ = t;
+    }
     return std::nullopt;
   }
   if (pending_ || t == before) return std::nullopt;
@@ -155,6 +159,7 @@ void ReferenceCheck::setFromSearch(const Search& seen, long motor) {
   known_ = true;
   wasActive_ = true;
   entered_ = true;
+  enteredAt_ = t;
   entry_ = approach_;
   pending_.reset();
   pass_ = {t, true};

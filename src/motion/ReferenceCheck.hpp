@@ -8,6 +8,7 @@
 // crossing is judged against the edge of its own direction; stops are
 // judged where the model stands clear of the edges by the tolerance.
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "drive/Direction.hpp"
@@ -76,7 +77,9 @@ class ReferenceCheck {
   bool atReference() const;
   // The model's table from the reference, signed, within half a turn.
   long stepsFromReference() const;
-  bool enteredThisMove() const { return entered_; }
+  // Entered where it stops, or within the tolerance of it: a table that
+  // missed steps after the edge, further into the sensor, proves nothing.
+  bool enteredThisMove() const { return entered_ && std::labs(table() - enteredAt_) <= tolerance_; }
   // The sense in which the model last came into the sensor's stretch: a
   // sensor missing there is further that way.
   Direction entryDirection() const { return entry_; }
@@ -108,6 +111,7 @@ class ReferenceCheck {
   long knownWidth_ = 0;
   bool wasActive_ = false;
   bool entered_ = false;
+  long enteredAt_ = 0;  // the table where the sensor was last seen coming on where expected
   Direction entry_ = Direction::CounterClockwise;
   long judged_ = 0;
   // An edge the model passed by more than the tolerance without seeing it:

@@ -178,6 +178,28 @@ TEST(ReferenceCheck, APassThatBeganOnTheSensorStillJudgesTheNextCrossing) {
   }
 }
 
+// A move onto the reference that entered the sensor at its far edge and
+// went on inside it: the edge seen proves the count where it was seen, not
+// the stop, where the table may have missed steps since. Only an edge seen
+// within the tolerance of the stop proves it (the motion then makes sure).
+TEST(ReferenceCheck, AnEdgeSeenFarFromTheStopIsNoProofOfIt) {
+  Walk w(Table{0, 20});  // a sensor 41 steps wide
+  w.check.configure(kTurn, 2, Direction::CounterClockwise, 0);
+  w.search(Direction::CounterClockwise);
+  w.move(-100);  // clockwise, out of the sensor on its near side
+  w.move(100);   // back onto the reference counter-clockwise: entered at its edge, the stop
+  EXPECT_TRUE(w.check.atReference());
+  EXPECT_TRUE(w.check.enteredThisMove());
+  w.move(200);  // past the sensor
+  w.check.moveStarted();
+  for (int k = 0; k < 170; ++k) w.step(Direction::Clockwise);  // in at the far edge, 30 steps ago
+  w.table.slip = 3;
+  for (int k = 0; k < 30; ++k) w.step(Direction::Clockwise);  // on to the reference, 3 of them missed
+  EXPECT_FALSE(w.found);
+  EXPECT_TRUE(w.table.active());
+  EXPECT_FALSE(w.check.enteredThisMove());
+}
+
 TEST(ReferenceCheck, ASavedWidthTakesTheReferenceAtTheFirstCrossingOnceTheGearsBear) {
   Walk w(Table{3, 20});
   w.check.configure(kTurn, 2, Direction::CounterClockwise, 3);
