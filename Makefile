@@ -17,7 +17,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick \
 DEBIAN_PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak fuzz fuzz-build deb deb-check format-check clean FORCE
+.PHONY: all deps deps-build build-deps-present build build-program build-asan run test test-normal test-asan bench soak sweep fuzz fuzz-build deb deb-check format-check clean FORCE
 
 all: build
 
@@ -103,6 +103,10 @@ bench: build
 SECONDS ?= 60
 soak: build
 	./build/normal/position_soak $(SECONDS)
+
+# The reference sensor's check swept over machines and slips, for SECONDS.
+sweep: build
+	./build/normal/reference_sweep $(SECONDS)
 
 # libFuzzer targets (clang only; never part of the normal build or the tests):
 # `make fuzz-build` builds them (CI does, so that they cannot rot), `make fuzz
