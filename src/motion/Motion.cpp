@@ -400,6 +400,7 @@ Motion::Search Motion::findReference() {
   seen.offBeyond = *offBeyond;
   seen.onComingBack = *onComingBack;
   lines_.setReference(seen);
+  lines_.searchFailed(false);
   referencePosition_ = position();
   return Search::Found;
 }
